@@ -1,0 +1,237 @@
+#include "shell/host/host_fs.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+
+namespace vorlanx {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool SameIgnoringCase(const std::string& a, const std::string& b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Upper(x) == Upper(y); });
+}
+
+// Names in `dir` that equal `name` ignoring case, in byte order.
+std::vector<std::string> CaseMatches(const std::string& dir, const std::string& name) {
+  std::vector<std::string> found;
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return found;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string entry = e->d_name;
+    if (entry == "." || entry == "..") continue;
+    if (SameIgnoringCase(entry, name)) found.push_back(entry);
+  }
+  ::closedir(d);
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+// The host entry a DOS component names: the one spelled exactly as written,
+// else the first case-insensitive match in byte order, else the name as
+// written (something about to be created).
+std::string MatchComponent(const std::string& dir, const std::string& name) {
+  const std::vector<std::string> found = CaseMatches(dir, name);
+  if (found.empty()) return name;
+  if (std::find(found.begin(), found.end(), name) != found.end()) return name;
+  return found.front();
+}
+
+// Splits the directory part of a DOS path into components, applying "." and
+// ".." ; `base` is where a relative path starts.
+std::vector<std::string> DosComponents(const std::string& rest, std::vector<std::string> base) {
+  std::vector<std::string> out = std::move(base);
+  std::string part;
+  auto flush = [&] {
+    if (part.empty() || part == ".") {
+    } else if (part == "..") {
+      if (!out.empty()) out.pop_back();
+    } else {
+      out.push_back(part);
+    }
+    part.clear();
+  };
+  for (char c : rest) {
+    if (c == '\\' || c == '/') {
+      flush();
+    } else {
+      part += c;
+    }
+  }
+  flush();
+  return out;
+}
+
+bool IsDosNameChar(char c) {
+  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
+  static const std::string kSpecial = "!#$%&'()-@^_`{}~";
+  return kSpecial.find(c) != std::string::npos;
+}
+
+// The host path of DOS components taken from the root of the drive.
+std::string ResolveComponents(const std::string& drive_dir, const std::vector<std::string>& parts) {
+  std::string host = drive_dir;
+  for (const std::string& part : parts) host += "/" + MatchComponent(host, part);
+  return host;
+}
+
+bool IsDirectory(const std::string& host) {
+  struct stat st{};
+  return ::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// A file opened through the C library; bytes pass unchanged.
+class HostFile : public File {
+ public:
+  explicit HostFile(std::FILE* f) : f_(f) {}
+  ~HostFile() override { std::fclose(f_); }
+  HostFile(const HostFile&) = delete;
+  HostFile& operator=(const HostFile&) = delete;
+
+  std::size_t Read(void* buf, std::size_t n) override { return std::fread(buf, 1, n, f_); }
+  bool Write(const void* buf, std::size_t n) override {
+    return std::fwrite(buf, 1, n, f_) == n && std::fflush(f_) == 0;
+  }
+  bool Seek(std::int64_t offset, Whence whence) override {
+    const int w = whence == Whence::Set ? SEEK_SET : whence == Whence::Cur ? SEEK_CUR : SEEK_END;
+    return ::fseeko(f_, static_cast<off_t>(offset), w) == 0;
+  }
+  std::int64_t Tell() override { return ::ftello(f_); }
+
+ private:
+  std::FILE* f_;
+};
+
+// The C library mode for a DOS one: text and binary are the same here.
+std::string HostMode(const std::string& mode) {
+  std::string m;
+  for (char c : mode) {
+    if (c == 'r' || c == 'w' || c == 'a' || c == '+') m += c;
+  }
+  return m + "b";
+}
+
+}  // namespace
+
+bool IsDosName(const std::string& name) {
+  const std::size_t dot = name.find('.');
+  const std::string base = name.substr(0, dot);
+  const std::string ext = dot == std::string::npos ? std::string() : name.substr(dot + 1);
+  if (base.empty() || base.size() > 8) return false;
+  if (dot != std::string::npos && (ext.empty() || ext.size() > 3)) return false;
+  return std::all_of(base.begin(), base.end(), IsDosNameChar) &&
+         std::all_of(ext.begin(), ext.end(), IsDosNameChar);
+}
+
+std::string DosToHost(const std::string& drive_dir, const std::string& dos_path,
+                      const std::vector<std::string>& cwd) {
+  if (!dos_path.empty() && dos_path[0] == '/') return dos_path;
+  std::string rest = dos_path;
+  if (rest.size() >= 2 && rest[1] == ':') {
+    if (Upper(rest[0]) != 'C') return {};
+    rest.erase(0, 2);
+  }
+  const bool absolute = !rest.empty() && (rest[0] == '\\' || rest[0] == '/');
+  return ResolveComponents(drive_dir, DosComponents(rest, absolute ? std::vector<std::string>{} : cwd));
+}
+
+DroppedPath HostToDos(const std::string& drive_dir, const std::string& host_path) {
+  DroppedPath out{false, {}, host_path, {}};
+  std::error_code ec;
+  std::string trimmed = host_path;
+  while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+  const fs::path abs = fs::absolute(fs::path(trimmed), ec).lexically_normal();
+  const fs::path root = fs::weakly_canonical(fs::path(drive_dir), ec);
+  const fs::path parent = fs::weakly_canonical(abs.parent_path(), ec);
+  const fs::path full = parent / abs.filename();
+
+  // The path must lie under drive C:'s directory.
+  const fs::path rel = full.lexically_relative(root);
+  if (ec || rel.empty() || *rel.begin() == ".." || rel == ".") {
+    out.why = "it is not on drive C: (" + root.string() + ")";
+    return out;
+  }
+
+  // Every component must be a DOS name, and the only one of its spelling:
+  // a DOS program given the name could reach a twin that differs in case.
+  std::string dos = "C:";
+  fs::path dir = root;
+  for (const fs::path& comp : rel) {
+    const std::string name = comp.string();
+    if (!IsDosName(name)) {
+      out.why = "\"" + name + "\" is not a DOS name (8.3 characters)";
+      return out;
+    }
+    if (CaseMatches(dir.string(), name).size() > 1) {
+      out.why = "\"" + name + "\" has a twin that differs only in case";
+      return out;
+    }
+    dos += "\\" + name;
+    dir /= comp;
+  }
+  if (dos.size() > kMaxDosPath) {
+    out.why = "its DOS path is longer than 79 characters";
+    return out;
+  }
+  out.ok = true;
+  out.dos = dos;
+  return out;
+}
+
+HostFileSystem::HostFileSystem(std::string drive_dir) : drive_dir_(std::move(drive_dir)) {
+  while (drive_dir_.size() > 1 && drive_dir_.back() == '/') drive_dir_.pop_back();
+}
+
+std::string HostFileSystem::Resolve(const std::string& path) const {
+  return DosToHost(drive_dir_, path, cwd_);
+}
+
+std::string HostFileSystem::CurrentDirectory() const {
+  std::string dos = "C:\\";
+  for (std::size_t i = 0; i < cwd_.size(); ++i) dos += (i ? "\\" : "") + cwd_[i];
+  return dos;
+}
+
+std::unique_ptr<File> HostFileSystem::Open(const std::string& path, const std::string& mode) const {
+  const std::string host = Resolve(path);
+  if (host.empty() || IsDirectory(host)) return nullptr;
+  std::FILE* f = std::fopen(host.c_str(), HostMode(mode).c_str());
+  if (!f) return nullptr;
+  return std::make_unique<HostFile>(f);
+}
+
+bool HostFileSystem::RemoveDir(const std::string& path) const {
+  const std::string host = Resolve(path);
+  return !host.empty() && ::rmdir(host.c_str()) == 0;
+}
+
+bool HostFileSystem::Exists(const std::string& path) const {
+  const std::string host = Resolve(path);
+  struct stat st{};
+  return !host.empty() && ::stat(host.c_str(), &st) == 0;
+}
+
+bool HostFileSystem::ChangeDir(const std::string& path) {
+  std::string rest = path;
+  if (rest.size() >= 2 && rest[1] == ':') {
+    if (Upper(rest[0]) != 'C') return false;
+    rest.erase(0, 2);
+  }
+  const bool absolute = !rest.empty() && (rest[0] == '\\' || rest[0] == '/');
+  std::vector<std::string> parts = DosComponents(rest, absolute ? std::vector<std::string>{} : cwd_);
+  if (!IsDirectory(ResolveComponents(drive_dir_, parts))) return false;
+  cwd_ = std::move(parts);
+  return true;
+}
+
+}  // namespace vorlanx

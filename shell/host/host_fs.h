@@ -1,0 +1,54 @@
+// DOS drive C: on the host's file system.
+//
+// Drive C: is one host directory. A DOS path resolves under it one component
+// at a time, ignoring case, the way DOSBox's MOUNT does; a component that does
+// not exist yet (a file or directory being created) takes the name as
+// written. A path that begins with '/' is a host path and passes unchanged.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "shell/platform.h"
+
+namespace vorlanx {
+
+// DOS's own limit on a full path.
+inline constexpr std::size_t kMaxDosPath = 79;
+
+// True when `name` is a valid DOS file name: 1 to 8 characters, optionally a
+// dot and 1 to 3 more, from letters, digits and ! # $ % & ' ( ) - @ ^ _ ` { } ~.
+bool IsDosName(const std::string& name);
+
+// The host path of a DOS path under `drive_dir`, resolved case-insensitively.
+// `cwd` is the DOS current directory as components from the root, used for
+// a path without a leading backslash. "" for a path on another drive.
+std::string DosToHost(const std::string& drive_dir, const std::string& dos_path,
+                      const std::vector<std::string>& cwd = {});
+
+// The DOS path of a host path (a dropped file), or why it cannot have one.
+// A relative host path is taken against the process's working directory.
+DroppedPath HostToDos(const std::string& drive_dir, const std::string& host_path);
+
+class HostFileSystem {
+ public:
+  explicit HostFileSystem(std::string drive_dir);
+
+  const std::string& DriveDir() const { return drive_dir_; }
+  // The host path of a DOS path (or host path), "" when it has none.
+  std::string Resolve(const std::string& path) const;
+  // The DOS current directory, e.g. "C:\" or "C:\QUIBTMP".
+  std::string CurrentDirectory() const;
+
+  std::unique_ptr<File> Open(const std::string& path, const std::string& mode) const;
+  bool RemoveDir(const std::string& path) const;
+  bool Exists(const std::string& path) const;
+  bool ChangeDir(const std::string& path);
+
+ private:
+  std::string drive_dir_;         // host directory of drive C:
+  std::vector<std::string> cwd_;  // DOS current directory, components from the root
+};
+
+}  // namespace vorlanx

@@ -1,0 +1,114 @@
+#include "shell/host/host_platform.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+
+#include "core/batch.h"
+
+namespace vorlanx {
+
+HostPlatform::HostPlatform(std::string drive_dir) : fs_(std::move(drive_dir)) {
+  std::error_code ec;
+  start_dir_ = std::filesystem::current_path(ec).string();
+}
+
+HostPlatform::~HostPlatform() { UnlockBatch(); }
+
+DropHandle HostPlatform::NewDrop(std::vector<std::string> host_paths) {
+  const DropHandle h = next_drop_++;
+  drops_[h] = std::move(host_paths);
+  return h;
+}
+
+unsigned HostPlatform::DragQueryCount(DropHandle drop) {
+  auto it = drops_.find(drop);
+  return it == drops_.end() ? 0U : static_cast<unsigned>(it->second.size());
+}
+
+DroppedPath HostPlatform::DragQueryFile(DropHandle drop, unsigned index) {
+  auto it = drops_.find(drop);
+  if (it == drops_.end() || index >= it->second.size()) return {false, {}, {}, "no such file"};
+  return HostToDos(fs_.DriveDir(), it->second[index]);
+}
+
+void HostPlatform::DragFinish(DropHandle drop) { drops_.erase(drop); }
+
+std::unique_ptr<File> HostPlatform::Open(const std::string& path, const std::string& mode) {
+  return fs_.Open(path, mode);
+}
+bool HostPlatform::RemoveDir(const std::string& path) { return fs_.RemoveDir(path); }
+bool HostPlatform::Exists(const std::string& path) { return fs_.Exists(path); }
+bool HostPlatform::ChangeDir(const std::string& path) { return fs_.ChangeDir(path); }
+
+LocalTime HostPlatform::Now() {
+  const std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  ::localtime_r(&now, &tm);
+  return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+}
+
+std::string HostPlatform::PathVariable() {
+  const char* p = std::getenv("PATH");
+  return p ? p : "";
+}
+
+std::string HostPlatform::StartDirectory() { return start_dir_; }
+
+std::string HostPlatform::FindInDirectory(const std::string& dir, const std::string& name) {
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return {};
+  std::string found;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string entry = e->d_name;
+    if (entry.size() != name.size()) continue;
+    bool same = true;
+    for (std::size_t i = 0; i < entry.size() && same; ++i) {
+      same = std::toupper(static_cast<unsigned char>(entry[i])) ==
+             std::toupper(static_cast<unsigned char>(name[i]));
+    }
+    // Prefer the exact spelling, else the first in byte order.
+    if (same && (found.empty() || entry == name || (found != name && entry < found))) found = entry;
+  }
+  ::closedir(d);
+  if (found.empty()) return {};
+  return (std::filesystem::path(dir) / found).string();
+}
+
+bool HostPlatform::LockBatch() {
+  if (lock_fd_ >= 0) return true;
+  const std::string host = fs_.Resolve(kBatchFile);
+  const int fd = ::open(host.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return true;  // no lock to be had: the batch header's own open reports it
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return false;
+  }
+  lock_fd_ = fd;
+  return true;
+}
+
+void HostPlatform::UnlockBatch() {
+  // Only this descriptor is closed: a runner that inherited the lock keeps
+  // it (flock locks belong to the open file, shared with the child).
+  if (lock_fd_ >= 0) ::close(lock_fd_);
+  lock_fd_ = -1;
+}
+
+bool HostPlatform::BatchRunning() {
+  if (lock_fd_ >= 0) return false;  // we hold it: nothing else runs
+  const std::string host = fs_.Resolve(kBatchFile);
+  const int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool taken = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+  ::close(fd);
+  return taken;
+}
+
+}  // namespace vorlanx

@@ -1,0 +1,57 @@
+// What every front end on this host shares: drive C: on the host file
+// system, the clock, the environment, drops as lists of host paths, and the
+// lock that lets one batch run at a time. The window-system calls are left
+// to each front end.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "shell/host/host_fs.h"
+#include "shell/platform.h"
+
+namespace vorlanx {
+
+class HostPlatform : public Platform {
+ public:
+  explicit HostPlatform(std::string drive_dir);
+  ~HostPlatform() override;
+
+  HostFileSystem& FileSystem() { return fs_; }
+  const HostFileSystem& FileSystem() const { return fs_; }
+
+  // Registers a drop of host paths; the handle serves until DragFinish.
+  DropHandle NewDrop(std::vector<std::string> host_paths);
+
+  unsigned DragQueryCount(DropHandle drop) override;
+  DroppedPath DragQueryFile(DropHandle drop, unsigned index) override;
+  void DragFinish(DropHandle drop) override;
+
+  std::unique_ptr<File> Open(const std::string& path, const std::string& mode) override;
+  bool RemoveDir(const std::string& path) override;
+  bool Exists(const std::string& path) override;
+  bool ChangeDir(const std::string& path) override;
+
+  LocalTime Now() override;
+  std::string PathVariable() override;
+  std::string StartDirectory() override;
+  std::string FindInDirectory(const std::string& dir, const std::string& name) override;
+
+  bool LockBatch() override;
+  void UnlockBatch() override;
+  bool BatchRunning() override;
+
+  // The descriptor that holds the batch lock, -1 when none is held. A
+  // started runner inherits it and keeps the lock until it ends.
+  int LockDescriptor() const { return lock_fd_; }
+
+ private:
+  HostFileSystem fs_;                                     // drive C:
+  std::string start_dir_;                                 // host working directory at start
+  std::map<DropHandle, std::vector<std::string>> drops_;  // drops not yet finished
+  DropHandle next_drop_ = 1;                              // handle of the next drop
+  int lock_fd_ = -1;                                      // holds the batch lock, or -1
+};
+
+}  // namespace vorlanx

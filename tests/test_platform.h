@@ -1,0 +1,61 @@
+// The platform the tests drive: drive C: in a fresh temporary directory,
+// message boxes and program starts recorded in order, a settable clock, and
+// drops given as lists (DOS paths, or host paths beginning with '/').
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "shell/host/host_platform.h"
+
+namespace vorlanx::test {
+
+struct Box {
+  Window owner;
+  std::string text;
+  std::string title;
+  unsigned style;
+  bool operator==(const Box&) const = default;
+};
+
+class TestPlatform : public HostPlatform {
+ public:
+  // Makes a fresh drive C: and installs this platform; removes both again
+  // when destroyed.
+  TestPlatform();
+  ~TestPlatform() override;
+
+  // Host path of a DOS-relative name under drive C: ("IN/DEMO.ZIP").
+  std::string Host(const std::string& relative) const;
+  // Writes a file under drive C:, creating its directories.
+  void WriteFile(const std::string& relative, const std::string& bytes) const;
+  // The bytes of a file under drive C: ("" when missing).
+  std::string ReadFile(const std::string& relative) const;
+
+  DropHandle Drop(const std::vector<std::string>& paths);
+
+  void MessageBox(Window owner, const std::string& text, const std::string& title,
+                  unsigned style) override;
+  bool WinExec(const std::string& program, int show) override;
+  DroppedPath DragQueryFile(DropHandle drop, unsigned index) override;
+  void DragAcceptFiles(Window window, bool accept) override;
+  void SetWindowText(Window window, const std::string& caption) override;
+  void InvalidateRect(Window window) override;
+  bool GetOpenFileName(Window owner, std::string& file) override;
+  LocalTime Now() override { return clock; }
+
+  std::vector<Box> boxes;                 // every box shown, in order
+  std::vector<std::string> starts;        // every program started
+  std::vector<std::string> captions;      // every caption set
+  std::vector<bool> accepting;            // every DragAcceptFiles, in order
+  std::vector<std::string> dialog_answers;  // paths the file dialog gives; empty: cancel
+  LocalTime clock{1995, 3, 7, 9, 5, 1};   // what Now() returns
+  std::string path_variable;              // what PathVariable() returns
+
+  std::string PathVariable() override { return path_variable; }
+
+ private:
+  std::vector<std::vector<std::string>> drops_;  // paths of each drop, by handle - 1
+};
+
+}  // namespace vorlanx::test
