@@ -73,11 +73,11 @@ struct Settings {
   std::int16_t AddComment;    // write the line that sets it from CommentFile
   std::int16_t BreakAv;       // process archives that carry an authenticity stamp
   std::array<ArchiveKind, kConversionListSize> x;  // kinds converted; 0: empty entry
-  std::string ScanFile;       // scanner program: first part of the scanner line
-  std::string ScanSwitch;     // scanner switches: second part of the scanner line
-  std::string ConfigFile;     // path of the configuration file in use
-  std::string CommentFile;    // path of the file holding the comment to add
-  std::string LogFile;        // path of the log file
+  std::string ScanFile;     // scanner program: first part of the scanner line
+  std::string ScanSwitch;   // scanner switches: second part of the scanner line
+  std::string ConfigFile;   // path of the configuration file in use
+  std::string CommentFile;  // path of the file holding the comment to add
+  std::string LogFile;      // path of the log file
 };
 
 // The file in hand, rewritten for every dropped file.

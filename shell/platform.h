@@ -4,7 +4,7 @@
 // the shell logic need from the outside world passes through the Platform
 // interface below: the window-system calls (message boxes, drops, caption,
 // file dialog, starting the batch), the file system addressed by DOS paths,
-// the clock, and the PATH variable. The system's code includes this header
+// the clock, and the directories of the PATH variable. The system's code includes this header
 // and nothing host-specific; each front end (desktop, console, tests)
 // supplies one implementation.
 #pragma once
@@ -119,8 +119,8 @@ class Platform {
 
   // The current local date and time.
   virtual LocalTime Now() = 0;
-  // The PATH variable ("" when unset).
-  virtual std::string PathVariable() = 0;
+  // The directories of the PATH variable, in their order.
+  virtual std::vector<std::string> PathDirectories() = 0;
   // The host directory the program started in: where the start-up search for
   // the configuration file begins.
   virtual std::string StartDirectory() = 0;

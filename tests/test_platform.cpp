@@ -73,8 +73,12 @@ DroppedPath TestPlatform::DragQueryFile(DropHandle drop, unsigned index) {
   return HostPlatform::DragQueryFile(drop, index);
 }
 
-void TestPlatform::DragAcceptFiles(Window, bool accept) { accepting.push_back(accept); }
-void TestPlatform::SetWindowText(Window, const std::string& caption) { captions.push_back(caption); }
+void TestPlatform::DragAcceptFiles(Window, bool accept) {
+  accepting.push_back(accept);
+}
+void TestPlatform::SetWindowText(Window, const std::string& caption) {
+  captions.push_back(caption);
+}
 void TestPlatform::InvalidateRect(Window) {}
 
 bool TestPlatform::GetOpenFileName(Window, std::string& file) {

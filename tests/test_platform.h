@@ -44,15 +44,20 @@ class TestPlatform : public HostPlatform {
   bool GetOpenFileName(Window owner, std::string& file) override;
   LocalTime Now() override { return clock; }
 
-  std::vector<Box> boxes;                 // every box shown, in order
-  std::vector<std::string> starts;        // every program started
-  std::vector<std::string> captions;      // every caption set
-  std::vector<bool> accepting;            // every DragAcceptFiles, in order
+  std::vector<Box> boxes;                   // every box shown, in order
+  std::vector<std::string> starts;          // every program started
+  std::vector<std::string> captions;        // every caption set
+  std::vector<bool> accepting;              // every DragAcceptFiles, in order
   std::vector<std::string> dialog_answers;  // paths the file dialog gives; empty: cancel
-  LocalTime clock{1995, 3, 7, 9, 5, 1};   // what Now() returns
-  std::string path_variable;              // what PathVariable() returns
+  LocalTime clock{1995, 3, 7, 9, 5, 1};     // what Now() returns
+  std::vector<std::string> path_dirs;       // what PathDirectories() returns
 
-  std::string PathVariable() override { return path_variable; }
+  std::string start_dir;  // what StartDirectory() returns; "" for drive C:
+
+  std::vector<std::string> PathDirectories() override { return path_dirs; }
+  std::string StartDirectory() override {
+    return start_dir.empty() ? FileSystem().DriveDir() : start_dir;
+  }
 
  private:
   std::vector<std::vector<std::string>> drops_;  // paths of each drop, by handle - 1

@@ -19,7 +19,9 @@ HostPlatform::HostPlatform(std::string drive_dir) : fs_(std::move(drive_dir)) {
   start_dir_ = std::filesystem::current_path(ec).string();
 }
 
-HostPlatform::~HostPlatform() { UnlockBatch(); }
+HostPlatform::~HostPlatform() {
+  UnlockBatch();
+}
 
 DropHandle HostPlatform::NewDrop(std::vector<std::string> host_paths) {
   const DropHandle h = next_drop_++;
@@ -38,14 +40,22 @@ DroppedPath HostPlatform::DragQueryFile(DropHandle drop, unsigned index) {
   return HostToDos(fs_.DriveDir(), it->second[index]);
 }
 
-void HostPlatform::DragFinish(DropHandle drop) { drops_.erase(drop); }
+void HostPlatform::DragFinish(DropHandle drop) {
+  drops_.erase(drop);
+}
 
 std::unique_ptr<File> HostPlatform::Open(const std::string& path, const std::string& mode) {
   return fs_.Open(path, mode);
 }
-bool HostPlatform::RemoveDir(const std::string& path) { return fs_.RemoveDir(path); }
-bool HostPlatform::Exists(const std::string& path) { return fs_.Exists(path); }
-bool HostPlatform::ChangeDir(const std::string& path) { return fs_.ChangeDir(path); }
+bool HostPlatform::RemoveDir(const std::string& path) {
+  return fs_.RemoveDir(path);
+}
+bool HostPlatform::Exists(const std::string& path) {
+  return fs_.Exists(path);
+}
+bool HostPlatform::ChangeDir(const std::string& path) {
+  return fs_.ChangeDir(path);
+}
 
 LocalTime HostPlatform::Now() {
   const std::time_t now = std::time(nullptr);
@@ -54,12 +64,27 @@ LocalTime HostPlatform::Now() {
   return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
 }
 
-std::string HostPlatform::PathVariable() {
+std::vector<std::string> HostPlatform::PathDirectories() {
+  std::vector<std::string> dirs;
   const char* p = std::getenv("PATH");
-  return p ? p : "";
+  if (!p) return dirs;
+  std::string dir;
+  for (const char* c = p;; ++c) {
+    if (*c == ':' || *c == '\0') {
+      // An empty entry means the working directory, as the shell reads it.
+      dirs.push_back(dir.empty() ? "." : dir);
+      dir.clear();
+      if (*c == '\0') break;
+    } else {
+      dir += *c;
+    }
+  }
+  return dirs;
 }
 
-std::string HostPlatform::StartDirectory() { return start_dir_; }
+std::string HostPlatform::StartDirectory() {
+  return start_dir_;
+}
 
 std::string HostPlatform::FindInDirectory(const std::string& dir, const std::string& name) {
   DIR* d = ::opendir(dir.c_str());

@@ -34,7 +34,7 @@ class HostPlatform : public Platform {
   bool ChangeDir(const std::string& path) override;
 
   LocalTime Now() override;
-  std::string PathVariable() override;
+  std::vector<std::string> PathDirectories() override;
   std::string StartDirectory() override;
   std::string FindInDirectory(const std::string& dir, const std::string& name) override;
 

@@ -1,0 +1,41 @@
+// The host's own settings, in $XDG_CONFIG_HOME/vorlanx/platform.ini (by
+// default ~/.config/vorlanx/platform.ini):
+//
+//   [drives]
+//   C = /home/alice/dos     ; drive C:'s host directory; default: the working directory
+//   [dos]
+//   path = C:\ARC;C:\TBAV   ; the DOS path the batch runs with; MOVE's drive is added
+//   [runner]
+//   program = dosbox        ; the DOSBox executable; default: dosbox on the host PATH
+//
+// A missing file or key takes the default; a bad value or a malformed line is
+// reported (the caller shows it) and the default is used.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vorlanx {
+
+struct PlatformSettings {
+  std::string drive_c;         // host directory of drive C:
+  std::string dos_path;        // DOS PATH for the batch, "" for none
+  std::string runner_program;  // DOSBox executable, a name on the host PATH or a path
+};
+
+struct PlatformSettingsLoad {
+  PlatformSettings values;            // what is in force
+  std::string file;                   // the file that was read ("" when none)
+  std::vector<std::string> problems;  // one text per bad value or line
+};
+
+// The settings with every default, for a program started in `working_dir`.
+PlatformSettings DefaultPlatformSettings(const std::string& working_dir);
+
+// Where the settings file lives, from XDG_CONFIG_HOME or HOME ("" when neither is set).
+std::string PlatformSettingsPath();
+
+// Reads `path` (a missing file gives the defaults and no problem).
+PlatformSettingsLoad LoadPlatformSettings(const std::string& path, const std::string& working_dir);
+
+}  // namespace vorlanx
