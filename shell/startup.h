@@ -15,7 +15,10 @@ inline constexpr char kConfigName[] = "VORLANX.CFG";
 std::string FindConfigFile();
 
 // Reads the configuration file that the search finds (setting the caption
-// first) or installs the defaults, then writes the log banner.
+// first) or installs the defaults.
+void ReadStartupConfiguration();
+
+// The start of a run: the configuration, then the log banner.
 void StartRun();
 
 // The clean-up of the program's end. Skipped while a started batch still

@@ -15,11 +15,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char Upper(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 bool SameIgnoringCase(const std::string& a, const std::string& b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Upper(x) == Upper(y); });
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [](char x, char y) { return Upper(x) == Upper(y); });
 }
 
 // Names in `dir` that equal `name` ignoring case, in byte order.
@@ -86,7 +88,7 @@ std::string ResolveComponents(const std::string& drive_dir, const std::vector<st
 }
 
 bool IsDirectory(const std::string& host) {
-  struct stat st{};
+  struct stat st {};
   return ::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
@@ -142,7 +144,8 @@ std::string DosToHost(const std::string& drive_dir, const std::string& dos_path,
     rest.erase(0, 2);
   }
   const bool absolute = !rest.empty() && (rest[0] == '\\' || rest[0] == '/');
-  return ResolveComponents(drive_dir, DosComponents(rest, absolute ? std::vector<std::string>{} : cwd));
+  return ResolveComponents(drive_dir,
+                           DosComponents(rest, absolute ? std::vector<std::string>{} : cwd));
 }
 
 DroppedPath HostToDos(const std::string& drive_dir, const std::string& host_path) {
@@ -217,7 +220,7 @@ bool HostFileSystem::RemoveDir(const std::string& path) const {
 
 bool HostFileSystem::Exists(const std::string& path) const {
   const std::string host = Resolve(path);
-  struct stat st{};
+  struct stat st {};
   return !host.empty() && ::stat(host.c_str(), &st) == 0;
 }
 
@@ -228,7 +231,8 @@ bool HostFileSystem::ChangeDir(const std::string& path) {
     rest.erase(0, 2);
   }
   const bool absolute = !rest.empty() && (rest[0] == '\\' || rest[0] == '/');
-  std::vector<std::string> parts = DosComponents(rest, absolute ? std::vector<std::string>{} : cwd_);
+  std::vector<std::string> parts =
+      DosComponents(rest, absolute ? std::vector<std::string>{} : cwd_);
   if (!IsDirectory(ResolveComponents(drive_dir_, parts))) return false;
   cwd_ = std::move(parts);
   return true;

@@ -1,0 +1,18 @@
+# Installs the Debian packages that building, running and testing Vorlanx
+# need, when they are missing. Sourced by the other scripts.
+
+VORLANX_PACKAGES="build-essential cmake ninja-build pkg-config git googletest libgtest-dev \
+libbenchmark-dev libinih-dev nasm dosbox clang zip"
+
+vorlanx_install_deps() {
+  local missing=()
+  for p in $VORLANX_PACKAGES; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}"
+  local sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+}
