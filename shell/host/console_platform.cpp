@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "shell/host/runner.h"
+
 namespace vorlanx {
 
 ConsolePlatform::ConsolePlatform(PlatformSettings settings, bool run)
@@ -18,12 +20,31 @@ void ConsolePlatform::MessageBox(Window, const std::string& text, const std::str
 
 bool ConsolePlatform::WinExec(const std::string&, int) {
   if (!run_) return true;
-  started_ = false;
-  MessageBox(0, "No DOS runner is available yet: the batch was written but not started",
-             "ERROR", MB_OK | MB_ICONHAND);
-  return false;
+  const std::string tools = DosToolsDir();
+  if (tools.empty()) {
+    MessageBox(0, "The batch was not started: MOVE.COM, which it needs, is not installed",
+               "ERROR", MB_OK | MB_ICONHAND);
+    return false;
+  }
+  const RunnerSettings runner{settings_.runner_program, FileSystem().DriveDir(),
+                              settings_.dos_path, tools, ""};
+  const StartResult started = StartBatch(runner, LockDescriptor());
+  if (started.pid < 0) {
+    MessageBox(0, started.error, "ERROR", MB_OK | MB_ICONHAND);
+    return false;
+  }
+  // DOSBox holds the lock from here until it ends.
+  child_ = started.pid;
+  started_ = true;
+  UnlockBatch();
+  return true;
 }
 
-int ConsolePlatform::WaitForBatch() { return -1; }
+int ConsolePlatform::WaitForBatch() {
+  if (child_ < 0) return -1;
+  const int status = WaitBatch(child_);
+  child_ = -1;
+  return status;
+}
 
 }  // namespace vorlanx
