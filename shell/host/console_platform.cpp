@@ -22,12 +22,12 @@ bool ConsolePlatform::WinExec(const std::string&, int) {
   if (!run_) return true;
   const std::string tools = DosToolsDir();
   if (tools.empty()) {
-    MessageBox(0, "The batch was not started: MOVE.COM, which it needs, is not installed",
-               "ERROR", MB_OK | MB_ICONHAND);
+    MessageBox(0, "The batch was not started: MOVE.COM, which it needs, is not installed", "ERROR",
+               MB_OK | MB_ICONHAND);
     return false;
   }
-  const RunnerSettings runner{settings_.runner_program, FileSystem().DriveDir(),
-                              settings_.dos_path, tools, ""};
+  const RunnerSettings runner{settings_.runner_program, FileSystem().DriveDir(), settings_.dos_path,
+                              tools, ""};
   const StartResult started = StartBatch(runner, LockDescriptor());
   if (started.pid < 0) {
     MessageBox(0, started.error, "ERROR", MB_OK | MB_ICONHAND);

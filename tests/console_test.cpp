@@ -1,0 +1,124 @@
+// vorlanx-drop as a user runs it: a drive C: of its own, its exit codes and
+// its output formats.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/run_program.h"
+#include "tests/test_platform.h"
+
+namespace vorlanx {
+namespace {
+
+using test::ProgramResult;
+using test::RunProgram;
+
+class ConsoleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    plat.WriteFile(".config/vorlanx/platform.ini",
+                   "[drives]\nC = " + plat.FileSystem().DriveDir() + "\n");
+    plat.WriteFile("IN/DEMO.ZIP",
+                   std::string("PK\x03\x04\x14\x00\x00\x00", 8) + std::string(30, '\0'));
+  }
+  ProgramResult Drop(std::vector<std::string> args) {
+    args.insert(args.begin(), VORLANX_BUILD_DIR "/vorlanx-drop");
+    return RunProgram(args, plat.FileSystem().DriveDir(),
+                      {"XDG_CONFIG_HOME=" + plat.Host(".config")});
+  }
+  test::TestPlatform plat;  // for its drive directory only
+};
+
+TEST_F(ConsoleTest, BadUsageExitsWithTwo) {
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {},
+           {"--frobnicate", "IN/DEMO.ZIP"},
+           {"--no-run", "--wait", "IN/DEMO.ZIP"},
+           {"--identify"},
+           {"--show-settings", "IN/DEMO.ZIP"},
+           {"--identify", "--no-run", "IN/DEMO.ZIP"},
+       }) {
+    const ProgramResult r = Drop(args);
+    EXPECT_EQ(2, r.status) << testing::PrintToString(args);
+    EXPECT_NE(std::string::npos, r.err.find("vorlanx-drop --help"));
+  }
+  EXPECT_FALSE(std::filesystem::exists(plat.Host("THEBATCH.BAT")));
+}
+
+TEST_F(ConsoleTest, HelpAndVersion) {
+  const ProgramResult help = Drop({"--help"});
+  EXPECT_EQ(0, help.status);
+  EXPECT_EQ(0U, help.out.find("Usage: vorlanx-drop"));
+  const ProgramResult version = Drop({"--version"});
+  EXPECT_EQ(0, version.status);
+  EXPECT_EQ(0U, version.out.find("vorlanx-drop "));
+}
+
+// One line per file, CODE WORD PATH, with the path as given; nothing written.
+TEST_F(ConsoleTest, IdentifyPrintsOneLinePerFile) {
+  plat.WriteFile("IN/NOTES.TXT", "plain text");
+  plat.WriteFile("IN/X.DAT", std::string("HA\x01\x00", 4) + std::string(30, 'x'));
+  plat.WriteFile("IN/OLD.ARJ", "");
+  const ProgramResult r = Drop(
+      {"--identify", "IN/DEMO.ZIP", "IN/NOTES.TXT", "IN/X.DAT", "IN/OLD.ARJ", "/etc/hostname"});
+  EXPECT_EQ("399 PKZIP2 IN/DEMO.ZIP\n0 - IN/NOTES.TXT\n414 HA IN/X.DAT\n401 ARJ IN/OLD.ARJ\n",
+            r.out);
+  EXPECT_EQ(1, r.status);  // /etc/hostname is not on drive C:
+  EXPECT_NE(std::string::npos,
+            r.err.find("ERROR: Could not use /etc/hostname: it is not on drive C:"));
+  EXPECT_FALSE(std::filesystem::exists(plat.Host("THEBATCH.BAT")));
+  EXPECT_FALSE(std::filesystem::exists(plat.Host("VORLANX.LOG")));
+}
+
+TEST_F(ConsoleTest, ShowSettingsOfTheDefaults) {
+  const ProgramResult r = Drop({"--show-settings"});
+  EXPECT_EQ(0, r.status);
+  EXPECT_EQ("Note: Could not find VORLANX.CFG in your path                Will use defaults\n",
+            r.err);
+  EXPECT_EQ(
+      "{\"Check4Virus\":0,\"VirusProgram\":3,\"DeleteFiles\":1,\"UseLog\":1,\"EXP_EXE\":0,"
+      "\"Selection\":399,\"Normal2Extra\":0,\"StripComment\":0,\"AddComment\":0,\"BreakAv\":0,"
+      "\"x\":[399,400,401,402,403,404,405,406,407,408,409,410,411,412,413,414,415,416,417,"
+      "0,0,0,0,0,0,0,0,0,0,0],\"ScanFile\":\"C:\\\\TBAV\\\\TBSCAN.EXE\",\"ScanSwitch\":\" \","
+      "\"ConfigFile\":\"C:\\\\VORLANX.CFG\",\"CommentFile\":\"C:\\\\COMMENT\","
+      "\"LogFile\":\"C:\\\\VORLANX.LOG\"}\n",
+      r.out);
+  EXPECT_FALSE(std::filesystem::exists(plat.Host("VORLANX.LOG")));
+}
+
+// The configuration file is found in the start directory ignoring case, and
+// its values are shown as they were stored (upper case).
+TEST_F(ConsoleTest, ShowSettingsOfAConfigurationFile) {
+  plat.WriteFile("vorlanx.cfg",
+                 "ARJ ARCHIVE\r\nCONVERT LHA\r\nc:\\logs\\v.log LOG FILE LOCATION\r\n");
+  const ProgramResult r = Drop({"--show-settings"});
+  EXPECT_EQ(0, r.status);
+  EXPECT_EQ("", r.err);
+  EXPECT_NE(std::string::npos, r.out.find("\"Selection\":401,"));
+  EXPECT_NE(std::string::npos, r.out.find("\"x\":[402,0,"));
+  EXPECT_NE(std::string::npos, r.out.find("\"LogFile\":\"C:\\\\LOGS\\\\V.LOG\""));
+  EXPECT_NE(std::string::npos, r.out.find("\"ConfigFile\":\"" + plat.Host("vorlanx.cfg") + "\""));
+}
+
+// --no-run writes the batch and the log and starts nothing.
+TEST_F(ConsoleTest, NoRunWritesTheBatchAndTheLog) {
+  plat.WriteFile("VORLANX.CFG",
+                 "ARJ ARCHIVE\r\nCONVERT PKZIP2\r\nC:\\VORLANX.LOG LOG FILE LOCATION\r\n");
+  const ProgramResult r = Drop({"--no-run", "IN/DEMO.ZIP", "missing/x.zip"});
+  EXPECT_EQ(0, r.status) << r.err;
+  EXPECT_NE(std::string::npos,
+            plat.ReadFile("THEBATCH.BAT").find("ARJ.EXE m -a+ -r+ -y+ -jm C:\\IN\\DEMO *.*"));
+  EXPECT_NE(std::string::npos, plat.ReadFile("VORLANX.LOG").find("Uncompressing C:\\IN\\DEMO"));
+  EXPECT_NE(std::string::npos, r.err.find("Error: Could not open C:\\missing\\x"));
+}
+
+TEST_F(ConsoleTest, BadPlatformSettingsAreNamedAndDefaulted) {
+  plat.WriteFile(".config/vorlanx/platform.ini", "[drives]\nC = /no/such/dir\n");
+  const ProgramResult r = Drop({"--identify", "IN/DEMO.ZIP"});
+  EXPECT_NE(std::string::npos, r.err.find("Platform settings: "));
+  EXPECT_NE(std::string::npos, r.err.find("drive C: directory \"/no/such/dir\" does not exist"));
+  EXPECT_EQ("399 PKZIP2 IN/DEMO.ZIP\n", r.out);  // the working directory serves as drive C:
+}
+
+}  // namespace
+}  // namespace vorlanx

@@ -1,0 +1,21 @@
+// Runs a program of the build as a user would, in a directory of the test's
+// own, and collects its exit status and output.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vorlanx::test {
+
+struct ProgramResult {
+  int status;       // exit status, or -1 when it did not exit normally
+  std::string out;  // standard output
+  std::string err;  // standard error
+};
+
+// Runs `argv` (argv[0] a path) in `dir` with the environment variables
+// `env` ("NAME=value") added to this process's own, standard input empty.
+ProgramResult RunProgram(const std::vector<std::string>& argv, const std::string& dir,
+                         const std::vector<std::string>& env = {});
+
+}  // namespace vorlanx::test
