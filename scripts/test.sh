@@ -29,8 +29,12 @@ for target in build-fuzz/*_fuzz; do
   name=$(basename "$target")
   corpus="build-fuzz/corpus-$name"
   mkdir -p "$corpus"
+  # The sample archives seed the recognition targets; the corpus comes
+  # first, since libFuzzer writes what it finds into its first directory.
   seeds=()
-  [ -d "fuzz/seeds/$name" ] && seeds=("fuzz/seeds/$name")
+  case "$name" in
+    identify_fuzz | stamp_fuzz) seeds=(tests/data/recognition) ;;
+  esac
   echo "-- $name"
   "$target" -max_total_time="${VORLANX_FUZZ_SECONDS:-20}" -timeout=5 -rss_limit_mb=2048 \
     -print_final_stats=0 "$corpus" "${seeds[@]}" 2>&1 | tail -n 2

@@ -43,6 +43,9 @@ std::vector<std::string> CaseMatches(const std::string& dir, const std::string& 
 // else the first case-insensitive match in byte order, else the name as
 // written (something about to be created).
 std::string MatchComponent(const std::string& dir, const std::string& name) {
+  // The exact spelling wins, and needs no scan of the directory.
+  struct stat st {};
+  if (::lstat((dir + "/" + name).c_str(), &st) == 0) return name;
   const std::vector<std::string> found = CaseMatches(dir, name);
   if (found.empty()) return name;
   if (std::find(found.begin(), found.end(), name) != found.end()) return name;

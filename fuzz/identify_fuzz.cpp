@@ -1,0 +1,52 @@
+// CHKF on arbitrary bytes, under names that stop after the line tests, that
+// reach the self-extractor stage and that enable the ".SDN" test.
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+
+#include "core/state.h"
+#include "fuzz/fuzz_platform.h"
+#include "recognition/identify.h"
+
+namespace {
+
+// Columns: the path handed to CHKF, the name of its file under drive C:.
+struct Name {
+  const char* dos;
+  const char* drive_file;
+};
+static const Name kNames[] = {
+    {"C:\\F.EXE", "F.EXE"},
+    {"C:\\F.COM", "F.COM"},
+    {"C:\\F.DAT", "F.DAT"},
+    {"C:\\F.SDN", "F.SDN"},
+};
+
+bool IsKind(vorlanx::ArchiveKind k) {
+  return k == vorlanx::NOT_AN_ARCHIVE ||
+         (k >= vorlanx::PKZIP2 && k <= vorlanx::RAR && k != vorlanx::LHASFX);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace vorlanx;
+  // One file written per input; the other names are hard links to it.
+  static const bool linked = [] {
+    fuzz::WriteDriveFile(kNames[0].drive_file, nullptr, 0);
+    for (const Name& n : kNames) {
+      if (n.drive_file == kNames[0].drive_file) continue;
+      std::filesystem::create_hard_link(fuzz::FuzzPlatform().Host(kNames[0].drive_file),
+                                        fuzz::FuzzPlatform().Host(n.drive_file));
+    }
+    return true;
+  }();
+  (void)linked;
+
+  fuzz::WriteDriveFile(kNames[0].drive_file, data, size);
+  for (const Name& n : kNames) {
+    current.DropFile = n.dos;
+    if (!IsKind(CHKF(n.dos))) __builtin_trap();
+  }
+  return 0;
+}

@@ -1,0 +1,334 @@
+#include "recognition/identify.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "core/log.h"
+#include "recognition/message.h"
+#include "shell/platform.h"
+
+namespace vorlanx {
+
+namespace {
+
+// --- Tables -----------------------------------------------------------------
+// Marks are byte runs written as text; a byte above 7F stands as a \x escape.
+
+// Name stage, in order: an extension text anywhere in the path decides
+// without the file being opened. Columns: the text looked for, the kind.
+struct NameTest {
+  std::string_view text;
+  ArchiveKind kind;
+};
+// clang-format off
+static const NameTest kNameTests[] = {
+    {".ARJ", ARJ},
+    {".LZH", LHA},
+    {".HAP", HAP},
+    {".SQZ", SQZ},
+    {".ARC", ARC6},
+    {".PAK", PAK},
+    {".ICE", ICE},
+    {".ZOO", ZOO},
+    {".DWC", DWC},
+    {".HYP", HYPER},
+    {".LIM", LIMIT},
+};
+// clang-format on
+
+// What a header test asks for besides its mark.
+enum class Also : std::uint8_t {
+  kNothing,
+  kNextByteAbove2F,  // the byte after the mark, taken as signed, is above 2F
+  kSdnPath,          // the path contains ".SDN"
+};
+
+// Header stage, in order, on the first 20 bytes. Columns: the header byte
+// at which the mark begins, the mark, what else must hold, the kind.
+struct HeaderTest {
+  std::size_t at;
+  std::string_view mark;
+  Also also;
+  ArchiveKind kind;
+};
+// clang-format off
+static const HeaderTest kHeaderTests[] = {
+    {2, "-lh",    Also::kNothing,         LHA},
+    {0, "LM",     Also::kNothing,         LIMIT},
+    {2, "-lz",    Also::kNothing,         LARC},
+    {0, "HA",     Also::kNothing,         HA},
+    {0, "HLSQZ",  Also::kNothing,         SQZ},
+    {0, "\x1A",   Also::kNextByteAbove2F, HYPER},
+    {0, "\x1A",   Also::kSdnPath,         PAK},
+    {1, "3HF",    Also::kNothing,         HAP},
+    {0, "ZOO",    Also::kNothing,         ZOO},
+};
+// clang-format on
+
+// Line tests, in order: the line bytes from byte 0 on. The ZIP marks are a
+// local header's signature and the low byte of its version needed to
+// extract: 1.0 and 1.1 are the first PKZIP, 2.0 the second. Columns: the
+// mark, the kind.
+struct LineTest {
+  std::string_view mark;
+  ArchiveKind kind;
+};
+static const LineTest kLineTests[] = {
+    {"Rar!", RAR},
+    {"PK\x03\x04\x0A", PKZIP1},
+    {"PK\x03\x04\x0B", PKZIP1},
+    {"PK\x03\x04\x14", PKZIP2},
+    {"\x60\xEA", ARJ},
+    {"UC2", UC2},
+};
+
+// Which window a signature is looked for in.
+enum class SearchIn : std::uint8_t {
+  kNone,
+  kLineWindow,   // work-area bytes 1 to 100: sbuf from its byte 1, then buf
+  kBlockWindow,  // buf bytes 1 to 100
+};
+
+// Self-extractor tests on what the first reads left, in order; a row
+// matches when everything it names holds. The "MZ" runs are the start of a
+// DOS executable header, the size of the stub's last page and, in the
+// five-byte runs, the low byte of its page count: they pick out stubs by
+// their size. Columns: the line byte at which `line_mark` begins, the line
+// mark (empty: none), a run the line text must contain (empty: none), the
+// window searched, the signature `brute` must find there, the kind.
+struct StubTest {
+  std::size_t at;
+  std::string_view line_mark;
+  std::string_view line_has;
+  SearchIn window;
+  std::string_view signature;
+  ArchiveKind kind;
+};
+static const StubTest kStubTests[] = {
+    {10, "\x16\x06\x16\x06\x9D", {}, SearchIn::kNone, {}, ZOO},
+    {0, {}, "MZ\x99\x01\x11", SearchIn::kNone, {}, PAK},
+    {0, {}, {}, SearchIn::kLineWindow, "SFX 1.13", LHARC},
+    {0, {}, {}, SearchIn::kLineWindow, "SFX by LAR", LARC},
+    {0, {}, {}, SearchIn::kLineWindow, "SFX 2.12", LHA},
+    {0, {}, {}, SearchIn::kLineWindow, "SFX 2.13", LHA},
+    {0, {}, "MZ\xBA\x01\x06", SearchIn::kNone, {}, PKZIP2},
+    {0, {}, "MZ\x9A\x01", SearchIn::kBlockWindow, "KWARE", PKZIP2},
+    {0, {}, "MZ\xF5\x01", SearchIn::kBlockWindow, "KWARE", PKZIP2},
+    {0, {}, {}, SearchIn::kBlockWindow, "LHice's", ICE},
+    {0, {}, {}, SearchIn::kBlockWindow, "SFX 1.", LHA},
+    {0, {}, {}, SearchIn::kBlockWindow, "SFX 2.", LHA},
+    {0, {}, "MZ\xEF\x01\x19", SearchIn::kBlockWindow, "KWARE", PKZIP1},
+    {0, {}, "MZ\xAC\x01", SearchIn::kBlockWindow, "PKLITE", SQZ},
+    {0, {}, {}, SearchIn::kBlockWindow, "RJSX", ARJ},
+};
+
+// Self-extractor tests that first read a block of their own, in order. Each
+// read replaces only the bytes it obtains, so the block window also holds
+// what the reads before it left. Columns: where the read starts, counted
+// from the start of the file or (negative) from its end; how many bytes it
+// asks for; the signature looked for in the block window; the kind.
+struct TailTest {
+  std::int64_t offset;
+  Whence from;
+  std::size_t count;
+  std::string_view signature;
+  ArchiveKind kind;
+};
+static const TailTest kTailTests[] = {
+    {770, Whence::Set, 100, "Extract un-Pack", ARC6},
+    {500, Whence::Set, 45, "SFX by LAR", LARC},
+    {-20, Whence::End, 20, "DWC", DWC},
+};
+
+// The first read: one block of this size, from the start of the file.
+constexpr std::size_t kHeaderRead = 20;
+// The block read after the line read, from the start of the file.
+constexpr std::size_t kBlockRead = 100;
+// A line read places at most this many bytes, then a zero; sbuf's last byte
+// is never written.
+constexpr std::size_t kLineMax = kSbufSize - 2;
+constexpr std::uint8_t kLineFeed = 0x0A;
+// HYPER's second byte: above this, taken as signed (so 80 to FF fail).
+constexpr std::int8_t kHyperAbove = 0x2F;
+
+// --- Reads ------------------------------------------------------------------
+
+// Reads up to `count` bytes from where the stream stands into buf 0 onward.
+// Only the bytes obtained are placed; the rest of buf keeps what it held,
+// and buf's last byte is never filled.
+std::size_t ReadBlock(File& fp, WorkArea& area, std::size_t count) {
+  return fp.Read(area.data() + kBufAt, std::min(count, kBufSize - 1));
+}
+
+// The same from a position. A position that cannot be reached (before the
+// start of the file) obtains nothing: the stream is not read from wherever
+// an earlier read left it.
+std::size_t ReadBlockAt(File& fp, WorkArea& area, std::int64_t offset, Whence from,
+                        std::size_t count) {
+  if (!fp.Seek(offset, from)) return 0;
+  return ReadBlock(fp, area, count);
+}
+
+// The line read: the bytes from where the stream stands up to and including
+// the first line feed, at most kLineMax of them, then a zero, at sbuf 0
+// onward. When no byte is obtained, sbuf is left as it was.
+void ReadLine(File& fp, WorkArea& area) {
+  std::array<std::uint8_t, kLineMax> line{};
+  const std::size_t got = fp.Read(line.data(), line.size());
+  if (got == 0) return;
+  const auto obtained = line.begin() + static_cast<std::ptrdiff_t>(got);
+  const auto lf = std::find(line.begin(), obtained, kLineFeed);
+  const auto end = lf == obtained ? obtained : lf + 1;
+  const auto placed = std::copy(line.begin(), end, area.begin() + kSbufAt);
+  *placed = 0;
+}
+
+// --- Tests ------------------------------------------------------------------
+
+std::span<const std::uint8_t, kSbufSize> Sbuf(const WorkArea& area) {
+  return std::span<const std::uint8_t, kSbufSize>(area.data() + kSbufAt, kSbufSize);
+}
+std::span<const std::uint8_t, kBufSize> Buf(const WorkArea& area) {
+  return std::span<const std::uint8_t, kBufSize>(area.data() + kBufAt, kBufSize);
+}
+
+bool SameByte(std::uint8_t byte, char c) {
+  return byte == static_cast<std::uint8_t>(c);
+}
+
+// True when `bytes` holds `mark` from byte `at` on.
+bool MarkAt(std::span<const std::uint8_t> bytes, std::size_t at, std::string_view mark) {
+  return at <= bytes.size() && mark.size() <= bytes.size() - at &&
+         std::equal(mark.begin(), mark.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                    [](char c, std::uint8_t byte) { return SameByte(byte, c); });
+}
+
+// The line text: sbuf up to its first zero byte.
+std::span<const std::uint8_t> LineText(const WorkArea& area) {
+  const auto sbuf = Sbuf(area);
+  const auto zero = std::find(sbuf.begin(), sbuf.end(), std::uint8_t{0});
+  return sbuf.first(static_cast<std::size_t>(zero - sbuf.begin()));
+}
+
+bool HasRun(std::span<const std::uint8_t> bytes, std::string_view run) {
+  return std::search(bytes.begin(), bytes.end(), run.begin(), run.end(), SameByte) != bytes.end();
+}
+
+bool PathHas(const std::string& file, std::string_view text) {
+  return file.find(text) != std::string::npos;
+}
+
+bool WindowHolds(const WorkArea& area, SearchIn window, std::string_view signature) {
+  switch (window) {
+    case SearchIn::kLineWindow:
+      return brute(SearchArea(area.data() + kSbufAt, kWindowEnd + 1), signature) != 0;
+    case SearchIn::kBlockWindow:
+      return brute(SearchArea(area.data() + kBufAt, kWindowEnd + 1), signature) != 0;
+    case SearchIn::kNone:
+      break;
+  }
+  return true;
+}
+
+bool HeaderMatches(const WorkArea& area, const HeaderTest& t, const std::string& file) {
+  const auto header = Buf(area);
+  if (!MarkAt(header, t.at, t.mark)) return false;
+  switch (t.also) {
+    case Also::kNextByteAbove2F:
+      // Signed: a second byte of 80 to FF is negative and fails.
+      return static_cast<std::int8_t>(header[t.at + t.mark.size()]) > kHyperAbove;
+    case Also::kSdnPath:
+      return PathHas(file, ".SDN");
+    case Also::kNothing:
+      break;
+  }
+  return true;
+}
+
+bool StubMatches(const WorkArea& area, const StubTest& t) {
+  if (!t.line_mark.empty() && !MarkAt(Sbuf(area), t.at, t.line_mark)) return false;
+  if (!t.line_has.empty() && !HasRun(LineText(area), t.line_has)) return false;
+  return WindowHolds(area, t.window, t.signature);
+}
+
+}  // namespace
+
+int brute(SearchArea a, std::string_view p) {
+  // m is the last index of the signature. With m below 1 there is nothing
+  // past the first character to find: found, without reading p[1].
+  const std::ptrdiff_t m = static_cast<std::ptrdiff_t>(p.size()) - 1;
+  if (m < 1) return 1;
+  const std::size_t n = kWindowEnd;
+  std::size_t i = 1;
+  std::size_t j = 1;
+  // Each mismatch starts the next attempt one position after the last
+  // one began, so the search ends within n attempts; i stays within 1..n
+  // and j within 1..m whenever they are used.
+  for (;;) {
+    if (SameByte(a[i], p[j])) {
+      ++i;
+      ++j;
+    } else {
+      i = i - j + 2;
+      j = 1;
+    }
+    if (static_cast<std::ptrdiff_t>(j) > m) return 1;
+    if (i > n) return 0;
+  }
+}
+
+ArchiveKind CHKF(const std::string& file) {
+  // Name stage: an extension text decides without the file being touched.
+  for (const NameTest& t : kNameTests) {
+    if (PathHas(file, t.text)) return t.kind;
+  }
+
+  // The file, as raw bytes. The handle belongs to this call and closes on
+  // every return.
+  const std::unique_ptr<File> fp = platform().Open(file, "rb");
+  if (!fp) {
+    text.TempMsg = FillIn("Could not open %s", current.DropFile);
+    ErrorMsg(text.TempMsg, 0);
+    return NOT_AN_ARCHIVE;
+  }
+
+  // A cleared work area: every result depends on the file alone.
+  WorkArea area{};
+
+  // The header: one block of 20 bytes. Short of that, say so and go on with
+  // what was obtained.
+  const std::size_t ReadIn = ReadBlock(*fp, area, kHeaderRead) / kHeaderRead;
+  if (ReadIn == 0) ErrorMsg("Could not perform Fread() function", 0);
+  fp->Seek(0, Whence::Set);
+
+  // Header stage.
+  for (const HeaderTest& t : kHeaderTests) {
+    if (HeaderMatches(area, t, file)) return t.kind;
+  }
+
+  // The first line, then the first 100 bytes again (its outcome is not
+  // looked at: the tests see what buf then holds).
+  ReadLine(*fp, area);
+  ReadBlockAt(*fp, area, 0, Whence::Set, kBlockRead);
+
+  // Line tests. A line feed among the first bytes ends the line early; the
+  // line bytes after its zero are not the file's.
+  for (const LineTest& t : kLineTests) {
+    if (MarkAt(Sbuf(area), 0, t.mark)) return t.kind;
+  }
+
+  // Only executables go on to the self-extractor stage.
+  if (!PathHas(file, ".EXE") && !PathHas(file, ".COM")) return NOT_AN_ARCHIVE;
+
+  // Self-extractor stage: the stub's header and its signatures.
+  for (const StubTest& t : kStubTests) {
+    if (StubMatches(area, t)) return t.kind;
+  }
+  for (const TailTest& t : kTailTests) {
+    ReadBlockAt(*fp, area, t.offset, t.from, t.count);
+    if (WindowHolds(area, SearchIn::kBlockWindow, t.signature)) return t.kind;
+  }
+  return NOT_AN_ARCHIVE;
+}
+
+}  // namespace vorlanx
