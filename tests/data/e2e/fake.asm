@@ -81,7 +81,8 @@ pause:
 %if WAIT > 0
   ; Wait by the BIOS clock, not by a loop count: DOSBox runs with
   ; cycles=max, so the speed of a loop is unknown. HLT sleeps until the
-  ; next interrupt; the tick counter's low word is enough for short waits.
+  ; next interrupt. The low word of the tick counter is enough for a short
+  ; wait (one across midnight ends early).
   xor ax, ax
   mov es, ax
   mov bx, [es:BIOS_TICKS]

@@ -1,0 +1,330 @@
+// Drops through vorlanx-drop whose batch runs in real DOSBox, with fake DOS
+// archivers and a fake scanner (tests/data/e2e/fake.asm, built with nasm)
+// that record their command lines and end with a chosen exit code. Each
+// case has a drive C: of its own; what is checked is where the dropped
+// archive ends up, which programs ran, and what vorlanx-drop reports.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <thread>
+
+#include "tests/run_program.h"
+#include "tests/test_platform.h"
+
+namespace vorlanx {
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::seconds;
+using test::ProgramResult;
+using test::RunProgram;
+
+// Files and directories under drive C:, by path relative to it; directories
+// end in '/' and map to "".
+using Tree = std::map<std::string, std::string>;
+
+// A local file header of PKZIP 2 and padding: CHKF tells PKZIP2 by content.
+const std::string kZip = std::string("PK\x03\x04\x14\x00\x00\x00", 8) + std::string(30, '\0');
+
+// Longest a DOSBox run may take before it is killed: a hung batch fails the
+// test instead of stopping the suite.
+constexpr int kDosboxLimitSeconds = 60;
+
+// Ticks of the BIOS clock (18.2 a second) that the slow fake extractor
+// waits: about three seconds.
+constexpr int kSlowTicks = 55;
+
+// The host path of `program` on PATH, "" when there is none.
+std::string OnPath(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  std::stringstream dirs(path ? path : "");
+  std::string dir;
+  while (std::getline(dirs, dir, ':')) {
+    const std::string candidate = (dir.empty() ? "." : dir) + "/" + program;
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return {};
+}
+
+// True when another process holds the flock on `path`.
+bool Locked(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool taken = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  ::close(fd);  // releases the lock if it was ours
+  return taken;
+}
+
+// Polls `done` until it holds or `limit` has passed; whether it held.
+bool WaitFor(const std::function<bool()>& done, seconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
+// Waits, when it goes out of scope, for the DOSBox that holds the lock on
+// the batch file to end, so that none outlives its test.
+struct BatchEndWait {
+  std::string batch;  // host path of THEBATCH.BAT
+  ~BatchEndWait() {
+    EXPECT_TRUE(WaitFor([this] { return !Locked(batch); }, seconds(kDosboxLimitSeconds + 10)))
+        << "DOSBox still holds " << batch;
+  }
+};
+
+// A drive C: set up for vorlanx-drop: platform settings with the DOS path
+// C:\ARC, a configuration converting PKZIP archives to ARJ with TBSCAN on,
+// and DOSBox started through a wrapper that bounds its run.
+class DosDrive {
+ public:
+  DosDrive(const std::string& dosbox, const std::string& nasm, const std::string& timeout)
+      : nasm_(nasm) {
+    const std::string wrapper = plat_.Host("host/dosbox");
+    const std::string limit = std::to_string(kDosboxLimitSeconds);
+    plat_.WriteFile("host/dosbox", "#!/bin/sh\nexec \"" + timeout + "\" -k 5 " + limit + " \"" +
+                                       dosbox + "\" \"$@\"\n");
+    fs::permissions(wrapper, fs::perms::owner_all);
+    const std::string ini = "[drives]\nC = " + DriveDir() +
+                            "\n[dos]\npath = C:\\ARC\n[runner]\nprogram = " + wrapper + "\n";
+    plat_.WriteFile(".config/vorlanx/platform.ini", ini);
+    plat_.WriteFile("VORLANX.CFG",
+                    "ARJ ARCHIVE\r\nCONVERT PKZIP2 PKZIP1\r\nC:\\VORLANX.LOG LOG FILE "
+                    "LOCATION\r\nTBSCAN VIRUS\r\nYES CHECK FOR VIRUS\r\n");
+    fs::create_directories(plat_.Host("ARC"));
+  }
+
+  std::string DriveDir() const { return plat_.FileSystem().DriveDir(); }
+  std::string Host(const std::string& relative) const { return plat_.Host(relative); }
+  void Write(const std::string& relative, const std::string& bytes) const {
+    plat_.WriteFile(relative, bytes);
+  }
+  std::string Read(const std::string& relative) const { return plat_.ReadFile(relative); }
+
+  // Builds C:\ARC\<NAME>.EXE, which exits with `code` after `wait_ticks`.
+  testing::AssertionResult Fake(const std::string& name, int code, int wait_ticks = 0) const {
+    const ProgramResult r =
+        RunProgram({nasm_, "-f", "bin", "-DNAME='" + name + "'", "-DCODE=" + std::to_string(code),
+                    "-DWAIT=" + std::to_string(wait_ticks), "-o", Host("ARC/" + name + ".EXE"),
+                    VORLANX_TEST_DATA "/e2e/fake.asm"},
+                   DriveDir());
+    if (r.status == 0) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "nasm for " << name << ": " << r.err;
+  }
+
+  // Runs vorlanx-drop in drive C: with `args`.
+  ProgramResult Drop(std::vector<std::string> args) const {
+    args.insert(args.begin(), VORLANX_BUILD_DIR "/vorlanx-drop");
+    return RunProgram(args, DriveDir(),
+                      {"XDG_CONFIG_HOME=" + Host(".config"), "SDL_VIDEODRIVER=dummy"});
+  }
+
+  // The drive's contents, without the test's own set-up and the files that
+  // every drop writes (batch, configuration, log, the fakes' record).
+  Tree Files() const {
+    static const char* const kSetUp[] = {
+        "ARC", "host", ".config", "THEBATCH.BAT", "VORLANX.CFG", "VORLANX.LOG", "RAN.TXT",
+    };
+    Tree tree;
+    const fs::path root = DriveDir();
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::end(it); ++it) {
+      const std::string rel = fs::relative(it->path(), root).string();
+      if (it.depth() == 0 &&
+          std::find(std::begin(kSetUp), std::end(kSetUp), rel) != std::end(kSetUp)) {
+        it.disable_recursion_pending();
+        continue;
+      }
+      tree[it->is_directory() ? rel + "/" : rel] = it->is_directory() ? "" : Read(rel);
+    }
+    return tree;
+  }
+
+  // The fakes' record, a line per run: the program's name and its
+  // arguments, blanks between them reduced to one.
+  std::vector<std::string> Ran() const {
+    std::vector<std::string> lines;
+    std::stringstream record(Read("RAN.TXT"));
+    std::string line;
+    while (std::getline(record, line)) {
+      std::stringstream words(line);
+      std::string word;
+      std::string joined;
+      while (words >> word) joined += (joined.empty() ? "" : " ") + word;
+      lines.push_back(joined);
+    }
+    return lines;
+  }
+
+ private:
+  test::TestPlatform plat_;  // for its fresh drive directory
+  std::string nasm_;         // host path of nasm
+};
+
+// The three commands the batch runs for C:\IN\<stem>.ZIP, as the fakes
+// record them.
+std::vector<std::string> CommandsFor(const std::string& stem) {
+  return {
+      "PKUNZIP -d -o C:\\IN\\" + stem,
+      "TBSCAN ad",
+      "ARJ m -a+ -r+ -y+ -jm C:\\IN\\" + stem + " *.*",
+  };
+}
+
+// `tree` with every directory that holds one of its files added.
+Tree WithDirectories(Tree tree) {
+  const Tree files = tree;
+  for (const auto& entry : files) {
+    const std::string& path = entry.first;
+    for (std::size_t slash = path.find('/'); slash != std::string::npos && slash + 1 < path.size();
+         slash = path.find('/', slash + 1)) {
+      tree[path.substr(0, slash + 1)] = "";
+    }
+  }
+  return tree;
+}
+
+class EndToEndTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dosbox_ = OnPath("dosbox");
+    nasm_ = OnPath("nasm");
+    timeout_ = OnPath("timeout");
+    if (dosbox_.empty()) GTEST_SKIP() << "dosbox is not installed";
+    if (nasm_.empty()) GTEST_SKIP() << "nasm is not installed";
+    ASSERT_FALSE(timeout_.empty()) << "timeout (coreutils) is not installed";
+    ASSERT_TRUE(fs::exists(VORLANX_BUILD_DIR "/dos/MOVE.COM"));
+  }
+  std::string dosbox_, nasm_, timeout_;  // host paths of the tools
+};
+
+// One archive dropped and the batch waited for. Every program runs in every
+// case, a failed step does not stop the batch; only the move lines decide
+// where the archive goes. The end-of-run clean-up leaves only the work
+// directories that hold something.
+TEST_F(EndToEndTest, WhereTheDroppedArchiveEndsUp) {
+  struct Case {
+    const char* what;
+    int unzip, scan, arj;  // exit codes of PKUNZIP, TBSCAN and ARJ
+    std::string stem;      // drops C:\IN\<stem>.ZIP
+    std::string lands;     // where it is afterwards; "" when deleted
+    Tree before;           // further files on the drive, kept as they are
+  };
+  const Case cases[] = {
+      {"extraction fails", 1, 0, 0, "DEMO", "VORLANX/ERROR/DEMO.ZIP", {}},
+      {"every step succeeds", 0, 0, 0, "DEMO", "", {}},
+      {"the scanner reports a find", 0, 4, 0, "DEMO", "VORLANX/VIRUS/DEMO.ZIP", {}},
+      {"TBSCAN's exit code 1 is no find", 0, 1, 0, "DEMO", "", {}},
+      {"an earlier failure's archive of the same name",
+       1,
+       0,
+       0,
+       "DEMO",
+       "VORLANX/ERROR/DEMO~1.ZIP",
+       {{"VORLANX/ERROR/DEMO.ZIP", "earlier"}}},
+      {"a '%' in the name, extraction fails", 1, 0, 0, "100%", "VORLANX/ERROR/100%.ZIP", {}},
+      {"a '%' in the name, every step succeeds", 0, 0, 0, "100%", "", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DosDrive drive(dosbox_, nasm_, timeout_);
+    ASSERT_TRUE(drive.Fake("PKUNZIP", c.unzip));
+    ASSERT_TRUE(drive.Fake("TBSCAN", c.scan));
+    ASSERT_TRUE(drive.Fake("ARJ", c.arj));
+    const std::string dropped = "IN/" + c.stem + ".ZIP";
+    drive.Write(dropped, kZip);
+    for (const auto& [path, bytes] : c.before) drive.Write(path, bytes);
+
+    const ProgramResult r = drive.Drop({"--wait", dropped});
+
+    EXPECT_EQ(0, r.status) << r.err;
+    Tree after = c.before;
+    if (!c.lands.empty()) after[c.lands] = kZip;
+    after["IN/"] = "";
+    EXPECT_EQ(drive.Files(), WithDirectories(after));
+    EXPECT_EQ(drive.Ran(), CommandsFor(c.stem));
+    EXPECT_EQ(!c.lands.empty(),
+              r.err.find("There are errors: Check your log file") != std::string::npos)
+        << r.err;
+  }
+}
+
+// A program the batch names is missing: DOSBox is not started at all, so
+// the delete line cannot destroy an archive that nothing extracted. One
+// box names every missing program and only those.
+TEST_F(EndToEndTest, MissingProgramStartsNothing) {
+  DosDrive drive(dosbox_, nasm_, timeout_);
+  ASSERT_TRUE(drive.Fake("PKUNZIP", 0));
+  drive.Write("IN/DEMO.ZIP", kZip);
+
+  const ProgramResult r = drive.Drop({"--wait", "IN/DEMO.ZIP"});
+
+  EXPECT_EQ(1, r.status);
+  EXPECT_NE(std::string::npos, drive.Read("THEBATCH.BAT").find("ARJ.EXE m "));
+  EXPECT_EQ(drive.Files(), (Tree{{"IN/", ""}, {"IN/DEMO.ZIP", kZip}}));
+  EXPECT_FALSE(fs::exists(drive.Host("RAN.TXT")));
+  const std::size_t box = r.err.find("ERROR: ");
+  ASSERT_NE(std::string::npos, box) << r.err;
+  EXPECT_EQ(std::string::npos, r.err.find("ERROR: ", box + 1)) << r.err;
+  const std::string text = r.err.substr(box, r.err.find('\n', box) - box);
+  EXPECT_NE(std::string::npos, text.find("TBSCAN.EXE")) << text;
+  EXPECT_NE(std::string::npos, text.find("ARJ.EXE")) << text;
+  EXPECT_EQ(std::string::npos, text.find("PKUNZIP")) << text;
+}
+
+// A drop while a batch runs is refused: the running batch file stays as it
+// is, the second archive is left alone, and the running batch's work
+// directories are not removed under it. The first batch then finishes its
+// work undisturbed.
+TEST_F(EndToEndTest, SecondDropWhileABatchRunsIsRefused) {
+  DosDrive drive(dosbox_, nasm_, timeout_);
+  ASSERT_TRUE(drive.Fake("PKUNZIP", 0, kSlowTicks));
+  ASSERT_TRUE(drive.Fake("TBSCAN", 0));
+  ASSERT_TRUE(drive.Fake("ARJ", 0));
+  drive.Write("IN/DEMO.ZIP", kZip);
+  drive.Write("IN/OTHER.ZIP", kZip);
+  const BatchEndWait first_batch_end{drive.Host("THEBATCH.BAT")};
+
+  // Started, not waited for; the batch is inside the slow extraction once
+  // PKUNZIP has recorded itself.
+  const ProgramResult first = drive.Drop({"IN/DEMO.ZIP"});
+  ASSERT_EQ(0, first.status) << first.err;
+  ASSERT_TRUE(WaitFor([&] { return !drive.Ran().empty(); }, seconds(30)));
+  const std::string batch = drive.Read("THEBATCH.BAT");
+  ASSERT_TRUE(Locked(drive.Host("THEBATCH.BAT")));
+
+  const ProgramResult second = drive.Drop({"--wait", "IN/OTHER.ZIP"});
+
+  EXPECT_EQ(1, second.status);
+  EXPECT_NE(std::string::npos, second.err.find("A conversion batch is still running"))
+      << second.err;
+  EXPECT_EQ(batch, drive.Read("THEBATCH.BAT"));
+  EXPECT_TRUE(Locked(drive.Host("THEBATCH.BAT"))) << "the slow extraction ended too early";
+  EXPECT_TRUE(fs::is_directory(drive.Host("QUIBTMP")));
+  EXPECT_TRUE(fs::is_directory(drive.Host("VORLANX/ERROR")));
+
+  // Without --wait nobody cleans up: the empty work directories stay.
+  ASSERT_TRUE(WaitFor([&] { return !Locked(drive.Host("THEBATCH.BAT")); },
+                      seconds(kDosboxLimitSeconds + 10)));
+  EXPECT_EQ(drive.Files(), (Tree{{"IN/", ""},
+                                 {"IN/OTHER.ZIP", kZip},
+                                 {"QUIBTMP/", ""},
+                                 {"VORLANX/", ""},
+                                 {"VORLANX/ERROR/", ""},
+                                 {"VORLANX/VIRUS/", ""}}));
+  EXPECT_EQ(drive.Ran(), CommandsFor("DEMO"));
+}
+
+}  // namespace
+}  // namespace vorlanx
