@@ -44,18 +44,6 @@ constexpr int kDosboxLimitSeconds = 60;
 // waits: about three seconds.
 constexpr int kSlowTicks = 55;
 
-// The host path of `program` on PATH, "" when there is none.
-std::string OnPath(const std::string& program) {
-  const char* path = std::getenv("PATH");
-  std::stringstream dirs(path ? path : "");
-  std::string dir;
-  while (std::getline(dirs, dir, ':')) {
-    const std::string candidate = (dir.empty() ? "." : dir) + "/" + program;
-    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return {};
-}
-
 // True when another process holds the flock on `path`.
 bool Locked(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -198,9 +186,9 @@ Tree WithDirectories(Tree tree) {
 class EndToEndTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dosbox_ = OnPath("dosbox");
-    nasm_ = OnPath("nasm");
-    timeout_ = OnPath("timeout");
+    dosbox_ = test::OnPath("dosbox");
+    nasm_ = test::OnPath("nasm");
+    timeout_ = test::OnPath("timeout");
     if (dosbox_.empty()) GTEST_SKIP() << "dosbox is not installed";
     if (nasm_.empty()) GTEST_SKIP() << "nasm is not installed";
     ASSERT_FALSE(timeout_.empty()) << "timeout (coreutils) is not installed";

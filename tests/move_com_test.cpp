@@ -12,26 +12,17 @@
 #include <sstream>
 
 #include "shell/host/runner.h"
+#include "tests/run_program.h"
 
 namespace vorlanx {
 namespace {
 
 namespace fs = std::filesystem;
 
-bool DosboxInstalled() {
-  const char* path = std::getenv("PATH");
-  std::stringstream dirs(path ? path : "");
-  std::string dir;
-  while (std::getline(dirs, dir, ':')) {
-    if (::access((dir + "/dosbox").c_str(), X_OK) == 0) return true;
-  }
-  return false;
-}
-
 class MoveComTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!DosboxInstalled()) GTEST_SKIP() << "dosbox is not installed";
+    if (test::OnPath("dosbox").empty()) GTEST_SKIP() << "dosbox is not installed";
     ASSERT_TRUE(fs::exists(VORLANX_BUILD_DIR "/dos/MOVE.COM"));
     // A blank and a '%' in the host path: both must survive the way to DOSBox.
     std::string tmpl = (fs::temp_directory_path() / "vorlanx move%XXXXXX").string();

@@ -18,4 +18,7 @@ struct ProgramResult {
 ProgramResult RunProgram(const std::vector<std::string>& argv, const std::string& dir,
                          const std::vector<std::string>& env = {});
 
+// The host path of `program` on PATH, "" when there is none.
+std::string OnPath(const std::string& program);
+
 }  // namespace vorlanx::test

@@ -17,6 +17,8 @@
 #include <set>
 #include <sstream>
 
+#include "tests/run_program.h"
+
 namespace vorlanx {
 namespace {
 
@@ -241,16 +243,6 @@ TEST(DosboxArgumentsTest, CommandsRunTheBatchAndEnd) {
 
 // --- DOSBox for real ------------------------------------------------------------
 
-bool DosboxInstalled() {
-  const char* path = std::getenv("PATH");
-  std::stringstream dirs(path ? path : "");
-  std::string dir;
-  while (std::getline(dirs, dir, ':')) {
-    if (::access((dir + "/dosbox").c_str(), X_OK) == 0) return true;
-  }
-  return false;
-}
-
 // A .COM program that ends with exit code `code`: mov ax,4C00h+code / int 21h.
 std::string ExitProgram(unsigned char code) {
   return std::string{'\xB8', static_cast<char>(code), '\x4C', '\xCD', '\x21'};
@@ -276,7 +268,7 @@ bool LockIsFree(const std::string& host_path) {
 // caller has closed its own descriptor, until DOSBox ends; the batch sees
 // the exit codes of DOS programs through IF ERRORLEVEL == n.
 TEST(StartBatchTest, HandsTheLockToDosboxAndRunsTheBatch) {
-  if (!DosboxInstalled()) GTEST_SKIP() << "dosbox is not installed";
+  if (test::OnPath("dosbox").empty()) GTEST_SKIP() << "dosbox is not installed";
   TempDir c, tools;
   c.Write("ARC/FOUR.COM", ExitProgram(4));
   c.Write("ARC/ONE.COM", ExitProgram(1));
