@@ -437,9 +437,11 @@ StartResult StartBatch(const RunnerSettings& settings, int lock_fd) {
   if (!result.missing.empty()) {
     std::string names;
     for (const std::string& m : result.missing) names += (names.empty() ? "" : ", ") + m;
-    const std::string path = settings.dos_path.empty() ? "(none is set)" : settings.dos_path;
-    result.error = "The batch was not started: DOS cannot find " + names + " on its path " + path +
-                   " (platform.ini, [dos] path=) or where the batch names it.";
+    const std::string path =
+        settings.dos_path.empty() ? "no DOS path is set" : "the DOS path is " + settings.dos_path;
+    result.error = "The batch was not started: DOS cannot find " + names +
+                   " on its path or where the batch names it (" + path +
+                   "; set it in platform.ini, [dos] path =).";
     return result;
   }
 
