@@ -101,8 +101,9 @@ class Platform {
 
   // --- File system ---------------------------------------------------------
   // Paths are DOS paths on drive C: ("C:\IN\DEMO.ZIP", "\THEBATCH.BAT",
-  // relative ones against the DOS current directory). A path that begins
-  // with '/' is a host path and is used as it is.
+  // relative ones against the DOS current directory). The one exception is
+  // a host path that the platform itself gave out (FindInDirectory, the
+  // file dialog): the configuration file's, used as it is.
 
   // Opens a file. Modes as the C library's: "r"/"rb" read, "w"/"w+" create
   // or truncate, "a"/"at" append (created when missing). Text and binary
@@ -124,7 +125,7 @@ class Platform {
   // The host directory the program started in: where the start-up search for
   // the configuration file begins.
   virtual std::string StartDirectory() = 0;
-  // Full host path of an entry named `name` (matched ignoring case) in the
+  // Full host path of a file named `name` (matched ignoring case) in the
   // host directory `dir`; "" when there is none.
   virtual std::string FindInDirectory(const std::string& dir, const std::string& name) = 0;
 

@@ -295,6 +295,7 @@ TEST_F(ConfigTest, LongLinesAreReadInPiecesOf99) {
 // The configuration file's path may be a host path.
 TEST_F(ConfigTest, HostPath) {
   plat.WriteFile("ETC/VORLANX.CFG", "ARCHIVE ARJ\r\n");
+  plat.FileSystem().AllowHostPath(plat.Host("ETC/VORLANX.CFG"));  // as the start-up search does
   GET_OPTIONS(plat.Host("ETC/VORLANX.CFG"));
   EXPECT_EQ(settings.Selection, ARJ);
 }

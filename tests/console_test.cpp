@@ -61,9 +61,11 @@ TEST_F(ConsoleTest, IdentifyPrintsOneLinePerFile) {
   plat.WriteFile("IN/OLD.ARJ", "");
   const ProgramResult r = Drop(
       {"--identify", "IN/DEMO.ZIP", "IN/NOTES.TXT", "IN/X.DAT", "IN/OLD.ARJ", "/etc/hostname"});
-  EXPECT_EQ("399 PKZIP2 IN/DEMO.ZIP\n0 - IN/NOTES.TXT\n414 HA IN/X.DAT\n401 ARJ IN/OLD.ARJ\n",
-            r.out);
-  EXPECT_EQ(1, r.status);  // /etc/hostname is not on drive C:
+  EXPECT_EQ(
+      "399 PKZIP2 IN/DEMO.ZIP\n0 - IN/NOTES.TXT\n414 HA IN/X.DAT\n401 ARJ IN/OLD.ARJ\n"
+      "0 - /etc/hostname\n",
+      r.out);
+  EXPECT_EQ(0, r.status);
   EXPECT_NE(std::string::npos,
             r.err.find("ERROR: Could not use /etc/hostname: it is not on drive C:"));
   EXPECT_FALSE(std::filesystem::exists(plat.Host("THEBATCH.BAT")));

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -253,6 +254,15 @@ TEST_F(DropTest, CaseAndPercentInPaths) {
   EXPECT_NE(std::string::npos, plat.ReadFile("VORLANX.LOG").find("Uncompressing C:\\pc\\100% "));
   EXPECT_EQ("C:\\PC\\100%.ZIP", current.FullDropFile);
   EXPECT_EQ("C:\\pc\\100%", current.DropFile);
+}
+
+// A pipe or device is no archive to open: reading it could wait forever.
+TEST_F(DropTest, PipeIsNotOpened) {
+  ASSERT_EQ(0, ::mkfifo(plat.Host("IN/PIPE.ZIP").c_str(), 0600));
+  EXPECT_TRUE(Drop({"C:\\IN\\PIPE.ZIP", "C:\\IN\\DEMO.ZIP"}));
+  EXPECT_TRUE(SameBytes(DosLines(kHeader + ZipToArj("C:\\IN\\DEMO.ZIP", "C:\\IN\\DEMO")), Batch()));
+  ASSERT_EQ(1U, plat.boxes.size());
+  EXPECT_EQ("Could not open C:\\IN\\PIPE", plat.boxes[0].text);
 }
 
 TEST_F(DropTest, BatchThatCannotBeCreatedAbandonsTheDrop) {

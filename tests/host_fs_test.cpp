@@ -44,7 +44,11 @@ TEST_F(DosDriveTest, ResolvesDosPathsIgnoringCase) {
     EXPECT_EQ(Drive() + "/" + c.host, plat.FileSystem().Resolve(c.dos));
   }
   EXPECT_EQ("", plat.FileSystem().Resolve("D:\\IN\\DEMO.ZIP"));            // no drive D:
-  EXPECT_EQ("/etc/hostname", plat.FileSystem().Resolve("/etc/hostname"));  // host path
+  // '/' is a separator as in DOS; only a host path the platform handed out
+  // passes as it is.
+  EXPECT_EQ(Drive() + "/in/demo.zip", plat.FileSystem().Resolve("/IN/DEMO.ZIP"));
+  plat.FileSystem().AllowHostPath("/etc/hostname");
+  EXPECT_EQ("/etc/hostname", plat.FileSystem().Resolve("/etc/hostname"));
   EXPECT_EQ("upper", plat.ReadFile("twin/A.TXT"));
 }
 

@@ -45,6 +45,27 @@ TEST_F(StartupTest, SearchFindsTheFirstFileAndReadsIt) {
   EXPECT_EQ(plat.Host("START/vorlanx.cfg"), FindConfigFile());
 }
 
+// A directory of that name is no configuration file, and a relative PATH
+// entry still gives the file's full path, which is read as the host path it is.
+TEST_F(StartupTest, SearchSkipsDirectoriesAndMakesPathsFull) {
+  fs::create_directories(plat.Host("START/VORLANX.CFG"));
+  plat.WriteFile("BIN/VORLANX.CFG", "ARJ ARCHIVE\r\n");
+  plat.path_dirs = {fs::relative(plat.Host("BIN")).string()};
+  StartRun();
+  EXPECT_EQ(fs::path(plat.Host("BIN/VORLANX.CFG")).lexically_normal().string(),
+            settings.ConfigFile);
+  EXPECT_EQ(ARJ, settings.Selection);
+}
+
+// Only the configuration file's own path is a host path: a path in it that
+// begins with '/' is a DOS path on drive C:, as DOS reads it.
+TEST_F(StartupTest, PathsInTheFileStayOnDriveC) {
+  plat.WriteFile("START/VORLANX.CFG", "/V.LOG LOG FILE LOCATION\r\n");
+  StartRun();
+  EXPECT_EQ("/V.LOG", settings.LogFile);
+  EXPECT_NE(std::string::npos, plat.ReadFile("V.LOG").find(" VORLANX "));
+}
+
 TEST_F(StartupTest, WithoutAFileTheDefaultsAreUsed) {
   StartRun();
   EXPECT_EQ((std::vector<Box>{

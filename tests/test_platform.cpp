@@ -85,6 +85,7 @@ bool TestPlatform::GetOpenFileName(Window, std::string& file) {
   if (dialog_answers.empty()) return false;
   file = dialog_answers.front();
   dialog_answers.erase(dialog_answers.begin());
+  FileSystem().AllowHostPath(file);  // the dialog gives host paths
   return !file.empty();
 }
 

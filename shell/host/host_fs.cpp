@@ -140,7 +140,6 @@ bool IsDosName(const std::string& name) {
 
 std::string DosToHost(const std::string& drive_dir, const std::string& dos_path,
                       const std::vector<std::string>& cwd) {
-  if (!dos_path.empty() && dos_path[0] == '/') return dos_path;
   std::string rest = dos_path;
   if (rest.size() >= 2 && rest[1] == ':') {
     if (Upper(rest[0]) != 'C') return {};
@@ -199,6 +198,7 @@ HostFileSystem::HostFileSystem(std::string drive_dir) : drive_dir_(std::move(dri
 }
 
 std::string HostFileSystem::Resolve(const std::string& path) const {
+  if (host_paths_.count(path)) return path;
   return DosToHost(drive_dir_, path, cwd_);
 }
 
@@ -210,7 +210,11 @@ std::string HostFileSystem::CurrentDirectory() const {
 
 std::unique_ptr<File> HostFileSystem::Open(const std::string& path, const std::string& mode) const {
   const std::string host = Resolve(path);
-  if (host.empty() || IsDirectory(host)) return nullptr;
+  if (host.empty()) return nullptr;
+  // Only regular files: a directory is no file to DOS, and a pipe or a
+  // device would block the read or the write.
+  struct stat st {};
+  if (::stat(host.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return nullptr;
   std::FILE* f = std::fopen(host.c_str(), HostMode(mode).c_str());
   if (!f) return nullptr;
   return std::make_unique<HostFile>(f);

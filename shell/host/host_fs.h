@@ -3,10 +3,13 @@
 // Drive C: is one host directory. A DOS path resolves under it one component
 // at a time, ignoring case, the way DOSBox's MOUNT does; a component that does
 // not exist yet (a file or directory being created) takes the name as
-// written. A path that begins with '/' is a host path and passes unchanged.
+// written. '/' separates components as '\' does, as DOS allows; only the
+// host paths that the platform itself handed out (the configuration file's)
+// are used as host paths.
 #pragma once
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -36,8 +39,12 @@ class HostFileSystem {
   explicit HostFileSystem(std::string drive_dir);
 
   const std::string& DriveDir() const { return drive_dir_; }
-  // The host path of a DOS path (or host path), "" when it has none.
+  // The host path of a DOS path (or of an allowed host path), "" when it
+  // has none.
   std::string Resolve(const std::string& path) const;
+  // Lets a host path, which the platform found or was given by the user,
+  // be used as it is.
+  void AllowHostPath(const std::string& host_path) { host_paths_.insert(host_path); }
   // The DOS current directory, e.g. "C:\" or "C:\QUIBTMP".
   std::string CurrentDirectory() const;
 
@@ -49,6 +56,7 @@ class HostFileSystem {
  private:
   std::string drive_dir_;         // host directory of drive C:
   std::vector<std::string> cwd_;  // DOS current directory, components from the root
+  std::set<std::string> host_paths_;  // host paths used as they are
 };
 
 }  // namespace vorlanx

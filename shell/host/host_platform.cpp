@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -98,12 +99,21 @@ std::string HostPlatform::FindInDirectory(const std::string& dir, const std::str
       same = std::toupper(static_cast<unsigned char>(entry[i])) ==
              std::toupper(static_cast<unsigned char>(name[i]));
     }
+    // Only a file will do, not a directory of that name.
+    struct stat st {};
+    if (!same || ::stat((dir + "/" + entry).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
     // Prefer the exact spelling, else the first in byte order.
-    if (same && (found.empty() || entry == name || (found != name && entry < found))) found = entry;
+    if (found.empty() || entry == name || (found != name && entry < found)) found = entry;
   }
   ::closedir(d);
   if (found.empty()) return {};
-  return (std::filesystem::path(dir) / found).string();
+  // A full path, also for a relative PATH entry; the file system takes it
+  // as the host path it is.
+  std::error_code ec;
+  const std::string full =
+      std::filesystem::absolute(std::filesystem::path(dir) / found, ec).lexically_normal().string();
+  fs_.AllowHostPath(full);
+  return full;
 }
 
 bool HostPlatform::LockBatch() {

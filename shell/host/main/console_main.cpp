@@ -41,8 +41,9 @@ constexpr char kUsageText[] =
     "  --version        show the version\n"
     "\n"
     "Messages go to standard error as TITLE: TEXT. Exit status: 0 done,\n"
-    "1 the batch could not be written or started (with --identify: a FILE\n"
-    "could not be named as a DOS path), 2 bad usage.\n"
+    "1 the batch could not be written or started, 2 bad usage. A FILE that\n"
+    "cannot be named as a DOS path on drive C: is refused with the reason\n"
+    "(with --identify: its line shows 0 -).\n"
     "Drive C:, the DOS path and the DOSBox program are set in\n"
     "$XDG_CONFIG_HOME/vorlanx/platform.ini (default ~/.config/vorlanx/platform.ini).\n";
 
@@ -95,21 +96,21 @@ void ShowSettings() {
 }
 
 int Identify(ConsolePlatform& plat, const std::vector<std::string>& files) {
-  int status = kDone;
   for (const std::string& file : files) {
+    ArchiveKind kind = NOT_AN_ARCHIVE;
     const DroppedPath dropped = HostToDos(plat.FileSystem().DriveDir(), file);
-    if (!dropped.ok) {
+    if (dropped.ok) {
+      SetDropFile(dropped.dos);
+      current.FullDropFile = UpperCase(current.FullDropFile);
+      kind = CHKF(current.FullDropFile);
+    } else {
+      // Still one line for it, so that the output keeps step with the files.
       plat.MessageBox(hWnd, "Could not use " + file + ": " + dropped.why, "ERROR",
                       MB_OK | MB_ICONHAND);
-      status = kFailed;
-      continue;
     }
-    SetDropFile(dropped.dos);
-    current.FullDropFile = UpperCase(current.FullDropFile);
-    const ArchiveKind kind = CHKF(current.FullDropFile);
     std::printf("%d %s %s\n", kind, KindWord(kind), file.c_str());
   }
-  return status;
+  return kDone;
 }
 
 int Run(int argc, char** argv) {
