@@ -18,7 +18,7 @@
 
 #include "core/state.h"
 #include "recognition/identify.h"
-#include "shell/host/host_platform.h"
+#include "shell/host/headless_platform.h"
 
 namespace vorlanx {
 namespace {
@@ -28,35 +28,17 @@ using namespace std::string_literals;
 
 // --- The drive and its files ---------------------------------------------------
 
-std::string MakeDrive() {
-  std::string dir = (fs::temp_directory_path() / "vorlanx-bench-XXXXXX").string();
-  if (!::mkdtemp(dir.data())) std::abort();
-  return dir;
-}
-
-class BenchPlatform : public HostPlatform {
+// The benchmark's platform counts the files it opens.
+class BenchPlatform : public HeadlessPlatform {
  public:
-  BenchPlatform() : HostPlatform(MakeDrive()) {}
-  ~BenchPlatform() override {
-    std::error_code ec;
-    fs::remove_all(FileSystem().DriveDir(), ec);
-  }
-  BenchPlatform(const BenchPlatform&) = delete;
-  BenchPlatform& operator=(const BenchPlatform&) = delete;
+  BenchPlatform() : HeadlessPlatform("vorlanx-bench") {}
 
   std::unique_ptr<File> Open(const std::string& path, const std::string& mode) override {
     ++opens;
     return HostPlatform::Open(path, mode);
   }
-  void MessageBox(Window, const std::string&, const std::string&, unsigned) override { ++boxes; }
-  bool WinExec(const std::string&, int) override { return true; }
-  void DragAcceptFiles(Window, bool) override {}
-  void SetWindowText(Window, const std::string&) override {}
-  void InvalidateRect(Window) override {}
-  bool GetOpenFileName(Window, std::string&) override { return false; }
 
   long opens = 0;
-  long boxes = 0;
 };
 
 // Every file is this long: a small archive, longer than the 870 bytes the

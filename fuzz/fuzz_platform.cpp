@@ -8,33 +8,12 @@
 
 namespace vorlanx::fuzz {
 
-namespace {
-
 namespace fs = std::filesystem;
-
-std::string MakeDrive() {
-  std::string dir = (fs::temp_directory_path() / "vorlanx-fuzz-XXXXXX").string();
-  if (!::mkdtemp(dir.data())) std::abort();
-  return dir;
-}
-
-}  // namespace
-
-Platform::Platform() : HostPlatform(MakeDrive()) {}
-
-Platform::~Platform() {
-  std::error_code ec;
-  fs::remove_all(FileSystem().DriveDir(), ec);
-}
-
-std::string Platform::Host(const std::string& relative) const {
-  return FileSystem().DriveDir() + "/" + relative;
-}
 
 Platform& FuzzPlatform() {
   static Platform* const plat = [] {
     // Destroyed at exit, which removes the drive.
-    static Platform p;
+    static Platform p("vorlanx-fuzz");
     SetPlatform(&p);
     InitRunState();
     return &p;

@@ -6,20 +6,13 @@
 #include <sstream>
 
 #include "core/state.h"
+#include "shell/host/headless_platform.h"
 
 namespace vorlanx::test {
 
 namespace fs = std::filesystem;
 
-namespace {
-std::string MakeDrive() {
-  std::string tmpl = (fs::temp_directory_path() / "vorlanx-drive-XXXXXX").string();
-  if (!::mkdtemp(tmpl.data())) std::abort();
-  return tmpl;
-}
-}  // namespace
-
-TestPlatform::TestPlatform() : HostPlatform(MakeDrive()) {
+TestPlatform::TestPlatform() : HostPlatform(MakeTemporaryDirectory("vorlanx-drive")) {
   SetPlatform(this);
   InitRunState();
 }
