@@ -12,8 +12,8 @@
 
 namespace vorlanx {
 
-// Applies the configuration file at `ConfigFile` (a DOS path, or a host path
-// beginning with '/') to the settings. The conversion list is emptied first,
+// Applies the configuration file at `ConfigFile` (a DOS path, or the host
+// path that the start-up search found) to the settings. The conversion list is emptied first,
 // also when the file cannot be opened; every other setting changes only
 // where a line names it.
 void GET_OPTIONS(const std::string& ConfigFile);

@@ -89,13 +89,16 @@ void RemoveEmptyWorkDirectories() {
   for (const char* dir : kWorkDirectories) platform().RemoveDir(dir);
 }
 
-void Recurse_Through() {
+ArchiveKind IdentifyCurrentFile() {
   // Names and signatures are compared in upper case.
   current.FullDropFile = UpperCase(current.FullDropFile);
-
-  // Which archiver made it; not an archive: skip.
   current.Archiver = CHKF(current.FullDropFile);
-  if (current.Archiver == NOT_AN_ARCHIVE) return;
+  return current.Archiver;
+}
+
+void Recurse_Through() {
+  // Which archiver made it; not an archive: skip.
+  if (IdentifyCurrentFile() == NOT_AN_ARCHIVE) return;
 
   // Only the kinds on the conversion list are converted.
   if (!OnConversionList(current.Archiver)) return;

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "core/state.h"
 #include "shell/platform.h"
 
 namespace vorlanx {
@@ -20,6 +21,10 @@ void Recurse_Through();
 // Fills current.FullDropFile with a dropped DOS path as it was given and
 // current.DropFile with the same path without its extension.
 void SetDropFile(const std::string& dos_path);
+
+// The pipeline's first step: upper-cases current.FullDropFile and sets
+// current.Archiver to its kind, which it returns.
+ArchiveKind IdentifyCurrentFile();
 
 // Removes the work directories in the root that are empty; any failure is
 // ignored.

@@ -78,6 +78,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(settings.Selection == first.Selection && settings.ScanFile == first.ScanFile);
 
   // The reader reports nothing.
-  Check(fuzz::FuzzPlatform().boxes == 0);
+  Check(fuzz::FuzzPlatform().box_count == 0);
   return 0;
 }

@@ -1,6 +1,6 @@
 // The platform of a fuzz target: drive C: in a fresh temporary directory,
-// removed when the process ends; message boxes, program starts and the other
-// window calls do nothing.
+// removed when the process ends; message boxes counted, program starts and
+// the other window calls doing nothing.
 #pragma once
 
 #include <cstddef>

@@ -6,26 +6,19 @@
 #include <sstream>
 
 #include "core/state.h"
-#include "shell/host/headless_platform.h"
 
 namespace vorlanx::test {
 
 namespace fs = std::filesystem;
 
-TestPlatform::TestPlatform() : HostPlatform(MakeTemporaryDirectory("vorlanx-drive")) {
+TestPlatform::TestPlatform() : HeadlessPlatform("vorlanx-drive") {
   SetPlatform(this);
   InitRunState();
 }
 
 TestPlatform::~TestPlatform() {
   UnlockBatch();
-  std::error_code ec;
-  fs::remove_all(FileSystem().DriveDir(), ec);
   SetPlatform(nullptr);
-}
-
-std::string TestPlatform::Host(const std::string& relative) const {
-  return FileSystem().DriveDir() + "/" + relative;
 }
 
 void TestPlatform::WriteFile(const std::string& relative, const std::string& bytes) const {

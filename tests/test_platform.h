@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/host/host_platform.h"
+#include "shell/host/headless_platform.h"
 
 namespace vorlanx::test {
 
@@ -18,15 +18,13 @@ struct Box {
   bool operator==(const Box&) const = default;
 };
 
-class TestPlatform : public HostPlatform {
+class TestPlatform : public HeadlessPlatform {
  public:
   // Makes a fresh drive C: and installs this platform; removes both again
   // when destroyed.
   TestPlatform();
   ~TestPlatform() override;
 
-  // Host path of a DOS-relative name under drive C: ("IN/DEMO.ZIP").
-  std::string Host(const std::string& relative) const;
   // Writes a file under drive C:, creating its directories.
   void WriteFile(const std::string& relative, const std::string& bytes) const;
   // The bytes of a file under drive C: ("" when missing).

@@ -25,14 +25,16 @@ class HeadlessPlatform : public HostPlatform {
   // Host path of a name under drive C: ("F.EXE", "CFG/VORLANX.CFG").
   std::string Host(const std::string& relative) const;
 
-  void MessageBox(Window, const std::string&, const std::string&, unsigned) override { ++boxes; }
+  void MessageBox(Window, const std::string&, const std::string&, unsigned) override {
+    ++box_count;
+  }
   bool WinExec(const std::string&, int) override { return true; }
   void DragAcceptFiles(Window, bool) override {}
   void SetWindowText(Window, const std::string&) override {}
   void InvalidateRect(Window) override {}
   bool GetOpenFileName(Window, std::string&) override { return false; }
 
-  std::size_t boxes = 0;  // message boxes shown so far
+  std::size_t box_count = 0;  // message boxes shown so far
 };
 
 }  // namespace vorlanx

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 
@@ -24,21 +23,6 @@ bool SameIgnoringCase(const std::string& a, const std::string& b) {
                                             [](char x, char y) { return Upper(x) == Upper(y); });
 }
 
-// Names in `dir` that equal `name` ignoring case, in byte order.
-std::vector<std::string> CaseMatches(const std::string& dir, const std::string& name) {
-  std::vector<std::string> found;
-  DIR* d = ::opendir(dir.c_str());
-  if (!d) return found;
-  while (const dirent* e = ::readdir(d)) {
-    const std::string entry = e->d_name;
-    if (entry == "." || entry == "..") continue;
-    if (SameIgnoringCase(entry, name)) found.push_back(entry);
-  }
-  ::closedir(d);
-  std::sort(found.begin(), found.end());
-  return found;
-}
-
 // The host entry a DOS component names: the one spelled exactly as written,
 // else the first case-insensitive match in byte order, else the name as
 // written (something about to be created).
@@ -46,10 +30,8 @@ std::string MatchComponent(const std::string& dir, const std::string& name) {
   // The exact spelling wins, and needs no scan of the directory.
   struct stat st {};
   if (::lstat((dir + "/" + name).c_str(), &st) == 0) return name;
-  const std::vector<std::string> found = CaseMatches(dir, name);
-  if (found.empty()) return name;
-  if (std::find(found.begin(), found.end(), name) != found.end()) return name;
-  return found.front();
+  const std::vector<std::string> found = NamesIgnoringCase(dir, name);
+  return found.empty() ? name : found.front();
 }
 
 // Splits the directory part of a DOS path into components, applying "." and
@@ -81,6 +63,20 @@ bool IsDosNameChar(char c) {
   if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
   static const std::string kSpecial = "!#$%&'()-@^_`{}~";
   return kSpecial.find(c) != std::string::npos;
+}
+
+// The components of a DOS path from the root of drive C:, a relative path
+// taken against `cwd`; false for a path on another drive.
+bool ParseDosPath(const std::string& dos_path, const std::vector<std::string>& cwd,
+                  std::vector<std::string>& parts) {
+  std::string rest = dos_path;
+  if (rest.size() >= 2 && rest[1] == ':') {
+    if (Upper(rest[0]) != 'C') return false;
+    rest.erase(0, 2);
+  }
+  const bool absolute = !rest.empty() && (rest[0] == '\\' || rest[0] == '/');
+  parts = DosComponents(rest, absolute ? std::vector<std::string>{} : cwd);
+  return true;
 }
 
 // The host path of DOS components taken from the root of the drive.
@@ -128,6 +124,20 @@ std::string HostMode(const std::string& mode) {
 
 }  // namespace
 
+std::vector<std::string> NamesIgnoringCase(const std::string& dir, const std::string& name) {
+  std::vector<std::string> found;
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return found;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string entry = e->d_name;
+    if (entry == "." || entry == "..") continue;
+    if (SameIgnoringCase(entry, name)) found.push_back(entry);
+  }
+  ::closedir(d);
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
 bool IsDosName(const std::string& name) {
   const std::size_t dot = name.find('.');
   const std::string base = name.substr(0, dot);
@@ -140,29 +150,24 @@ bool IsDosName(const std::string& name) {
 
 std::string DosToHost(const std::string& drive_dir, const std::string& dos_path,
                       const std::vector<std::string>& cwd) {
-  std::string rest = dos_path;
-  if (rest.size() >= 2 && rest[1] == ':') {
-    if (Upper(rest[0]) != 'C') return {};
-    rest.erase(0, 2);
-  }
-  const bool absolute = !rest.empty() && (rest[0] == '\\' || rest[0] == '/');
-  return ResolveComponents(drive_dir,
-                           DosComponents(rest, absolute ? std::vector<std::string>{} : cwd));
+  std::vector<std::string> parts;
+  if (!ParseDosPath(dos_path, cwd, parts)) return {};
+  return ResolveComponents(drive_dir, parts);
 }
 
 DroppedPath HostToDos(const std::string& drive_dir, const std::string& host_path) {
   DroppedPath out{false, {}, host_path, {}};
-  std::error_code ec;
+  std::error_code abs_ec, root_ec, parent_ec;
   std::string trimmed = host_path;
   while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
-  const fs::path abs = fs::absolute(fs::path(trimmed), ec).lexically_normal();
-  const fs::path root = fs::weakly_canonical(fs::path(drive_dir), ec);
-  const fs::path parent = fs::weakly_canonical(abs.parent_path(), ec);
+  const fs::path abs = fs::absolute(fs::path(trimmed), abs_ec).lexically_normal();
+  const fs::path root = fs::weakly_canonical(fs::path(drive_dir), root_ec);
+  const fs::path parent = fs::weakly_canonical(abs.parent_path(), parent_ec);
   const fs::path full = parent / abs.filename();
 
   // The path must lie under drive C:'s directory.
   const fs::path rel = full.lexically_relative(root);
-  if (ec || rel.empty() || *rel.begin() == ".." || rel == ".") {
+  if (abs_ec || root_ec || parent_ec || rel.empty() || *rel.begin() == ".." || rel == ".") {
     out.why = "it is not on drive C: (" + root.string() + ")";
     return out;
   }
@@ -177,7 +182,7 @@ DroppedPath HostToDos(const std::string& drive_dir, const std::string& host_path
       out.why = "\"" + name + "\" is not a DOS name (8.3 characters)";
       return out;
     }
-    if (CaseMatches(dir.string(), name).size() > 1) {
+    if (NamesIgnoringCase(dir.string(), name).size() > 1) {
       out.why = "\"" + name + "\" has a twin that differs only in case";
       return out;
     }
@@ -232,14 +237,8 @@ bool HostFileSystem::Exists(const std::string& path) const {
 }
 
 bool HostFileSystem::ChangeDir(const std::string& path) {
-  std::string rest = path;
-  if (rest.size() >= 2 && rest[1] == ':') {
-    if (Upper(rest[0]) != 'C') return false;
-    rest.erase(0, 2);
-  }
-  const bool absolute = !rest.empty() && (rest[0] == '\\' || rest[0] == '/');
-  std::vector<std::string> parts =
-      DosComponents(rest, absolute ? std::vector<std::string>{} : cwd_);
+  std::vector<std::string> parts;
+  if (!ParseDosPath(path, cwd_, parts)) return false;
   if (!IsDirectory(ResolveComponents(drive_dir_, parts))) return false;
   cwd_ = std::move(parts);
   return true;

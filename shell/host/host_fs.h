@@ -24,6 +24,10 @@ inline constexpr std::size_t kMaxDosPath = 79;
 // dot and 1 to 3 more, from letters, digits and ! # $ % & ' ( ) - @ ^ _ ` { } ~.
 bool IsDosName(const std::string& name);
 
+// Names in the host directory `dir` that equal `name` ignoring case, in
+// byte order.
+std::vector<std::string> NamesIgnoringCase(const std::string& dir, const std::string& name);
+
 // The host path of a DOS path under `drive_dir`, resolved case-insensitively.
 // `cwd` is the DOS current directory as components from the root, used for
 // a path without a leading backslash. "" for a path on another drive.
@@ -54,8 +58,8 @@ class HostFileSystem {
   bool ChangeDir(const std::string& path);
 
  private:
-  std::string drive_dir_;         // host directory of drive C:
-  std::vector<std::string> cwd_;  // DOS current directory, components from the root
+  std::string drive_dir_;             // host directory of drive C:
+  std::vector<std::string> cwd_;      // DOS current directory, components from the root
   std::set<std::string> host_paths_;  // host paths used as they are
 };
 

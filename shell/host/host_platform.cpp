@@ -1,12 +1,11 @@
 #include "shell/host/host_platform.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -65,14 +64,13 @@ LocalTime HostPlatform::Now() {
   return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
 }
 
-std::vector<std::string> HostPlatform::PathDirectories() {
+std::vector<std::string> HostPathDirectories() {
   std::vector<std::string> dirs;
   const char* p = std::getenv("PATH");
   if (!p) return dirs;
   std::string dir;
   for (const char* c = p;; ++c) {
     if (*c == ':' || *c == '\0') {
-      // An empty entry means the working directory, as the shell reads it.
       dirs.push_back(dir.empty() ? "." : dir);
       dir.clear();
       if (*c == '\0') break;
@@ -83,29 +81,25 @@ std::vector<std::string> HostPlatform::PathDirectories() {
   return dirs;
 }
 
+std::vector<std::string> HostPlatform::PathDirectories() {
+  return HostPathDirectories();
+}
+
 std::string HostPlatform::StartDirectory() {
   return start_dir_;
 }
 
 std::string HostPlatform::FindInDirectory(const std::string& dir, const std::string& name) {
-  DIR* d = ::opendir(dir.c_str());
-  if (!d) return {};
-  std::string found;
-  while (const dirent* e = ::readdir(d)) {
-    const std::string entry = e->d_name;
-    if (entry.size() != name.size()) continue;
-    bool same = true;
-    for (std::size_t i = 0; i < entry.size() && same; ++i) {
-      same = std::toupper(static_cast<unsigned char>(entry[i])) ==
-             std::toupper(static_cast<unsigned char>(name[i]));
-    }
-    // Only a file will do, not a directory of that name.
+  // Only a file will do, not a directory of that name; the exact spelling
+  // first, else the first in byte order.
+  std::vector<std::string> files;
+  for (const std::string& entry : NamesIgnoringCase(dir, name)) {
     struct stat st {};
-    if (!same || ::stat((dir + "/" + entry).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    // Prefer the exact spelling, else the first in byte order.
-    if (found.empty() || entry == name || (found != name && entry < found)) found = entry;
+    if (::stat((dir + "/" + entry).c_str(), &st) == 0 && S_ISREG(st.st_mode))
+      files.push_back(entry);
   }
-  ::closedir(d);
+  const auto exact = std::find(files.begin(), files.end(), name);
+  const std::string found = exact != files.end() ? *exact : files.empty() ? "" : files.front();
   if (found.empty()) return {};
   // A full path, also for a relative PATH entry; the file system takes it
   // as the host path it is.

@@ -13,6 +13,10 @@
 
 namespace vorlanx {
 
+// The directories of the host's PATH variable, in their order; an empty
+// entry stands for the working directory, as the shell reads it.
+std::vector<std::string> HostPathDirectories();
+
 class HostPlatform : public Platform {
  public:
   explicit HostPlatform(std::string drive_dir);

@@ -14,7 +14,9 @@
 #include <iterator>
 #include <sstream>
 
+#include "core/batch.h"
 #include "shell/host/host_fs.h"
+#include "shell/host/host_platform.h"
 
 extern char** environ;
 
@@ -226,16 +228,6 @@ std::string Quoted(const std::string& s) {
   return "\"" + s + "\"";
 }
 
-// A -c text: DOSBox reads it as a batch line, so '%' is doubled.
-std::string DosboxCommand(const std::string& s) {
-  std::string out;
-  for (char c : s) {
-    out += c;
-    if (c == '%') out += '%';
-  }
-  return out;
-}
-
 // Why a host directory cannot be mounted, "" when it can.
 std::string MountProblem(const std::string& what, const std::string& dir) {
   if (dir.empty()) return what + " is not set";
@@ -259,16 +251,9 @@ bool IsExecutableFile(const std::string& path) {
 // The host path of the DOSBox executable, "" when there is none.
 std::string FindExecutable(const std::string& program) {
   if (program.find('/') != std::string::npos) return IsExecutableFile(program) ? program : "";
-  const char* env = std::getenv("PATH");
-  const std::string path = env ? env : "/usr/local/bin:/usr/bin:/bin";
-  std::size_t start = 0;
-  while (start <= path.size()) {
-    std::size_t end = path.find(':', start);
-    if (end == std::string::npos) end = path.size();
-    const std::string dir = end == start ? "." : path.substr(start, end - start);
+  for (const std::string& dir : HostPathDirectories()) {
     const std::string candidate = dir + "/" + program;
     if (IsExecutableFile(candidate)) return candidate;
-    start = end + 1;
   }
   return {};
 }
@@ -402,13 +387,13 @@ std::vector<std::string> DosboxArguments(const RunnerSettings& settings, std::st
       "C:",
       "PATH " + RunPath(settings.dos_path),
       "CD \\",
-      "CALL \\THEBATCH.BAT",
+      std::string("CALL ") + kBatchFile,
       "EXIT",
   };
   std::vector<std::string> args = {settings.program, "-conf", "/dev/null", "-noautoexec"};
   for (const std::string& c : commands) {
     args.push_back("-c");
-    args.push_back(DosboxCommand(c));
+    args.push_back(BatchPath(c));
   }
   return args;
 }
@@ -428,9 +413,9 @@ StartResult StartBatch(const RunnerSettings& settings, int lock_fd) {
   // The preflight: a program that DOS cannot find sets no exit code, so the
   // delete line after it would destroy an archive that nothing extracted.
   bool read_ok = false;
-  const std::string batch = ReadHostFile(DosToHost(settings.drive_dir, "\\THEBATCH.BAT"), &read_ok);
+  const std::string batch = ReadHostFile(DosToHost(settings.drive_dir, kBatchFile), &read_ok);
   if (!read_ok) {
-    result.error = "The batch file \\THEBATCH.BAT cannot be read.";
+    result.error = std::string("The batch file ") + kBatchFile + " cannot be read.";
     return result;
   }
   result.missing = MissingPrograms(batch, RunPath(settings.dos_path), HostFileExists(settings));

@@ -4,14 +4,12 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "config/config.h"
 #include "core/drop.h"
 #include "core/state.h"
-#include "recognition/identify.h"
 #include "shell/host/console_platform.h"
 #include "shell/host/platform_settings.h"
 #include "shell/startup.h"
@@ -101,8 +99,7 @@ int Identify(ConsolePlatform& plat, const std::vector<std::string>& files) {
     const DroppedPath dropped = HostToDos(plat.FileSystem().DriveDir(), file);
     if (dropped.ok) {
       SetDropFile(dropped.dos);
-      current.FullDropFile = UpperCase(current.FullDropFile);
-      kind = CHKF(current.FullDropFile);
+      kind = IdentifyCurrentFile();
     } else {
       // Still one line for it, so that the output keeps step with the files.
       plat.MessageBox(hWnd, "Could not use " + file + ": " + dropped.why, "ERROR",
