@@ -301,10 +301,6 @@ void UseDefaults() {
   settings.ScanSwitch = " ";
 }
 
-}  // namespace vorlanx
-
-namespace vorlanx {
-
 const char* KindWord(ArchiveKind kind) {
   if (kind == HA) return "HA";  // recognised, but no configuration line names it
   for (const KindName& target : kTargetNames) {

@@ -27,22 +27,18 @@ struct FileCounts {
   std::vector<std::string> modes;  // the mode of every open
 };
 
-class CountedFile : public File {
+class CountedFile : public test::ForwardingFile {
  public:
   CountedFile(std::unique_ptr<File> inner, FileCounts& counts)
-      : inner_(std::move(inner)), counts_(counts) {}
+      : ForwardingFile(std::move(inner)), counts_(counts) {}
   ~CountedFile() override { --counts_.open_now; }
   std::size_t Read(void* buf, std::size_t n) override {
     ++counts_.reads;
     counts_.requested += n;
-    return inner_->Read(buf, n);
+    return ForwardingFile::Read(buf, n);
   }
-  bool Write(const void* buf, std::size_t n) override { return inner_->Write(buf, n); }
-  bool Seek(std::int64_t offset, Whence whence) override { return inner_->Seek(offset, whence); }
-  std::int64_t Tell() override { return inner_->Tell(); }
 
  private:
-  std::unique_ptr<File> inner_;
   FileCounts& counts_;
 };
 

@@ -72,20 +72,15 @@ std::string NameWithAttributes(std::uint16_t internal, std::uint32_t external) {
 
 // --- A platform that knows which files are open ------------------------------
 
-class TrackedFile : public File {
+class TrackedFile : public test::ForwardingFile {
  public:
   TrackedFile(std::unique_ptr<File> inner, int& open_now)
-      : inner_(std::move(inner)), open_now_(open_now) {
+      : ForwardingFile(std::move(inner)), open_now_(open_now) {
     ++open_now_;
   }
   ~TrackedFile() override { --open_now_; }
-  std::size_t Read(void* buf, std::size_t n) override { return inner_->Read(buf, n); }
-  bool Write(const void* buf, std::size_t n) override { return inner_->Write(buf, n); }
-  bool Seek(std::int64_t offset, Whence whence) override { return inner_->Seek(offset, whence); }
-  std::int64_t Tell() override { return inner_->Tell(); }
 
  private:
-  std::unique_ptr<File> inner_;
   int& open_now_;
 };
 

@@ -3,6 +3,7 @@
 // drops given as lists (DOS paths, or host paths beginning with '/').
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,20 @@ struct Box {
   std::string title;
   unsigned style;
   bool operator==(const Box&) const = default;
+};
+
+// A file that passes every call on to another; tests derive from it to
+// watch what is done to the files a platform opens.
+class ForwardingFile : public File {
+ public:
+  explicit ForwardingFile(std::unique_ptr<File> inner) : inner_(std::move(inner)) {}
+  std::size_t Read(void* buf, std::size_t n) override { return inner_->Read(buf, n); }
+  bool Write(const void* buf, std::size_t n) override { return inner_->Write(buf, n); }
+  bool Seek(std::int64_t offset, Whence whence) override { return inner_->Seek(offset, whence); }
+  std::int64_t Tell() override { return inner_->Tell(); }
+
+ private:
+  std::unique_ptr<File> inner_;
 };
 
 class TestPlatform : public HeadlessPlatform {
