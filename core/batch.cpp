@@ -1,23 +1,32 @@
 #include "core/batch.h"
 
-#include "core/state.h"
-#include "shell/platform.h"
-
 namespace vorlanx {
 
-std::string BatchPath(const std::string& path) {
-  std::string out;
-  out.reserve(path.size());
-  for (char c : path) {
-    out += c;
-    if (c == '%') out += '%';
+namespace {
+
+// The header of every drop's batch: the work directories, then the change
+// into the one that is extracted into and packed from.
+static const char* const kBatchHeader[] = {
+    "MD \\VORLANX", "MD \\VORLANX\\ERROR", "MD \\VORLANX\\VIRUS", "MD \\QUIBTMP", "CD \\QUIBTMP",
+};
+
+}  // namespace
+
+bool WriteBatchHeader(Platform& platform) {
+  auto bat = platform.Open(kBatchFile, "w+");
+  if (!bat) return false;
+  std::string header;
+  for (const char* line : kBatchHeader) {
+    if (!header.empty()) header += kCrLf;
+    header += line;
   }
-  return out;
+  bat->Write(header);
+  return true;
 }
 
-void WriteBat(const std::string& first, const std::string& second, const std::string& third,
-              std::int16_t Type) {
-  auto bat = platform().Open(kBatchFile, "at");
+void WriteBatchLine(Run& run, const std::string& first, const std::string& second,
+                    const std::string& third, FollowUp follow_up) {
+  auto bat = run.platform.Open(kBatchFile, "at");
   if (!bat) return;
 
   // The command line, always with both separating blanks.
@@ -26,22 +35,16 @@ void WriteBat(const std::string& first, const std::string& second, const std::st
   // The follow-up line names the dropped archive, whatever the command names.
   // The scanners report a find with different exit codes: TBSCAN with 4,
   // the others with 1.
-  std::string Combined;
-  const std::string archive = BatchPath(current.FullDropFile);
-  if (Type == FOLLOW_ERROR) {
-    Combined = "@IF ERRORLEVEL == 1 MOVE " + archive + " \\VORLANX\\ERROR";
-  } else if (Type == FOLLOW_VIRUS) {
-    const char* level = settings.VirusProgram == SCANNER_TBSCAN ? "4" : "1";
-    Combined = std::string("@IF ERRORLEVEL == ") + level + " MOVE " + archive + " \\VORLANX\\VIRUS";
+  const std::string archive = BatchPath(run.file.path);
+  if (follow_up == FollowUp::kError) {
+    line += kCrLf + ("@IF ERRORLEVEL == 1 MOVE " + archive + " \\VORLANX\\ERROR");
+  } else if (follow_up == FollowUp::kVirus) {
+    const char* level = run.settings.scanner == Scanner::kTbscan ? "4" : "1";
+    line += kCrLf + (std::string("@IF ERRORLEVEL == ") + level + " MOVE " + archive +
+                     " \\VORLANX\\VIRUS");
   }
-  if (!Combined.empty()) line += kCrLf + Combined;
 
   bat->Write(line);
-}
-
-int RunBatch() {
-  platform().WinExec(kBatchFile, SW_SHOWMINIMIZED);
-  return 0;
 }
 
 }  // namespace vorlanx

@@ -1,36 +1,29 @@
-// The batch file: one command line at a time with the line that moves the
-// dropped archive aside when the command fails, and its start.
+// The batch file: its header, and one command line at a time with the line
+// that moves the dropped archive aside when the command fails.
 #pragma once
 
-#include <cstdint>
 #include <string>
+
+#include "core/run.h"
+#include "platform/text.h"
 
 namespace vorlanx {
 
-// The batch file, in the root of the current drive.
-inline constexpr char kBatchFile[] = "\\THEBATCH.BAT";
-
-// A DOS text line break.
-inline constexpr char kCrLf[] = "\r\n";
-
 // What follows a command line.
-enum : std::int16_t {
-  FOLLOW_NONE = 1,   // nothing
-  FOLLOW_ERROR = 2,  // move the dropped archive into \VORLANX\ERROR on exit code 1 or more
-  FOLLOW_VIRUS = 4,  // move it into \VORLANX\VIRUS when the scanner reports a find
+enum class FollowUp {
+  kNone,   // nothing
+  kError,  // move the dropped archive into \VORLANX\ERROR on exit code 1 or more
+  kVirus,  // move it into \VORLANX\VIRUS when the scanner reports a find
 };
 
-// A path as it must stand in the batch file: every '%' doubled, since the
-// command interpreter reads a single one as the start of a variable.
-std::string BatchPath(const std::string& path);
+// Creates the batch file anew with its header; false when it cannot be
+// created.
+bool WriteBatchHeader(Platform& platform);
 
-// Appends a line break, `first`, a blank, `second`, a blank, `third`, and the
-// follow-up line chosen by `Type`. A batch file that cannot be opened loses
-// the line without a report.
-void WriteBat(const std::string& first, const std::string& second, const std::string& third,
-              std::int16_t Type);
-
-// Starts the batch without waiting for it; returns 0 in every case.
-int RunBatch();
+// Appends a line break, `first`, a blank, `second`, a blank, `third`, and
+// the follow-up line, which names the file in hand. A batch file that
+// cannot be opened loses the line without a report.
+void WriteBatchLine(Run& run, const std::string& first, const std::string& second,
+                    const std::string& third, FollowUp follow_up);
 
 }  // namespace vorlanx

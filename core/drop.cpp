@@ -1,24 +1,17 @@
 #include "core/drop.h"
 
-#include <algorithm>
-#include <cstdint>
+#include <cstddef>
 
 #include "core/batch.h"
 #include "core/commands.h"
 #include "core/log.h"
-#include "core/state.h"
+#include "platform/text.h"
 #include "recognition/identify.h"
 #include "recognition/stamp.h"
 
 namespace vorlanx {
 
 namespace {
-
-// The header of every drop's batch: the work directories, then the change
-// into the one that is extracted into and packed from.
-static const char* const kBatchHeader[] = {
-    "MD \\VORLANX", "MD \\VORLANX\\ERROR", "MD \\VORLANX\\VIRUS", "MD \\QUIBTMP", "CD \\QUIBTMP",
-};
 
 // The work directories, in the order in which they can be removed (the
 // inner ones first).
@@ -39,149 +32,170 @@ constexpr unsigned char kDeflatedMaximum = 2;
 // the same batch file and share \QUIBTMP.
 constexpr char kBatchBusy[] =
     "A conversion batch is still running; drop the files again when it has ended";
+constexpr char kBatchCannotBeOpened[] = "Cannot open main processing batch file";
 
 // The box for a dropped archive that cannot be opened.
-void CouldNotOpen() {
-  text.TempMsg = "Could not open " + current.DropFile;
-  platform().MessageBox(hWnd, text.TempMsg, "ERROR", MB_OK | MB_ICONHAND);
+void CouldNotOpen(Run& run) {
+  run.platform.ShowMessage("ERROR", FillIn("Could not open %s", {run.file.base}),
+                           Severity::kError);
 }
 
 bool Contains(const std::string& s, const char* part) {
   return s.find(part) != std::string::npos;
 }
 
-bool OnConversionList(ArchiveKind kind) {
-  const auto used = settings.x.begin() + kConversionListUsed;
-  return std::find(settings.x.begin(), used, kind) != used;
+bool CanOpen(Run& run) {
+  return run.platform.Open(run.file.path, "r") != nullptr;
 }
 
-bool CanOpen() {
-  return platform().Open(current.FullDropFile, "r") != nullptr;
-}
-
-// Creates the batch file anew with its header.
-bool WriteBatchHeader() {
-  auto bat = platform().Open(kBatchFile, "w+");
-  if (!bat) return false;
-  std::string header;
-  for (const char* line : kBatchHeader) {
-    if (!header.empty()) header += kCrLf;
-    header += line;
+// True when the file in hand is a PKZIP2 archive already made with maximum
+// compression (the low byte of its first local header's flag is 2); false
+// also when it cannot be opened, after its box.
+bool AtMaximumCompression(Run& run, bool& cannot_open) {
+  // The bytes are read as they are: a text-mode read could shift them.
+  unsigned char head[kShortcutRead] = {};
+  auto zip = run.platform.Open(run.file.path, "r");
+  if (!zip) {
+    cannot_open = true;
+    return false;
   }
-  bat->Write(header);
+  const std::size_t got = zip->Read(head, sizeof head);
+  return got > kFlagOffset && head[kFlagOffset] == kDeflatedMaximum;
+}
+
+// True when the file in hand carries an authenticity stamp. A stamped ZIP
+// archive is noted in the log.
+bool Stamped(Run& run) {
+  auto archive = run.platform.Open(run.file.path, "rb");
+  if (!archive) {
+    ReportError(run.platform, "Problems opening file to check -AV stamp");
+    return false;
+  }
+  if (!HasAuthenticityStamp(*archive, run.file.kind)) return false;
+  if (run.file.kind != ARJ) WriteLogLine(run, FillIn("%s is -AV Stamped", {run.file.base}));
   return true;
 }
 
 }  // namespace
 
-void SetDropFile(const std::string& dos_path) {
-  current.FullDropFile = dos_path;
-  // Drive, directory and base name joined again: the path up to the dot of
-  // its file name. A dot in a directory name is not an extension.
-  const std::size_t name_start =
-      dos_path.find_last_of("\\:") == std::string::npos ? 0 : dos_path.find_last_of("\\:") + 1;
-  const std::size_t dot = dos_path.find_last_of('.');
-  current.DropFile =
-      (dot != std::string::npos && dot >= name_start) ? dos_path.substr(0, dot) : dos_path;
+void RemoveEmptyWorkDirectories(Platform& platform) {
+  for (const char* dir : kWorkDirectories) platform.RemoveDir(dir);
 }
 
-void RemoveEmptyWorkDirectories() {
-  for (const char* dir : kWorkDirectories) platform().RemoveDir(dir);
-}
-
-ArchiveKind IdentifyCurrentFile() {
+ArchiveKind IdentifyFileInHand(Run& run) {
   // Names and signatures are compared in upper case.
-  current.FullDropFile = UpperCase(current.FullDropFile);
-  current.Archiver = CHKF(current.FullDropFile);
-  return current.Archiver;
+  run.file.path = UpperCase(run.file.path);
+  const Identification found = IdentifyArchive(run.platform, run.file.path);
+  switch (found.problem) {
+    case Identification::Problem::kCannotOpen:
+      ReportError(run.platform, FillIn("Could not open %s", {run.file.base}));
+      break;
+    case Identification::Problem::kShortHeader:
+      ReportError(run.platform, "Could not perform Fread() function");
+      break;
+    case Identification::Problem::kNone:
+      break;
+  }
+  run.file.kind = found.kind;
+  return found.kind;
 }
 
-void Recurse_Through() {
+void ConvertFile(Run& run) {
+  const Settings& s = run.settings;
+
   // Which archiver made it; not an archive: skip.
-  if (IdentifyCurrentFile() == NOT_AN_ARCHIVE) return;
+  if (IdentifyFileInHand(run) == NOT_AN_ARCHIVE) return;
 
   // Only the kinds on the conversion list are converted.
-  if (!OnConversionList(current.Archiver)) return;
+  if (!OnConversionList(s, run.file.kind)) return;
 
   // Nothing can convert a kind that cannot be extracted, nor anything while
   // the target cannot be created: its delete line would destroy the archive
   // unread, or its contents would be left unpacked in the work directory.
-  if (!HasExtractionCommand(current.Archiver) || !HasCreationCommand(settings.Selection)) return;
+  if (!CanExtract(run.file.kind) || !CanCreate(s.target)) return;
 
   // PKZIP2 to PKZIP2: an archive made with maximum compression gains nothing.
-  if (current.Archiver == PKZIP2 && settings.Selection == PKZIP2 && settings.Normal2Extra) {
-    // The bytes are read as they are: a text-mode read could shift them.
-    unsigned char head[kShortcutRead] = {};
-    std::size_t got = 0;
-    if (auto zip = platform().Open(current.FullDropFile, "r")) {
-      got = zip->Read(head, sizeof head);
-    } else {
-      CouldNotOpen();
+  if (run.file.kind == PKZIP2 && s.target == PKZIP2 && s.skip_maximum_compression) {
+    bool cannot_open = false;
+    const bool at_maximum = AtMaximumCompression(run, cannot_open);
+    if (cannot_open) {
+      CouldNotOpen(run);
       return;
     }
-    if (got > kFlagOffset && head[kFlagOffset] == kDeflatedMaximum) return;
+    if (at_maximum) return;
   }
 
   // Executables only when asked for.
-  if (Contains(current.FullDropFile, ".EXE") && !settings.EXP_EXE) return;
-  if (Contains(current.FullDropFile, ".COM") && !settings.EXP_EXE) return;
+  if (Contains(run.file.path, ".EXE") && !s.take_executables) return;
+  if (Contains(run.file.path, ".COM") && !s.take_executables) return;
 
   // An authenticity stamp is kept unless the user asked to break it.
-  if (current.Archiver == PKZIP1 || current.Archiver == PKZIP2 || current.Archiver == ARJ) {
-    if (checkthatav(current.DropFile) != 0 && !settings.BreakAv) return;
+  if (run.file.kind == PKZIP1 || run.file.kind == PKZIP2 || run.file.kind == ARJ) {
+    if (Stamped(run) && !s.break_stamps) return;
   }
 
   // The archive must be readable.
-  if (!CanOpen()) {
-    CouldNotOpen();
+  if (!CanOpen(run)) {
+    CouldNotOpen(run);
     return;
   }
 
   // Extract, scan, delete the original, re-pack.
-  Expand(current.DropFile);
-  if (settings.Check4Virus) VirusCheck(current.DropFile);
-  if (settings.DeleteFiles) WriteBat("@DEL", BatchPath(current.FullDropFile), " ", FOLLOW_NONE);
-  ReZip(current.DropFile);
+  WriteExtraction(run);
+  if (s.scan) WriteScan(run);
+  if (s.delete_originals) {
+    WriteBatchLine(run, "@DEL", BatchPath(run.file.path), " ", FollowUp::kNone);
+  }
+  WriteRepacking(run);
 }
 
-bool WMDropFiles(DropHandle WParam, Window) {
-  // One batch at a time.
-  if (!platform().LockBatch()) {
-    ErrorMsg(kBatchBusy, 0);
-    platform().DragFinish(WParam);
-    return false;
+DropResult HandleDrop(Run& run, const std::vector<std::string>& paths) {
+  Platform& platform = run.platform;
+  const DropResult refused{false, {BatchStart::Outcome::kNotStarted, {}}};
+
+  // One batch at a time. A batch file that cannot be locked cannot be
+  // written either.
+  switch (platform.LockBatch()) {
+    case BatchLock::kTaken:
+      break;
+    case BatchLock::kBusy:
+      ReportError(platform, kBatchBusy);
+      return refused;
+    case BatchLock::kUnavailable:
+      ReportError(platform, kBatchCannotBeOpened, true);
+      return refused;
   }
 
   // The batch file, created anew with its header.
-  if (!WriteBatchHeader()) {
-    ErrorMsg("Cannot open main processing batch file", 1);
-    platform().UnlockBatch();
-    platform().DragFinish(WParam);
-    return false;
+  if (!WriteBatchHeader(platform)) {
+    ReportError(platform, kBatchCannotBeOpened, true);
+    platform.UnlockBatch();
+    return refused;
   }
 
   // Every dropped file, in the order of the drop.
-  const unsigned count = platform().DragQueryCount(WParam);
-  for (unsigned i = 0; i < count; ++i) {
-    const DroppedPath dropped = platform().DragQueryFile(WParam, i);
+  for (const std::string& path : paths) {
+    const DroppedPath dropped = platform.DosPathOf(path);
     if (!dropped.ok) {
-      platform().MessageBox(hWnd, "Could not use " + dropped.host + ": " + dropped.why, "ERROR",
-                            MB_OK | MB_ICONHAND);
+      platform.ShowMessage("ERROR", "Could not use " + dropped.host + ": " + dropped.why,
+                           Severity::kError);
       continue;
     }
-    SetDropFile(dropped.dos);
-    Recurse_Through();
+    TakeFile(run.file, dropped.dos);
+    ConvertFile(run);
   }
 
   // Tidy up before the batch starts: a removal after the start could take
   // \QUIBTMP away from the batch that has just made it.
-  if (!platform().ChangeDir("\\")) ErrorMsg("Could not change to root directory", 0);
-  RemoveEmptyWorkDirectories();
+  if (!platform.ChangeDir("\\")) ReportError(platform, "Could not change to root directory");
+  RemoveEmptyWorkDirectories(platform);
 
-  RunBatch();
-  platform().UnlockBatch();
-  platform().DragFinish(WParam);
-  return true;
+  DropResult result{true, platform.StartBatch()};
+  if (result.start.outcome == BatchStart::Outcome::kFailed) {
+    platform.ShowMessage("ERROR", result.start.error, Severity::kError);
+  }
+  platform.UnlockBatch();
+  return result;
 }
 
 }  // namespace vorlanx

@@ -1,33 +1,36 @@
-// A drop of files: the batch header, the per-file pipeline, the start of
-// the batch and the tidying of the work directories.
+// A drop of files: the batch header, the per-file pipeline, the tidying of
+// the work directories and the start of the batch.
 #pragma once
 
 #include <string>
+#include <vector>
 
-#include "core/state.h"
-#include "shell/platform.h"
+#include "core/run.h"
 
 namespace vorlanx {
 
-// Handles one drop. Returns true when the batch file was written (it is
-// then started as well, unless the start itself fails), false when the drop
-// was refused or the batch file could not be created.
-bool WMDropFiles(DropHandle WParam, Window hWnd_);
+// What became of a drop.
+struct DropResult {
+  bool written;      // the batch file was written (false: refused, or it could not be created)
+  BatchStart start;  // what became of its start (when written)
+};
 
-// Runs the pipeline on the file held in current.FullDropFile and
-// current.DropFile.
-void Recurse_Through();
+// Handles one drop of `paths`, in their order, as the drop source gave them
+// (the platform turns each into its DOS path). Every problem has been shown
+// to the user when it returns.
+DropResult HandleDrop(Run& run, const std::vector<std::string>& paths);
 
-// Fills current.FullDropFile with a dropped DOS path as it was given and
-// current.DropFile with the same path without its extension.
-void SetDropFile(const std::string& dos_path);
+// Runs the pipeline on the file in hand: writes its lines into the batch, or
+// skips it.
+void ConvertFile(Run& run);
 
-// The pipeline's first step: upper-cases current.FullDropFile and sets
-// current.Archiver to its kind, which it returns.
-ArchiveKind IdentifyCurrentFile();
+// The pipeline's first step: upper-cases the path of the file in hand and
+// identifies it, showing what kept the identification from reading it.
+// Returns the kind, which the file in hand also holds.
+ArchiveKind IdentifyFileInHand(Run& run);
 
 // Removes the work directories in the root that are empty; any failure is
 // ignored.
-void RemoveEmptyWorkDirectories();
+void RemoveEmptyWorkDirectories(Platform& platform);
 
 }  // namespace vorlanx

@@ -1,24 +1,22 @@
-// The run log and the error boxes.
+// The run log and the error messages.
 #pragma once
 
-#include <cstdint>
 #include <string>
+
+#include "core/run.h"
 
 namespace vorlanx {
 
 // Empties the log file and writes the start-up banner; keeps the start-up
 // date for every line of the run. Nothing when the log is off.
-void LogBanner();
+void WriteLogBanner(Run& run);
 
-// Appends one time-stamped line with `msg`. Nothing when the log is off; a
-// log file that cannot be opened loses the line without a report.
-void LogWrite(const std::string& msg);
+// Appends one time-stamped line with `message`. Nothing when the log is
+// off; a log file that cannot be opened loses the line without a report.
+void WriteLogLine(Run& run, const std::string& message);
 
-// Shows `msg` in an error box owned by the main window; a fatal message is
-// first shown under the title "Aborting Vorlanx". Returns to the caller.
-void ErrorMsg(const std::string& msg, std::int16_t fatal);
-
-// Abort hook called after the box of a fatal message; takes no action.
-void ExitOut();
+// Shows `message` under the title "Error"; a fatal one is first shown under
+// the title "Aborting Vorlanx". The caller decides what happens next.
+void ReportError(Platform& platform, const std::string& message, bool fatal = false);
 
 }  // namespace vorlanx

@@ -3,9 +3,6 @@
 #include <algorithm>
 #include <memory>
 
-#include "core/log.h"
-#include "recognition/message.h"
-#include "shell/platform.h"
 
 namespace vorlanx {
 
@@ -14,27 +11,8 @@ namespace {
 // --- Tables -----------------------------------------------------------------
 // Marks are byte runs written as text; a byte above 7F stands as a \x escape.
 
-// Name stage, in order: an extension text anywhere in the path decides
-// without the file being opened. Columns: the text looked for, the kind.
-struct NameTest {
-  std::string_view text;
-  ArchiveKind kind;
-};
-// clang-format off
-static const NameTest kNameTests[] = {
-    {".ARJ", ARJ},
-    {".LZH", LHA},
-    {".HAP", HAP},
-    {".SQZ", SQZ},
-    {".ARC", ARC6},
-    {".PAK", PAK},
-    {".ICE", ICE},
-    {".ZOO", ZOO},
-    {".DWC", DWC},
-    {".HYP", HYPER},
-    {".LIM", LIMIT},
-};
-// clang-format on
+// Name stage: an extension text anywhere in the path decides without the
+// file being opened. The texts and their order are the archiver table's.
 
 // What a header test asks for besides its mark.
 enum class Also : std::uint8_t {
@@ -95,7 +73,7 @@ enum class SearchIn : std::uint8_t {
 // five-byte runs, the low byte of its page count: they pick out stubs by
 // their size. Columns: the line byte at which `line_mark` begins, the line
 // mark (empty: none), a run the line text must contain (empty: none), the
-// window searched, the signature `brute` must find there, the kind.
+// window searched, the signature that must be found there, the kind.
 struct StubTest {
   std::size_t at;
   std::string_view line_mark;
@@ -221,9 +199,9 @@ bool PathHas(const std::string& file, std::string_view text) {
 bool WindowHolds(const WorkArea& area, SearchIn window, std::string_view signature) {
   switch (window) {
     case SearchIn::kLineWindow:
-      return brute(SearchArea(area.data() + kSbufAt, kWindowEnd + 1), signature) != 0;
+      return ContainsSignature(SearchArea(area.data() + kSbufAt, kWindowEnd + 1), signature);
     case SearchIn::kBlockWindow:
-      return brute(SearchArea(area.data() + kBufAt, kWindowEnd + 1), signature) != 0;
+      return ContainsSignature(SearchArea(area.data() + kBufAt, kWindowEnd + 1), signature);
     case SearchIn::kNone:
       break;
   }
@@ -253,11 +231,11 @@ bool StubMatches(const WorkArea& area, const StubTest& t) {
 
 }  // namespace
 
-int brute(SearchArea a, std::string_view p) {
+bool ContainsSignature(SearchArea a, std::string_view p) {
   // m is the last index of the signature. With m below 1 there is nothing
   // past the first character to find: found, without reading p[1].
   const std::ptrdiff_t m = static_cast<std::ptrdiff_t>(p.size()) - 1;
-  if (m < 1) return 1;
+  if (m < 1) return true;
   const std::size_t n = kWindowEnd;
   std::size_t i = 1;
   std::size_t j = 1;
@@ -272,35 +250,15 @@ int brute(SearchArea a, std::string_view p) {
       i = i - j + 2;
       j = 1;
     }
-    if (static_cast<std::ptrdiff_t>(j) > m) return 1;
-    if (i > n) return 0;
+    if (static_cast<std::ptrdiff_t>(j) > m) return true;
+    if (i > n) return false;
   }
 }
 
-ArchiveKind CHKF(const std::string& file) {
-  // Name stage: an extension text decides without the file being touched.
-  for (const NameTest& t : kNameTests) {
-    if (PathHas(file, t.text)) return t.kind;
-  }
+namespace {
 
-  // The file, as raw bytes. The handle belongs to this call and closes on
-  // every return.
-  const std::unique_ptr<File> fp = platform().Open(file, "rb");
-  if (!fp) {
-    text.TempMsg = FillIn("Could not open %s", current.DropFile);
-    ErrorMsg(text.TempMsg, 0);
-    return NOT_AN_ARCHIVE;
-  }
-
-  // A cleared work area: every result depends on the file alone.
-  WorkArea area{};
-
-  // The header: one block of 20 bytes. Short of that, say so and go on with
-  // what was obtained.
-  const std::size_t ReadIn = ReadBlock(*fp, area, kHeaderRead) / kHeaderRead;
-  if (ReadIn == 0) ErrorMsg("Could not perform Fread() function", 0);
-  fp->Seek(0, Whence::Set);
-
+// The content stages on the open file.
+ArchiveKind IdentifyContent(File& fp, WorkArea& area, const std::string& file) {
   // Header stage.
   for (const HeaderTest& t : kHeaderTests) {
     if (HeaderMatches(area, t, file)) return t.kind;
@@ -308,8 +266,8 @@ ArchiveKind CHKF(const std::string& file) {
 
   // The first line, then the first 100 bytes again (its outcome is not
   // looked at: the tests see what buf then holds).
-  ReadLine(*fp, area);
-  ReadBlockAt(*fp, area, 0, Whence::Set, kBlockRead);
+  ReadLine(fp, area);
+  ReadBlockAt(fp, area, 0, Whence::Set, kBlockRead);
 
   // Line tests. A line feed among the first bytes ends the line early; the
   // line bytes after its zero are not the file's.
@@ -325,10 +283,36 @@ ArchiveKind CHKF(const std::string& file) {
     if (StubMatches(area, t)) return t.kind;
   }
   for (const TailTest& t : kTailTests) {
-    ReadBlockAt(*fp, area, t.offset, t.from, t.count);
+    ReadBlockAt(fp, area, t.offset, t.from, t.count);
     if (WindowHolds(area, SearchIn::kBlockWindow, t.signature)) return t.kind;
   }
   return NOT_AN_ARCHIVE;
+}
+
+}  // namespace
+
+Identification IdentifyArchive(Platform& platform, const std::string& file) {
+  // Name stage: an extension text decides without the file being touched.
+  for (const ArchiveKind kind : NameTestOrder()) {
+    if (PathHas(file, FindArchiver(kind)->extension)) return {kind, Identification::Problem::kNone};
+  }
+
+  // The file, as raw bytes. The handle belongs to this call and closes on
+  // every return.
+  const std::unique_ptr<File> fp = platform.Open(file, "rb");
+  if (!fp) return {NOT_AN_ARCHIVE, Identification::Problem::kCannotOpen};
+
+  // A cleared work area: every result depends on the file alone.
+  WorkArea area{};
+
+  // The header: one block of 20 bytes. Short of that, the caller says so and
+  // the tests go on with what was obtained.
+  const bool short_header = ReadBlock(*fp, area, kHeaderRead) < kHeaderRead;
+  fp->Seek(0, Whence::Set);
+
+  const ArchiveKind kind = IdentifyContent(*fp, area, file);
+  return {kind, short_header ? Identification::Problem::kShortHeader
+                             : Identification::Problem::kNone};
 }
 
 }  // namespace vorlanx

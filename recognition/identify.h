@@ -9,7 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/state.h"
+#include "platform/platform.h"
+#include "recognition/archivers.h"
 
 namespace vorlanx {
 
@@ -26,19 +27,29 @@ inline constexpr std::size_t kBufAt = kSbufAt + kSbufSize;
 inline constexpr std::size_t kWorkAreaSize = kSbufSize + kBufSize;
 using WorkArea = std::array<std::uint8_t, kWorkAreaSize>;
 
-// `brute` compares positions 1 to kWindowEnd of its area; position 0 is
-// never looked at.
+// A signature search compares positions 1 to kWindowEnd of its area;
+// position 0 is never looked at.
 inline constexpr std::size_t kWindowEnd = 100;
 using SearchArea = std::span<const std::uint8_t, kWindowEnd + 1>;
 
-// 1 when `p` without its first character occurs as one run within a[1] to
-// a[100], else 0. A signature of one character, or an empty one, is always
-// found.
-int brute(SearchArea a, std::string_view p);
+// True when `signature` without its first character occurs as one run
+// within a[1] to a[100]. A signature of one character, or an empty one, is
+// always found.
+bool ContainsSignature(SearchArea a, std::string_view signature);
 
-// The kind of the archive at `file` (an upper-cased DOS path), or 0 when it
-// is none that is known. A file that cannot be opened gives 0 after an error
-// box that names current.DropFile.
-ArchiveKind CHKF(const std::string& file);
+// What the identification found, and what kept it from reading the file.
+struct Identification {
+  enum class Problem {
+    kNone,
+    kCannotOpen,   // the file cannot be opened: kind is 0
+    kShortHeader,  // fewer than 20 bytes were read: kind is what the rest found
+  };
+  ArchiveKind kind;  // the kind, or 0 when it is none that is known
+  Problem problem;   // for the caller to tell the user
+};
+
+// Which archiver made the file at `path`, an upper-cased DOS path. The
+// name stage decides without opening the file.
+Identification IdentifyArchive(Platform& platform, const std::string& path);
 
 }  // namespace vorlanx

@@ -1,12 +1,6 @@
 #include "recognition/stamp.h"
 
-#include <memory>
-
-#include "core/log.h"
-#include "core/state.h"
-#include "recognition/le.h"
-#include "recognition/message.h"
-#include "shell/platform.h"
+#include "recognition/little_endian.h"
 
 namespace vorlanx {
 
@@ -19,7 +13,7 @@ constexpr std::int32_t kLargestMember = 1000000;
 constexpr std::int16_t kStampAttribAbove = 2;
 
 // A record of N bytes from where the stream stands. It starts cleared, so a
-// read cut short by the end of the file leaves the missing members 0.
+// read cut short by the end of the file leaves the missing fields 0.
 template <std::size_t N>
 std::array<std::uint8_t, N> ReadRecord(File& fp) {
   std::array<std::uint8_t, N> bytes{};
@@ -47,19 +41,22 @@ void SkipName(File& fp, std::int16_t count) {
 void ZipWalk(File& fp) {
   for (;;) {
     const std::int64_t start = fp.Tell();
-    const zipit Ziphdr = DecodeZipit(ReadRecord<kZipitSize>(fp));
+    const ZipLocalHeader local = DecodeZipLocalHeader(ReadRecord<kZipLocalSize>(fp));
 
     // The end: no name, or a size out of range. Both signed, so a name
     // length of 32768 and more and a size of 2147483648 and more are
     // negative and end it too.
-    if (Ziphdr.namelen < 1 || Ziphdr.compsize < 1 || Ziphdr.compsize > kLargestMember) return;
+    if (local.name_length < 1 || local.compressed_size < 1 ||
+        local.compressed_size > kLargestMember) {
+      return;
+    }
 
-    SkipName(fp, Ziphdr.namelen);
+    SkipName(fp, local.name_length);
 
     // On by the extra field and the compressed data.
-    const std::int64_t move = std::int64_t{Ziphdr.fieldlen} + Ziphdr.compsize;
+    const std::int64_t move = std::int64_t{local.extra_length} + local.compressed_size;
     if (move < 0 || !fp.Seek(move, Whence::Cur)) {
-      fp.Seek(start + static_cast<std::int64_t>(kZipitSize), Whence::Set);
+      fp.Seek(start + static_cast<std::int64_t>(kZipLocalSize), Whence::Set);
       return;
     }
   }
@@ -67,64 +64,39 @@ void ZipWalk(File& fp) {
 
 }  // namespace
 
-deeparj DecodeDeeparj(const std::array<std::uint8_t, kDeeparjSize>& b) {
-  return {LeInt32<kDeeparjOne>(b),      LeInt32<kDeeparjTwo>(b),  LeInt32<kDeeparjThree>(b),
-          LeInt32<kDeeparjFour>(b),     LeInt32<kDeeparjFive>(b), LeInt32<kDeeparjSix>(b),
-          LeInt16<kDeeparjWhatINeed>(b)};
+ArjMainHeader DecodeArjMainHeader(const std::array<std::uint8_t, kArjHeaderSize>& b) {
+  return {LeInt16<kArjEnvelopeAt>(b)};
 }
 
-zipit DecodeZipit(const std::array<std::uint8_t, kZipitSize>& b) {
-  return {LeInt32<kZipitSig>(b),      LeInt16<kZipitXver>(b),     LeInt16<kZipitBitflag>(b),
-          LeInt16<kZipitMethod>(b),   LeInt32<kZipitTimedate>(b), LeInt32<kZipitCrc>(b),
-          LeInt32<kZipitCompsize>(b), LeInt32<kZipitFullsize>(b), LeInt16<kZipitNamelen>(b),
-          LeInt16<kZipitFieldlen>(b)};
+ZipLocalHeader DecodeZipLocalHeader(const std::array<std::uint8_t, kZipLocalSize>& b) {
+  return {LeInt32<kZipLocalCompressedAt>(b), LeInt16<kZipLocalNameLengthAt>(b),
+          LeInt16<kZipLocalExtraLengthAt>(b)};
 }
 
-zipavit DecodeZipavit(const std::array<std::uint8_t, kZipavitSize>& b) {
-  return {LeInt32<kZipavitSig>(b),          LeInt16<kZipavitVer>(b),
-          LeInt16<kZipavitXver>(b),         LeInt16<kZipavitBitflag>(b),
-          LeInt16<kZipavitMethod>(b),       LeInt32<kZipavitTimedate>(b),
-          LeInt32<kZipavitCrc>(b),          LeInt32<kZipavitCompsize>(b),
-          LeInt32<kZipavitFullsize>(b),     LeInt16<kZipavitNamelen>(b),
-          LeInt16<kZipavitFieldlen>(b),     LeInt16<kZipavitCommentlen>(b),
-          LeInt16<kZipavitDisknumstart>(b), LeInt16<kZipavitFileattrib>(b),
-          LeInt32<kZipavitExtfileatt>(b),   LeInt32<kZipavitOffsetlocal>(b)};
+ZipCentralHeader DecodeZipCentralHeader(const std::array<std::uint8_t, kZipCentralSize>& b) {
+  return {LeInt16<kZipCentralInternalAt>(b), LeInt32<kZipCentralExternalAt>(b)};
 }
 
-std::int16_t checkthatav(const std::string& file) {
-  // The archive itself, with its extension; `file` only names it in the log.
-  // The handle belongs to this call and closes on every return.
-  const std::unique_ptr<File> fp = platform().Open(current.FullDropFile, "rb");
-  if (!fp) {
-    ErrorMsg("Problems opening file to check -AV stamp", 0);
-    return 0;
-  }
-
+bool HasAuthenticityStamp(File& archive, ArchiveKind kind) {
   // ARJ: an envelope's position stands in the main header. An envelope at
   // a multiple of 65536 has a low word of 0 and goes unseen.
-  if (current.Archiver == ARJ) {
-    const deeparj Arjhdr = DecodeDeeparj(ReadRecord<kDeeparjSize>(*fp));
-    return Arjhdr.what_i_need != 0 ? 1 : 0;
+  if (kind == ARJ) {
+    return DecodeArjMainHeader(ReadRecord<kArjHeaderSize>(archive)).envelope_low != 0;
   }
 
   // ZIP: walk the local headers. In an ordinary archive the walk ends at
   // the first central directory header, whose uncompressed size's high word
   // stands where a local header has its name length.
-  ZipWalk(*fp);
+  ZipWalk(archive);
 
   // The 46 bytes from the start of the header that ended the walk, judged
-  // as a central directory header.
-  // A file shorter than one header has nothing there to judge.
-  if (!fp->Seek(-static_cast<std::int64_t>(kZipitSize), Whence::Cur)) return 0;
-  const zipavit Zipavhdr = DecodeZipavit(ReadRecord<kZipavitSize>(*fp));
+  // as a central directory header. A file shorter than one header has
+  // nothing there to judge.
+  if (!archive.Seek(-static_cast<std::int64_t>(kZipLocalSize), Whence::Cur)) return false;
+  const ZipCentralHeader central = DecodeZipCentralHeader(ReadRecord<kZipCentralSize>(archive));
 
   // The stamp: internal attributes above 2, signed, and external ones.
-  if (Zipavhdr.fileattrib > kStampAttribAbove && Zipavhdr.extfileatt != 0) {
-    text.Extras = FillIn("%s is -AV Stamped", file);
-    LogWrite(text.Extras);  // while the archive is still open
-    return 1;
-  }
-  return 0;
+  return central.internal_attributes > kStampAttribAbove && central.external_attributes != 0;
 }
 
 }  // namespace vorlanx

@@ -3,16 +3,57 @@
 ; which programs the batch ran and with what arguments, optionally waits
 ; WAIT timer ticks (18.2 a second), and ends with exit code CODE:
 ;
-;   nasm -f bin -DNAME='PKUNZIP' -DCODE=1 -DWAIT=55 -o PKUNZIP.EXE fake.asm
+;   nasm -f bin "-DNAME='PKUNZIP'" -DCODE=1 -DWAIT=55 -o PKUNZIP.EXE fake.asm
 ;
 ; The image is a .COM program. DOS runs it under a .EXE name too: it tells
 ; the two kinds apart by the "MZ" signature, not by the name.
+;
+; A scanner that reports a find is just CODE=4. The other defines below
+; make the fake touch files as well, so that a test sees the batch's
+; folders change; without them it does nothing but the above. They act
+; in this order, after the line in RAN.TXT and before the wait, whatever
+; CODE is; "the record line" is that same line, NAME + tail + CR LF.
+;
+;   define         effect
+;   EXTRACT=1      an extractor: creates A.TXT and B.TXT in the current
+;                  folder (the one the batch has CD'd into), each holding
+;                  the record line, so a test tells which run made them
+;   PACK=1         a packer that packs nothing: appends PACK + the record
+;                  line to C:\SEEN.TXT, then SEEN <name.ext> + CR LF for
+;                  each file in the current folder (FindFirst *.*: no
+;                  folders, hidden or system files; the first MAX_FOUND),
+;                  then deletes those files. Run it outside C:\, or it
+;                  deletes RAN.TXT and SEEN.TXT too
+;   KEEP=1         with PACK: lists the files but leaves them in place
+;   MAKE=n         creates the archive: the file named by the n-th word
+;                  of the tail (words are split by blanks; 1 is the
+;                  first), MAKEEXT appended, holding the record line.
+;                  After PACK's deletion, so it is not listed. No n-th
+;                  word: no archive
+;   MAKEEXT='.X'   what MAKE appends to the word; none unless given
+;
+; E.g. a packer that deletes what it saw and leaves C:\OUT\DOC.ARJ from
+; the command ARJ a C:\OUT\DOC *.*, and fails:
+;
+;   nasm -f bin "-DNAME='ARJ'" -DCODE=1 -DPACK=1 -DMAKE=2
+;        "-DMAKEEXT='.ARJ'" -o ARJ.EXE fake.asm
 ;
 ; Program segment prefix, as DOS hands it over (all in one segment):
 ;
 ;   offset  size  field
 ;   80h     1     length of the command tail, without the CR
 ;   81h     127   the command tail: the text after the program name, then CR
+;
+; DOS's own disk transfer area is at 80h too, so FindFirst would overwrite
+; the tail there: PACK sets its own (AH=1Ah). After FindFirst or FindNext:
+;
+;   offset  size  field
+;   00h     21    DOS's state for FindNext
+;   15h     1     attributes of the file found
+;   16h     2     its time
+;   18h     2     its date
+;   1Ah     4     its size
+;   1Eh     13    its name.ext, ASCIIZ
 ;
 ; BIOS data area, segment 0:
 ;
@@ -31,36 +72,64 @@ org 100h
 %ifndef WAIT
 %define WAIT 0
 %endif
+%ifndef EXTRACT
+%define EXTRACT 0
+%endif
+%ifndef PACK
+%define PACK 0
+%endif
+%ifndef KEEP
+%define KEEP 0
+%endif
+%ifndef MAKE
+%define MAKE 0
+%endif
+%ifndef MAKEEXT
+%define MAKEEXT ''
+%endif
 
 TAIL_LENGTH equ 80h
 TAIL_TEXT   equ 81h
+TAIL_MAX    equ 127
 BIOS_TICKS  equ 46Ch
+DTA_SIZE    equ 43
+DTA_NAME    equ 1Eh
+NAME_SLOT   equ 13     ; name.ext + NUL, as in the DTA
+MAX_FOUND   equ 64     ; files PACK lists and deletes at most
+TAB         equ 9
 
 OPEN_WRITE  equ 3D01h  ; open an existing file for writing
 CREATE      equ 3Ch    ; create or truncate a file
 SEEK_END    equ 4202h  ; move the file pointer to the end
 WRITE       equ 40h
 CLOSE       equ 3Eh
+SET_DTA     equ 1Ah
+FIND_FIRST  equ 4Eh
+FIND_NEXT   equ 4Fh
+DELETE      equ 41h
 EXIT        equ 4Ch
 
-start:
-  ; Open the record, or create it on the first run.
-  mov dx, record_name
+; Opens the ASCIIZ file at DX for appending, creating it if it is not
+; there: BX is its handle. Jumps to %1 if neither works.
+%macro open_append 1
   mov ax, OPEN_WRITE
   int 21h
-  jnc .opened
+  jnc %%opened
   mov ah, CREATE
   xor cx, cx
   int 21h
-  jc pause            ; no record: the exit code still counts
-.opened:
+  jc %1
+%%opened:
   mov bx, ax
   mov ax, SEEK_END
   xor cx, cx
   xor dx, dx
   int 21h
+%endmacro
 
-  ; NAME, the tail as DOS passed it, CR LF.
+; Writes the record line to handle BX: NAME, the tail as DOS passed it,
+; CR LF.
+%macro write_record 0
   mov ah, WRITE
   mov cx, name_size
   mov dx, name_text
@@ -71,11 +140,169 @@ start:
   mov dx, TAIL_TEXT
   int 21h
   mov ah, WRITE
-  mov cx, 2
+  mov cx, line_end_size
   mov dx, line_end
   int 21h
+%endmacro
+
+start:
+  ; Open the record, or create it on the first run.
+  mov dx, record_name
+  open_append recorded  ; no record: the exit code still counts
+  write_record
   mov ah, CLOSE
   int 21h
+recorded:
+
+%if EXTRACT
+extract:
+  ; Each name in the list, which ends with an empty one, becomes a file
+  ; with the record line in it.
+  cld
+  mov si, extracted_names
+.file:
+  cmp byte [si], 0
+  je .done
+  mov dx, si
+  mov ah, CREATE
+  xor cx, cx
+  int 21h
+  jc .skip
+  mov bx, ax
+  write_record
+  mov ah, CLOSE
+  int 21h
+.skip:
+  lodsb               ; past the name's NUL
+  test al, al
+  jnz .skip
+  jmp .file
+.done:
+%endif
+
+%if PACK
+pack:
+  ; First collect the names, then list and delete them: deleting while
+  ; FindNext is under way might make it skip files.
+  cld
+  mov dx, dta
+  mov ah, SET_DTA
+  int 21h
+  mov di, found
+  mov dx, all_files
+  xor cx, cx          ; normal files only
+  mov ah, FIND_FIRST
+.find:
+  int 21h
+  jc .found_all
+  cmp di, found + MAX_FOUND * NAME_SLOT
+  jae .found_all
+  mov si, dta + DTA_NAME
+  mov cx, NAME_SLOT
+  rep movsb
+  mov ah, FIND_NEXT
+  jmp .find
+.found_all:
+  mov [found_end], di
+
+  mov dx, seen_name
+  open_append .listed
+  mov ah, WRITE
+  mov cx, pack_size
+  mov dx, pack_text
+  int 21h
+  write_record
+  mov si, found
+.list:
+  cmp si, [found_end]
+  jae .close
+  mov ah, WRITE
+  mov cx, seen_size
+  mov dx, seen_text
+  int 21h
+  mov di, si          ; the name's length: up to its NUL
+  mov cx, NAME_SLOT
+  xor al, al
+  repne scasb
+  mov cx, di
+  sub cx, si
+  dec cx
+  mov dx, si
+  mov ah, WRITE
+  int 21h
+  mov ah, WRITE
+  mov cx, line_end_size
+  mov dx, line_end
+  int 21h
+  add si, NAME_SLOT
+  jmp .list
+.close:
+  mov ah, CLOSE
+  int 21h
+.listed:
+
+%if KEEP == 0
+  mov dx, found
+.delete:
+  cmp dx, [found_end]
+  jae .deleted
+  mov ah, DELETE
+  int 21h             ; one that will not go stays; the rest still go
+  add dx, NAME_SLOT
+  jmp .delete
+.deleted:
+%endif
+%endif
+
+%if MAKE > 0
+make:
+  ; Copy the MAKE-th word of the tail to archive_name, MAKEEXT after it.
+  cld
+  mov si, TAIL_TEXT
+  xor ch, ch
+  mov cl, [TAIL_LENGTH]
+  mov dx, MAKE        ; words still to reach, this one included
+.blanks:
+  jcxz .done          ; the tail has fewer words
+  mov al, [si]
+  cmp al, ' '
+  je .blank
+  cmp al, TAB
+  jne .word
+.blank:
+  inc si
+  dec cx
+  jmp .blanks
+.word:
+  mov di, archive_name
+.letter:
+  mov al, [si]
+  cmp al, ' '
+  je .word_end
+  cmp al, TAB
+  je .word_end
+  stosb
+  inc si
+  loop .letter
+.word_end:
+  dec dx
+  jnz .blanks
+  mov si, make_ext
+  mov cx, make_ext_size
+  rep movsb
+  mov byte [di], 0
+
+  mov dx, archive_name
+  mov ah, CREATE
+  xor cx, cx
+  int 21h
+  jc .done
+  mov bx, ax
+  write_record
+  mov ah, CLOSE
+  int 21h
+.done:
+%endif
 
 pause:
 %if WAIT > 0
@@ -102,3 +329,36 @@ record_name db 'C:\RAN.TXT', 0
 name_text   db NAME
 name_size   equ $ - name_text
 line_end    db 13, 10
+line_end_size equ $ - line_end
+
+%if EXTRACT
+extracted_names db 'A.TXT', 0, 'B.TXT', 0, 0
+%endif
+
+%if PACK
+seen_name   db 'C:\SEEN.TXT', 0
+all_files   db '*.*', 0
+pack_text   db 'PACK '
+pack_size   equ $ - pack_text
+seen_text   db 'SEEN '
+seen_size   equ $ - seen_text
+%endif
+
+%if MAKE > 0
+make_ext    db MAKEEXT
+make_ext_size equ $ - make_ext
+%endif
+
+; Not part of the image: the rest of the 64 KB segment DOS gives a .COM.
+image_end:
+absolute image_end
+
+%if PACK
+dta         resb DTA_SIZE
+found       resb MAX_FOUND * NAME_SLOT  ; the names, NAME_SLOT bytes apart
+found_end   resw 1                      ; past the last name in found
+%endif
+
+%if MAKE > 0
+archive_name resb TAIL_MAX + make_ext_size + 1
+%endif

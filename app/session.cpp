@@ -1,0 +1,50 @@
+#include "app/session.h"
+
+#include <vector>
+
+#include "config/configuration.h"
+#include "core/drop.h"
+#include "core/log.h"
+
+namespace vorlanx {
+
+std::string FindConfigFile(Platform& platform) {
+  std::vector<std::string> dirs{platform.StartDirectory()};
+  for (const std::string& dir : platform.PathDirectories()) dirs.push_back(dir);
+  for (const std::string& dir : dirs) {
+    std::string found = platform.FindInDirectory(dir, kConfigName);
+    if (!found.empty()) return found;
+  }
+  return {};
+}
+
+void ReadStartupConfiguration(Run& run) {
+  const std::string found = FindConfigFile(run.platform);
+  if (found.empty()) {
+    UseDefaults(run.platform, run.settings);
+    return;
+  }
+  // The caption names the file before it is read.
+  run.platform.SetCaption("Vorlanx Using File: " + found);
+  run.settings.config_file = found;
+  ReadConfiguration(run.platform, run.settings, found);
+}
+
+void StartRun(Run& run) {
+  ReadStartupConfiguration(run);
+  WriteLogBanner(run);
+}
+
+void EndRun(Run& run) {
+  Platform& platform = run.platform;
+  if (platform.BatchRunning()) return;
+  RemoveEmptyWorkDirectories(platform);
+  if (platform.Exists("\\VORLANX\\ERROR") || platform.Exists("\\VORLANX\\VIRUS")) {
+    platform.ShowMessage(
+        "There are errors",
+        "Check your log file or look in the\nNewly created VORLANX\\ERROR and/or VORLANX\\VIRUS",
+        Severity::kNote);
+  }
+}
+
+}  // namespace vorlanx

@@ -1,0 +1,20 @@
+# Run as a script: fails when one of FILES ('|' between them) includes a header that is
+# neither the standard library's (<name>, no ".h") nor the project's own
+# ("folder/name.h"). Touches STAMP when all is well.
+string(REPLACE "|" ";" files "${FILES}")
+set(bad "")
+foreach(f IN LISTS files)
+  file(STRINGS ${f} lines REGEX "^[ \t]*#[ \t]*include")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "#[ \t]*include[ \t]*<([^>]*)>")
+      if(NOT CMAKE_MATCH_1 MATCHES "^[a-z_]+$")
+        list(APPEND bad "${f}: ${line}")
+      endif()
+    endif()
+  endforeach()
+endforeach()
+if(bad)
+  list(JOIN bad "\n  " text)
+  message(FATAL_ERROR "Host or third-party headers in portable code:\n  ${text}")
+endif()
+file(TOUCH ${STAMP})

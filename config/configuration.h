@@ -1,0 +1,26 @@
+// The configuration file and the built-in configuration.
+//
+// VORLANX.CFG is plain text read line by line. Each line is upper-cased and
+// searched for fixed key texts anywhere in it; a value stands at the start of
+// its line, in front of its key text. Lines that match nothing are ignored,
+// and nothing is ever reported to the user.
+#pragma once
+
+#include <string>
+
+#include "config/settings.h"
+#include "platform/platform.h"
+
+namespace vorlanx {
+
+// Applies the configuration file at `path` (a DOS path, or the host path
+// that the start-up search found) to `settings`. The conversion list is
+// emptied first, also when the file cannot be opened; every other setting
+// changes only where a line names it.
+void ReadConfiguration(Platform& platform, Settings& settings, const std::string& path);
+
+// Tells the user that no configuration file was found and installs the
+// built-in configuration.
+void UseDefaults(Platform& platform, Settings& settings);
+
+}  // namespace vorlanx

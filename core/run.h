@@ -1,0 +1,43 @@
+// One run of the program: the platform it runs on, the settings in force,
+// the file in hand and the log's start-up date. Every step of a drop is
+// handed this record; nothing of it is program-wide.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "config/settings.h"
+#include "platform/platform.h"
+#include "recognition/archivers.h"
+
+namespace vorlanx {
+
+// The dropped file being handled, rewritten for every file of a drop.
+struct FileInHand {
+  ArchiveKind kind;  // its kind, as the identification found it
+  std::string path;  // the dropped DOS path, upper-cased before identification
+  std::string base;  // the same path without its extension, in the dropped case
+};
+
+// The date the log banner was written with; every log line of the run
+// carries it, even one written after midnight.
+struct LogDate {
+  std::int16_t year;  // full year
+  std::int8_t day;    // 1..31
+  std::int8_t mon;    // 1..12
+};
+
+struct Run {
+  explicit Run(Platform& on);
+
+  Platform& platform;  // the machine: messages, files, clock, the batch's start
+  Settings settings;   // what the configuration decided
+  FileInHand file;     // the dropped file being handled
+  LogDate log_date;    // set by the log banner
+};
+
+// Takes `dos_path`, as dropped, as the file in hand: the path itself, and
+// the same without its extension (a dot in a directory name is none).
+void TakeFile(FileInHand& file, const std::string& dos_path);
+
+}  // namespace vorlanx

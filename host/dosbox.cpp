@@ -1,0 +1,254 @@
+#include "host/dosbox.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "host/host_fs.h"
+#include "host/host_platform.h"
+#include "platform/text.h"
+
+extern char** environ;
+
+namespace vorlanx {
+
+namespace {
+
+std::string Quoted(const std::string& s) {
+  return "\"" + s + "\"";
+}
+
+// Why a host directory cannot be mounted, "" when it can.
+std::string MountProblem(const std::string& what, const std::string& dir) {
+  if (dir.empty()) return what + " is not set";
+  if (std::any_of(dir.begin(), dir.end(),
+                  [](char c) { return c == '"' || static_cast<unsigned char>(c) < 0x20; })) {
+    return what + " \"" + dir +
+           "\" cannot be mounted in DOSBox (it holds a quote or a control character)";
+  }
+  struct stat st {};
+  if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    return what + " \"" + dir + "\" is not a directory";
+  }
+  return {};
+}
+
+bool IsExecutableFile(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+// The host path of the DOSBox executable, "" when there is none.
+std::string FindExecutable(const std::string& program) {
+  if (program.find('/') != std::string::npos) return IsExecutableFile(program) ? program : "";
+  for (const std::string& dir : HostPathDirectories()) {
+    const std::string candidate = dir + "/" + program;
+    if (IsExecutableFile(candidate)) return candidate;
+  }
+  return {};
+}
+
+std::string ReadHostFile(const std::string& path, bool* ok) {
+  std::ifstream in(path, std::ios::binary);
+  *ok = static_cast<bool>(in);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+DosFileExists HostFileExists(const RunnerSettings& settings) {
+  return [drive_dir = settings.drive_dir, tools_dir = settings.tools_dir](const std::string& dos) {
+    if (dos.size() < 3 || dos[1] != ':') return false;
+    const char drive = UpperChar(dos[0]);
+    std::string host;
+    if (drive == 'C') {
+      host = DosToHost(drive_dir, dos);
+    } else if (drive == kToolsDrive && !tools_dir.empty()) {
+      host = DosToHost(tools_dir, dos.substr(2));
+    }
+    struct stat st {};
+    return !host.empty() && ::stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  };
+}
+
+std::string DosToolsDir() {
+  std::vector<std::string> dirs;
+  std::array<char, 4096> exe{};
+  const ssize_t n = ::readlink("/proc/self/exe", exe.data(), exe.size() - 1);
+  if (n > 0) {
+    std::string self(exe.data(), static_cast<std::size_t>(n));
+    self.erase(self.rfind('/'));
+    dirs.push_back(self + "/dos");
+    dirs.push_back(self + "/../lib/vorlanx/dos");
+  }
+#ifdef VORLANX_DOS_TOOLS_DIR
+  dirs.push_back(VORLANX_DOS_TOOLS_DIR);
+#endif
+  for (const std::string& dir : dirs) {
+    struct stat st {};
+    if (::stat((dir + "/MOVE.COM").c_str(), &st) == 0 && S_ISREG(st.st_mode)) return dir;
+  }
+  return {};
+}
+
+std::vector<std::string> DosboxArguments(const RunnerSettings& settings, std::string* error) {
+  std::string problem = MountProblem("Drive C:'s directory", settings.drive_dir);
+  if (problem.empty()) problem = MountProblem("The DOS tools' directory", settings.tools_dir);
+  if (!problem.empty()) {
+    if (error) *error = problem;
+    return {};
+  }
+  const std::string tools_drive{kToolsDrive};
+  const std::vector<std::string> commands = {
+      "CONFIG -set cpu cycles=max",
+      "MOUNT C " + Quoted(settings.drive_dir),
+      "MOUNT " + tools_drive + " " + Quoted(settings.tools_dir),
+      "C:",
+      "PATH " + RunPath(settings.dos_path),
+      "CD \\",
+      std::string("CALL ") + kBatchFile,
+      "EXIT",
+  };
+  std::vector<std::string> args = {settings.program, "-conf", "/dev/null", "-noautoexec"};
+  for (const std::string& c : commands) {
+    args.push_back("-c");
+    args.push_back(BatchPath(c));
+  }
+  return args;
+}
+
+DosboxStart StartDosbox(const RunnerSettings& settings, int lock_fd) {
+  DosboxStart result;
+  const std::string program = FindExecutable(settings.program);
+  if (program.empty()) {
+    result.error = "DOSBox, which runs the batch, cannot be found (\"" + settings.program +
+                   "\"). Install it (Debian: apt-get install dosbox) or name it in "
+                   "platform.ini, section [runner], program=.";
+    return result;
+  }
+  const std::vector<std::string> args = DosboxArguments(settings, &result.error);
+  if (args.empty()) return result;
+
+  // The preflight: a program that DOS cannot find sets no exit code, so the
+  // delete line after it would destroy an archive that nothing extracted.
+  bool read_ok = false;
+  const std::string batch = ReadHostFile(DosToHost(settings.drive_dir, kBatchFile), &read_ok);
+  if (!read_ok) {
+    result.error = std::string("The batch file ") + kBatchFile + " cannot be read.";
+    return result;
+  }
+  result.missing = MissingPrograms(batch, RunPath(settings.dos_path), HostFileExists(settings));
+  if (!result.missing.empty()) {
+    std::string names;
+    for (const std::string& m : result.missing) names += (names.empty() ? "" : ", ") + m;
+    const std::string path =
+        settings.dos_path.empty() ? "no DOS path is set" : "the DOS path is " + settings.dos_path;
+    result.error = "The batch was not started: DOS cannot find " + names +
+                   " on its path or where the batch names it (" + path +
+                   "; set it in platform.ini, [dos] path =).";
+    return result;
+  }
+
+  // Everything the child needs is made before the fork: after it, only
+  // async-signal-safe calls are made.
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  std::vector<std::string> env_store;
+  const bool headless =
+      !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("SDL_VIDEODRIVER");
+  if (headless) env_store.push_back("SDL_VIDEODRIVER=dummy");
+  std::vector<char*> envp;
+  for (char** e = environ; e && *e; ++e) envp.push_back(*e);
+  for (std::string& e : env_store) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  const int in_fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  const int out_fd =
+      settings.console_log.empty()
+          ? ::open("/dev/null", O_WRONLY | O_CLOEXEC)
+          : ::open(settings.console_log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  int report[2] = {-1, -1};  // the child writes errno here when exec fails
+  if (in_fd < 0 || out_fd < 0 || ::pipe2(report, O_CLOEXEC) != 0) {
+    result.error = std::string("DOSBox cannot be started: ") + std::strerror(errno) + ".";
+    if (in_fd >= 0) ::close(in_fd);
+    if (out_fd >= 0) ::close(out_fd);
+    return result;
+  }
+
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    // Own session: a Ctrl-C at the terminal must not stop a running batch.
+    ::setsid();
+    ::dup2(in_fd, 0);
+    ::dup2(out_fd, 1);
+    ::dup2(out_fd, 2);
+    // The lock is handed on; every other inherited descriptor is closed.
+    int keep[2] = {lock_fd > 2 ? lock_fd : -1, report[1]};
+    if (keep[0] > keep[1]) std::swap(keep[0], keep[1]);
+    if (lock_fd > 2) ::fcntl(lock_fd, F_SETFD, 0);
+    unsigned low = 3;
+    for (int k : keep) {
+      if (k < 0 || static_cast<unsigned>(k) < low) continue;
+      if (static_cast<unsigned>(k) > low) ::close_range(low, static_cast<unsigned>(k) - 1, 0);
+      low = static_cast<unsigned>(k) + 1;
+    }
+    ::close_range(low, ~0U, 0);
+    ::execve(program.c_str(), argv.data(), envp.data());
+    const int err = errno;
+    [[maybe_unused]] const ssize_t w = ::write(report[1], &err, sizeof err);
+    ::_exit(127);
+  }
+  const int fork_errno = errno;
+  ::close(in_fd);
+  ::close(out_fd);
+  ::close(report[1]);
+  if (pid < 0) {
+    ::close(report[0]);
+    result.error = std::string("DOSBox cannot be started: ") + std::strerror(fork_errno) + ".";
+    return result;
+  }
+  int child_errno = 0;
+  ssize_t got;
+  do {
+    got = ::read(report[0], &child_errno, sizeof child_errno);
+  } while (got < 0 && errno == EINTR);
+  ::close(report[0]);
+  if (got == static_cast<ssize_t>(sizeof child_errno)) {
+    WaitBatch(pid);
+    result.error =
+        "DOSBox (" + program + ") cannot be started: " + std::strerror(child_errno) + ".";
+    return result;
+  }
+  result.pid = pid;
+  return result;
+}
+
+int WaitBatch(int pid) {
+  if (pid <= 0) return -1;
+  int status = 0;
+  pid_t r;
+  do {
+    r = ::waitpid(pid, &status, 0);
+  } while (r < 0 && errno == EINTR);
+  if (r != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool BatchEnded(int pid) {
+  if (pid <= 0) return true;
+  int status = 0;
+  const pid_t r = ::waitpid(pid, &status, WNOHANG);
+  return r != 0;
+}
+
+}  // namespace vorlanx

@@ -1,0 +1,72 @@
+// Running \THEBATCH.BAT on this host: in DOSBox, with the project's own DOS
+// tools (MOVE.COM) on the DOS path, after a preflight that every program the
+// batch names can be found.
+//
+// DOSBox is started with an argument vector, never through a shell:
+//
+//   dosbox -conf /dev/null -noautoexec
+//          -c "CONFIG -set cpu cycles=max"
+//          -c "MOUNT C \"<drive_dir>\""  -c "MOUNT Y \"<tools_dir>\""
+//          -c "C:"  -c "PATH Y:\;<dos_path>"  -c "CD \"
+//          -c "CALL \THEBATCH.BAT"  -c "EXIT"
+//
+// `-conf /dev/null` keeps the user's own DOSBox configuration (and its
+// [autoexec], which may mount a drive C: of its own) out of the run, and
+// DOSBox then writes nothing under $HOME. DOSBox runs the -c texts as lines
+// of a batch file, so every '%' in them is doubled. Without cycles=max the
+// archivers run at the speed of a 286.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "host/preflight.h"
+
+namespace vorlanx {
+
+struct RunnerSettings {
+  std::string program = "dosbox";  // DOSBox executable; without '/' searched on the host PATH
+  std::string drive_dir;           // host directory of drive C:
+  std::string dos_path;            // DOS PATH of the settings, e.g. "C:\ARC;C:\TBAV"
+  std::string tools_dir;           // host directory holding MOVE.COM
+  std::string console_log;         // host file for DOSBox's own output; "" discards it
+};
+
+// `exists` for the real drives: C: under settings.drive_dir, Y: under
+// settings.tools_dir, regular files only.
+DosFileExists HostFileExists(const RunnerSettings& settings);
+
+// The directory of the DOS tools: next to the running executable ("dos",
+// as in the build tree, or "../lib/vorlanx/dos"), else where they are
+// installed. The first that holds MOVE.COM; "" when none does.
+std::string DosToolsDir();
+
+// The argument vector that runs the batch (argv[0] is settings.program).
+// Empty, with `error` set, when a directory cannot be named to DOSBox.
+std::vector<std::string> DosboxArguments(const RunnerSettings& settings, std::string* error);
+
+struct DosboxStart {
+  int pid = -1;                      // the runner's process, -1 when nothing was started
+  std::string error;                 // why nothing was started, for an error box
+  std::vector<std::string> missing;  // the programs the preflight did not find
+};
+
+// Starts the batch, not awaited: checks that DOSBox can be found, runs the
+// preflight on the batch file of drive C:, then forks and executes DOSBox.
+// `lock_fd` (the descriptor holding the flock on \THEBATCH.BAT, -1 for none)
+// is inherited by DOSBox even when it is close-on-exec, so the lock is
+// held until DOSBox ends; the caller closes its own copy afterwards. Every
+// other descriptor is closed in the child; standard input is /dev/null.
+// Without a display (neither DISPLAY nor WAYLAND_DISPLAY) and without
+// SDL_VIDEODRIVER, DOSBox gets SDL_VIDEODRIVER=dummy, so it neither fails
+// nor takes over the terminal.
+DosboxStart StartDosbox(const RunnerSettings& settings, int lock_fd);
+
+// Waits for a started batch to end; its exit status, or -1.
+int WaitBatch(int pid);
+
+// Reaps a started batch if it has ended, without waiting: true when it has
+// (or pid is not a child of ours).
+bool BatchEnded(int pid);
+
+}  // namespace vorlanx

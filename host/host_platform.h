@@ -1,0 +1,56 @@
+// The Linux platform every front end on this host shares: drive C: on the
+// host file system, dropped host paths turned into DOS paths, the clock, the
+// environment, and the lock that lets one batch run at a time. Showing
+// messages, the caption and the start of the batch are left to each front
+// end.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "host/host_fs.h"
+#include "platform/platform.h"
+
+namespace vorlanx {
+
+// The directories of the host's PATH variable, in their order; an empty
+// entry stands for the working directory, as the shell reads it.
+std::vector<std::string> HostPathDirectories();
+
+class HostPlatform : public Platform {
+ public:
+  explicit HostPlatform(std::string drive_dir);
+  ~HostPlatform() override;
+  HostPlatform(const HostPlatform&) = delete;
+  HostPlatform& operator=(const HostPlatform&) = delete;
+
+  HostFileSystem& FileSystem() { return fs_; }
+  const HostFileSystem& FileSystem() const { return fs_; }
+
+  DroppedPath DosPathOf(const std::string& dropped) override;
+
+  std::unique_ptr<File> Open(const std::string& path, const std::string& mode) override;
+  bool RemoveDir(const std::string& path) override;
+  bool Exists(const std::string& path) override;
+  bool ChangeDir(const std::string& path) override;
+
+  LocalTime Now() override;
+  std::vector<std::string> PathDirectories() override;
+  std::string StartDirectory() override;
+  std::string FindInDirectory(const std::string& dir, const std::string& name) override;
+
+  BatchLock LockBatch() override;
+  void UnlockBatch() override;
+  bool BatchRunning() override;
+
+  // The descriptor that holds the batch lock, -1 when none is held. A
+  // started runner inherits it and keeps the lock until it ends.
+  int LockDescriptor() const { return lock_fd_; }
+
+ private:
+  HostFileSystem fs_;      // drive C:
+  std::string start_dir_;  // host working directory at start
+  int lock_fd_ = -1;       // holds the batch lock, or -1
+};
+
+}  // namespace vorlanx

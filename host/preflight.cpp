@@ -1,0 +1,242 @@
+#include "host/preflight.h"
+
+#include <algorithm>
+#include <iterator>
+#include <sstream>
+
+#include "platform/text.h"
+
+namespace vorlanx {
+
+namespace {
+
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+void SkipBlanks(const std::string& s, std::size_t& i) {
+  while (i < s.size() && IsBlank(s[i])) ++i;
+}
+
+// Blanks and equal signs, as IF skips them ("ERRORLEVEL == 1").
+void SkipBlanksAndEquals(const std::string& s, std::size_t& i) {
+  while (i < s.size() && (IsBlank(s[i]) || s[i] == '=')) ++i;
+}
+
+// The word at i, up to a blank; i is left after it.
+std::string TakeWord(const std::string& s, std::size_t& i) {
+  const std::size_t start = i;
+  while (i < s.size() && !IsBlank(s[i])) ++i;
+  return s.substr(start, i - start);
+}
+
+// The commands of DOSBox 0.74's own interpreter: a line naming one of
+// these runs no program.
+bool IsInternalCommand(const std::string& word) {
+  static const char* const kInternal[] = {
+      "ATTRIB", "CALL",   "CD",    "CHDIR", "CHOICE", "CLS",      "COPY", "DEL",
+      "DELETE", "DIR",    "ECHO",  "ERASE", "EXIT",   "GOTO",     "HELP", "IF",
+      "LH",     "MD",     "MKDIR", "PATH",  "PAUSE",  "LOADHIGH", "RD",   "REM",
+      "REN",    "RENAME", "RMDIR", "SET",   "SHIFT",  "SUBST",    "TYPE", "VER",
+  };
+  const std::string up = UpperCase(word);
+  return std::any_of(std::begin(kInternal), std::end(kInternal),
+                     [&](const char* name) { return up == name; });
+}
+
+// Where the command of a line starts: after blanks and any "@".
+std::size_t CommandStart(const std::string& s) {
+  std::size_t i = 0;
+  SkipBlanks(s, i);
+  while (i < s.size() && s[i] == '@') {
+    ++i;
+    SkipBlanks(s, i);
+  }
+  return i;
+}
+
+// The line with its redirections ("<FILE", ">FILE", ">>FILE") taken out and
+// cut at a pipe, as the interpreter does before it reads the command.
+std::string WithoutRedirections(const std::string& line) {
+  std::string out;
+  for (std::size_t i = 0; i < line.size();) {
+    const char c = line[i];
+    if (c == '|') break;
+    if (c == '<' || c == '>') {
+      ++i;
+      if (i < line.size() && line[i] == '>') ++i;
+      SkipBlanks(line, i);
+      while (i < line.size() && !IsBlank(line[i]) && line[i] != '<' && line[i] != '>' &&
+             line[i] != '|') {
+        ++i;
+      }
+      out += ' ';
+      continue;
+    }
+    out += c;
+    ++i;
+  }
+  return out;
+}
+
+// The command name at i: it ends at a blank, a switch or an equal sign, as
+// the interpreter splits it. i is left after it.
+std::string CommandWord(const std::string& s, std::size_t& i) {
+  const std::size_t start = i;
+  while (i < s.size() && !IsBlank(s[i]) && s[i] != '/' && s[i] != '=') ++i;
+  return s.substr(start, i - start);
+}
+
+// The command an IF line carries after its condition, "" when it has none.
+std::string IfCommand(const std::string& s, std::size_t i) {
+  SkipBlanksAndEquals(s, i);
+  // Any number of NOTs.
+  while (s.size() - i >= 3 && UpperCase(s.substr(i, 3)) == "NOT" &&
+         (i + 3 == s.size() || IsBlank(s[i + 3]) || s[i + 3] == '=')) {
+    i += 3;
+    SkipBlanksAndEquals(s, i);
+  }
+  const std::string up = UpperCase(s.substr(i));
+  if (up.rfind("ERRORLEVEL", 0) == 0) {
+    i += 10;
+    SkipBlanksAndEquals(s, i);
+    TakeWord(s, i);  // the number
+  } else if (up.rfind("EXIST", 0) == 0 && s.size() > i + 5 && IsBlank(s[i + 5])) {
+    i += 5;
+    SkipBlanks(s, i);
+    TakeWord(s, i);  // the file
+  } else {
+    // STRING1==STRING2
+    const std::size_t eq = s.find("==", i);
+    if (eq == std::string::npos) return {};
+    i = eq + 2;
+    SkipBlanksAndEquals(s, i);
+    while (i < s.size() && !IsBlank(s[i]) && s[i] != '=') ++i;
+  }
+  SkipBlanksAndEquals(s, i);
+  return s.substr(i);
+}
+
+// The program a command (redirections taken out) names, "" for none.
+std::string ProgramOfCommand(const std::string& command) {
+  std::size_t i = CommandStart(command);
+  if (i == command.size() || command[i] == ':') return {};  // empty line or label
+  const std::string word = CommandWord(command, i);
+  if (word.empty()) return {};
+  // "X:" changes the drive.
+  if (word.size() == 2 && word[1] == ':') return {};
+  // An internal command may be run together with its argument ("CD\X",
+  // "ECHO."); the interpreter tries the part before a '.' or '\'.
+  const std::string name = word.substr(0, word.find_first_of(".\\"));
+  if (IsInternalCommand(name)) {
+    const std::string up = UpperCase(name);
+    const std::size_t rest = i - (word.size() - name.size());
+    if (up == "IF") return ProgramOfCommand(IfCommand(command, rest));
+    if (up == "CALL" || up == "LH" || up == "LOADHIGH") {
+      return ProgramOfCommand(command.substr(rest));
+    }
+    return {};
+  }
+  return word;
+}
+
+// The directory a CD or CHDIR line changes to, "" for any other line or
+// one that changes nothing.
+std::string ChangeDirTarget(const std::string& line) {
+  const std::string command = WithoutRedirections(line);
+  std::size_t i = CommandStart(command);
+  const std::string word = CommandWord(command, i);
+  const std::string name = UpperCase(word.substr(0, word.find_first_of(".\\")));
+  if (name != "CD" && name != "CHDIR") return {};
+  i -= word.size() - name.size();
+  SkipBlanks(command, i);
+  const std::string target = TakeWord(command, i);
+  return target.rfind('/', 0) == 0 ? std::string() : target;  // "CD /?" asks for help
+}
+
+// The names DOS tries for a program: as written with a runnable extension,
+// or with each of them added; none for another extension.
+std::vector<std::string> Candidates(const std::string& program) {
+  const std::size_t slash = program.find_last_of("\\:");
+  const std::string last = slash == std::string::npos ? program : program.substr(slash + 1);
+  const std::size_t dot = last.rfind('.');
+  if (dot == std::string::npos) return {program + ".COM", program + ".EXE", program + ".BAT"};
+  const std::string ext = UpperCase(last.substr(dot + 1));
+  if (ext == "COM" || ext == "EXE" || ext == "BAT") return {program};
+  return {};
+}
+
+}  // namespace
+
+std::string RunPath(const std::string& dos_path) {
+  std::string path{kToolsDrive, ':', '\\'};
+  if (!dos_path.empty()) path += ";" + dos_path;
+  return path;
+}
+
+std::string NamedProgram(const std::string& line) {
+  std::string text = line;
+  while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.pop_back();
+  return ProgramOfCommand(WithoutRedirections(text));
+}
+
+std::string FindProgram(const std::string& program, const std::string& run_path,
+                        const DosLocation& cwd, const DosFileExists& exists) {
+  const std::vector<std::string> names = Candidates(program);
+  const bool has_path = program.find_first_of("\\:") != std::string::npos;
+  std::vector<std::string> dirs;
+  if (has_path) {
+    dirs.push_back("");
+  } else {
+    std::stringstream entries(run_path);
+    std::string entry;
+    while (std::getline(entries, entry, ';')) {
+      std::size_t b = 0;
+      SkipBlanks(entry, b);
+      std::size_t e = entry.size();
+      while (e > b && IsBlank(entry[e - 1])) --e;
+      if (e > b) dirs.push_back(entry.substr(b, e - b));
+    }
+  }
+  for (const std::string& dir : dirs) {
+    for (const std::string& name : names) {
+      std::string full = name;
+      if (!dir.empty())
+        full = (dir.back() == '\\' || dir.back() == ':') ? dir + name : dir + "\\" + name;
+      const std::string absolute = DosPathText(ResolveDosPath(full, cwd));
+      if (exists(absolute)) return absolute;
+    }
+  }
+  return {};
+}
+
+std::vector<std::string> MissingPrograms(const std::string& batch_text, const std::string& run_path,
+                                         const DosFileExists& exists) {
+  std::vector<std::string> missing;
+  std::vector<std::string> seen;  // upper-cased names already looked up
+  DosLocation cwd{'C', {}};
+  std::stringstream lines(batch_text);
+  std::string line;
+  while (std::getline(lines, line, '\n')) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const std::string target = ChangeDirTarget(line);
+    if (!target.empty()) {
+      const DosLocation dir = ResolveDosPath(target, cwd);
+      if (dir.drive == cwd.drive) cwd = dir;  // CD on another drive leaves this one
+      continue;
+    }
+    const std::string program = NamedProgram(line);
+    if (program.empty()) continue;
+    const std::string key = UpperCase(program) + "|" + DosPathText(cwd);
+    if (std::find(seen.begin(), seen.end(), key) != seen.end()) continue;
+    seen.push_back(key);
+    if (!FindProgram(program, run_path, cwd, exists).empty()) continue;
+    const bool listed = std::any_of(missing.begin(), missing.end(), [&](const std::string& m) {
+      return UpperCase(m) == UpperCase(program);
+    });
+    if (!listed) missing.push_back(program);
+  }
+  return missing;
+}
+
+}  // namespace vorlanx

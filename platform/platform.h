@@ -1,0 +1,149 @@
+// The one door between Vorlanx's own code and the machine it runs on.
+//
+// Everything the recognition, the configuration reader, the conversion run
+// and the start-up need from the outside world passes through the Platform
+// interface below: messages for the user, the start of the batch and the
+// lock that lets one batch run at a time, the dropped paths turned into DOS
+// paths, the file system addressed by DOS paths, the clock and the PATH.
+// The system's code includes this header and nothing host-specific; each
+// front end (desktop, command line, tests) supplies one implementation.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vorlanx {
+
+// The batch file, in the root of drive C:.
+inline constexpr char kBatchFile[] = "\\THEBATCH.BAT";
+
+// A DOS text line break.
+inline constexpr char kCrLf[] = "\r\n";
+
+// How a message is shown: as a plain note, or with the stop icon.
+enum class Severity { kNote, kError };
+
+// A local date and time, as the log needs it.
+struct LocalTime {
+  int year;  // full year, e.g. 1995
+  int mon;   // 1..12
+  int day;   // 1..31
+  int hour;  // 0..23
+  int min;   // 0..59
+  int sec;   // 0..59
+};
+
+// Where a Seek counts from.
+enum class Whence { Set, Cur, End };
+
+// An open file. Bytes pass unchanged in both directions: a DOS text line
+// break is written as the two bytes CR LF by whoever writes it.
+class File {
+ public:
+  virtual ~File() = default;
+  // Reads up to n bytes into buf; returns how many were obtained (0 at the
+  // end of the file or on an error).
+  virtual std::size_t Read(void* buf, std::size_t n) = 0;
+  // Writes n bytes; false when not all of them were written.
+  virtual bool Write(const void* buf, std::size_t n) = 0;
+  // Moves the position; false (position unchanged) when the target would lie
+  // before the start of the file or the move fails.
+  virtual bool Seek(std::int64_t offset, Whence whence) = 0;
+  // The current position from the start of the file.
+  virtual std::int64_t Tell() = 0;
+
+  bool Write(const std::string& s) { return Write(s.data(), s.size()); }
+};
+
+// One dropped path, turned into its DOS path by the platform.
+struct DroppedPath {
+  bool ok;           // false: the path cannot be a DOS path
+  std::string dos;   // the DOS path, e.g. "C:\IN\demo.zip" (when ok)
+  std::string host;  // the path as the drop source gave it
+  std::string why;   // why it was refused (when !ok)
+};
+
+// What became of a request to start the batch.
+struct BatchStart {
+  enum class Outcome {
+    kStarted,     // the batch runs, and holds the batch lock until it ends
+    kNotStarted,  // the front end writes batches without running them
+    kFailed,      // it could not be started; `error` says why
+  };
+  Outcome outcome;
+  std::string error;  // for the user, when kFailed
+};
+
+// What became of a request for the batch lock.
+enum class BatchLock {
+  kTaken,        // this program holds it now
+  kBusy,         // a batch of this or another instance holds it
+  kUnavailable,  // the batch file cannot be opened to be locked
+};
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // --- The user ------------------------------------------------------------
+
+  // Shows a message and returns when the user has seen it.
+  virtual void ShowMessage(const std::string& title, const std::string& text,
+                           Severity severity) = 0;
+  // Names the configuration file in use in the window's caption.
+  virtual void SetCaption(const std::string& caption) = 0;
+
+  // --- The batch -----------------------------------------------------------
+
+  // Starts \THEBATCH.BAT without waiting for it. The caller reports a
+  // failure to the user; the platform does not.
+  virtual BatchStart StartBatch() = 0;
+  // Takes the lock that marks a batch as being written or run.
+  virtual BatchLock LockBatch() = 0;
+  // Gives up this program's hold on the lock. A batch that was started keeps
+  // it until it ends.
+  virtual void UnlockBatch() = 0;
+  // True while a started batch still runs (holds the lock).
+  virtual bool BatchRunning() = 0;
+
+  // --- Drops ---------------------------------------------------------------
+
+  // The DOS path of one dropped path, or why it cannot have one.
+  virtual DroppedPath DosPathOf(const std::string& dropped) = 0;
+
+  // --- File system ---------------------------------------------------------
+  // Paths are DOS paths on drive C: ("C:\IN\DEMO.ZIP", "\THEBATCH.BAT",
+  // relative ones against the DOS current directory). The one exception is
+  // a host path that the platform itself gave out (FindInDirectory, the
+  // file dialog): the configuration file's, used as it is.
+
+  // Opens a regular file. Modes as the C library's: "r"/"rb" read,
+  // "w"/"w+" create or truncate, "a"/"at" append (created when missing).
+  // Text and binary modes are the same: bytes pass unchanged. nullptr when
+  // it fails.
+  virtual std::unique_ptr<File> Open(const std::string& path, const std::string& mode) = 0;
+  // Removes a directory; succeeds only when it is empty.
+  virtual bool RemoveDir(const std::string& path) = 0;
+  // True when a file or directory exists at the path.
+  virtual bool Exists(const std::string& path) = 0;
+  // Changes the DOS current directory.
+  virtual bool ChangeDir(const std::string& path) = 0;
+
+  // --- Environment ---------------------------------------------------------
+
+  // The current local date and time.
+  virtual LocalTime Now() = 0;
+  // The directories of the PATH variable, in their order.
+  virtual std::vector<std::string> PathDirectories() = 0;
+  // The host directory the program started in: where the start-up search for
+  // the configuration file begins.
+  virtual std::string StartDirectory() = 0;
+  // Full host path of a regular file named `name` (matched ignoring case)
+  // in the host directory `dir`; "" when there is none.
+  virtual std::string FindInDirectory(const std::string& dir, const std::string& name) = 0;
+};
+
+}  // namespace vorlanx

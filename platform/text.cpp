@@ -1,0 +1,52 @@
+#include "platform/text.h"
+
+#include <algorithm>
+
+namespace vorlanx {
+
+char UpperChar(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+std::string UpperCase(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), UpperChar);
+  return s;
+}
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return UpperChar(x) == UpperChar(y);
+         });
+}
+
+std::string BatchPath(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    out += c;
+    if (c == '%') out += '%';
+  }
+  return out;
+}
+
+std::string FillIn(std::string_view pattern, std::initializer_list<std::string_view> values,
+                   std::size_t& next) {
+  std::string out;
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    if (pattern[i] == '%' && i + 1 < pattern.size() && pattern[i + 1] == 's') {
+      if (next < values.size()) out += *(values.begin() + next);
+      ++next;
+      ++i;
+    } else {
+      out += pattern[i];
+    }
+  }
+  return out;
+}
+
+std::string FillIn(std::string_view pattern, std::initializer_list<std::string_view> values) {
+  std::size_t next = 0;
+  return FillIn(pattern, values, next);
+}
+
+}  // namespace vorlanx

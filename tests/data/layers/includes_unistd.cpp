@@ -1,0 +1,3 @@
+// Probe of the build's portability rule: a POSIX header in portable code.
+#include <string>
+#include <unistd.h>
