@@ -1,6 +1,7 @@
-// CHKF over files of every kind, stage by stage, beside a floor that opens
-// each of the same files, reads 333 bytes (the most CHKF ever reads) and
-// closes it. At the end the ratio of each stage to its floor is printed.
+// IdentifyArchive over files of every kind, stage by stage, beside a floor
+// that opens each of the same files, reads 333 bytes (the most an
+// identification ever reads) and closes it. At the end the ratio of each
+// stage to its floor is printed.
 //
 // Goal: within 1.5 times the floor for files decided by their header or
 // first line, within 2 times for self-extractors; the name stage opens
@@ -16,9 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "core/state.h"
 #include "recognition/identify.h"
-#include "shell/host/headless_platform.h"
+#include "tests/support/headless_platform.h"
 
 namespace vorlanx {
 namespace {
@@ -29,7 +29,7 @@ using namespace std::string_literals;
 // --- The drive and its files ---------------------------------------------------
 
 // The benchmark's platform counts the files it opens.
-class BenchPlatform : public HeadlessPlatform {
+class BenchPlatform : public test::HeadlessPlatform {
  public:
   BenchPlatform() : HeadlessPlatform("vorlanx-bench") {}
 
@@ -61,7 +61,7 @@ std::string FileWith(std::size_t at, const std::string& run, std::size_t at2,
 struct BenchFile {
   std::string name;   // under C:\BENCH
   std::string bytes;  // its content
-  ArchiveKind kind;   // what CHKF must answer
+  ArchiveKind kind;   // what IdentifyArchive must answer
 };
 
 // Columns: file name, content, expected kind.
@@ -141,8 +141,6 @@ const std::vector<BenchFile>& NameFiles() {
 BenchPlatform& Bench() {
   static BenchPlatform* const plat = [] {
     static BenchPlatform p;
-    SetPlatform(&p);
-    InitRunState();
     fs::create_directories(p.FileSystem().DriveDir() + "/BENCH");
     for (const auto* set : {&HeaderFiles(), &LineFiles(), &StubFiles()}) {
       for (const BenchFile& f : *set) {
@@ -166,14 +164,14 @@ void Identify(benchmark::State& state, const std::vector<BenchFile>& files) {
   BenchPlatform& plat = Bench();
   const std::vector<std::string> paths = Paths(files);
   for (std::size_t k = 0; k < files.size(); ++k) {
-    if (CHKF(paths[k]) != files[k].kind) {
+    if (IdentifyArchive(plat, paths[k]).kind != files[k].kind) {
       state.SkipWithError(("wrong kind for " + files[k].name).c_str());
       return;
     }
   }
   const long opens_before = plat.opens;
   for (auto _ : state) {
-    for (const std::string& p : paths) benchmark::DoNotOptimize(CHKF(p));
+    for (const std::string& p : paths) benchmark::DoNotOptimize(IdentifyArchive(plat, p));
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(paths.size()));
   state.counters["opens_per_file"] = benchmark::Counter(
@@ -181,38 +179,38 @@ void Identify(benchmark::State& state, const std::vector<BenchFile>& files) {
       static_cast<double>(state.iterations() * static_cast<std::int64_t>(paths.size())));
 }
 
-// The floor for one file: open it, read the most CHKF reads in one go,
-// close it.
-void FloorOnce(const std::string& path) {
+// The floor for one file: open it, read the most an identification reads
+// in one go, close it.
+void FloorOnce(Platform& plat, const std::string& path) {
   unsigned char bytes[333];
-  auto f = platform().Open(path, "rb");
+  auto f = plat.Open(path, "rb");
   benchmark::DoNotOptimize(f->Read(bytes, sizeof bytes));
   benchmark::ClobberMemory();
 }
 
 void Floor(benchmark::State& state, const std::vector<BenchFile>& files) {
-  Bench();
+  BenchPlatform& plat = Bench();
   const std::vector<std::string> paths = Paths(files);
   for (auto _ : state) {
-    for (const std::string& p : paths) FloorOnce(p);
+    for (const std::string& p : paths) FloorOnce(plat, p);
   }
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(paths.size()));
 }
 
-// CHKF and the floor in turns over the same files within each iteration,
-// so that both meet the same state of the machine: the ratio that other
-// work on it moves least.
+// IdentifyArchive and the floor in turns over the same files within each
+// iteration, so that both meet the same state of the machine: the ratio
+// that other work on it moves least.
 void Paired(benchmark::State& state, const std::vector<BenchFile>& files) {
   using Clock = std::chrono::steady_clock;
-  Bench();
+  BenchPlatform& plat = Bench();
   const std::vector<std::string> paths = Paths(files);
   Clock::duration stage{};
   Clock::duration floor{};
   for (auto _ : state) {
     const Clock::time_point t0 = Clock::now();
-    for (const std::string& p : paths) benchmark::DoNotOptimize(CHKF(p));
+    for (const std::string& p : paths) benchmark::DoNotOptimize(IdentifyArchive(plat, p));
     const Clock::time_point t1 = Clock::now();
-    for (const std::string& p : paths) FloorOnce(p);
+    for (const std::string& p : paths) FloorOnce(plat, p);
     const Clock::time_point t2 = Clock::now();
     stage += t1 - t0;
     floor += t2 - t1;

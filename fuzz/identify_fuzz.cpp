@@ -1,16 +1,16 @@
-// CHKF on arbitrary bytes, under names that stop after the line tests, that
-// reach the self-extractor stage and that enable the ".SDN" test.
+// IdentifyArchive on arbitrary bytes, under names that stop after the line
+// tests, that reach the self-extractor stage and that enable the ".SDN" test.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 
-#include "core/state.h"
 #include "fuzz/fuzz_platform.h"
 #include "recognition/identify.h"
 
 namespace {
 
-// Columns: the path handed to CHKF, the name of its file under drive C:.
+// Columns: the path handed to IdentifyArchive, the name of its file under
+// drive C:.
 struct Name {
   const char* dos;
   const char* drive_file;
@@ -31,13 +31,14 @@ bool IsKind(vorlanx::ArchiveKind k) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace vorlanx;
+  test::HeadlessPlatform& platform = fuzz::FuzzPlatform();
   // One file written per input; the other names are hard links to it.
-  static const bool linked = [] {
+  static const bool linked = [&platform] {
     fuzz::WriteDriveFile(kNames[0].drive_file, nullptr, 0);
     for (const Name& n : kNames) {
       if (n.drive_file == kNames[0].drive_file) continue;
-      std::filesystem::create_hard_link(fuzz::FuzzPlatform().Host(kNames[0].drive_file),
-                                        fuzz::FuzzPlatform().Host(n.drive_file));
+      std::filesystem::create_hard_link(platform.Host(kNames[0].drive_file),
+                                        platform.Host(n.drive_file));
     }
     return true;
   }();
@@ -45,8 +46,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   fuzz::WriteDriveFile(kNames[0].drive_file, data, size);
   for (const Name& n : kNames) {
-    current.DropFile = n.dos;
-    if (!IsKind(CHKF(n.dos))) __builtin_trap();
+    const Identification found = IdentifyArchive(platform, n.dos);
+    if (!IsKind(found.kind)) __builtin_trap();
+    // The file is there: it always opens, and only a short one is reported.
+    const bool short_file = size < 20;
+    if (found.problem !=
+        (short_file ? Identification::Problem::kShortHeader : Identification::Problem::kNone)) {
+      __builtin_trap();
+    }
   }
+  // Identification shows nothing.
+  if (platform.message_count != 0) __builtin_trap();
   return 0;
 }

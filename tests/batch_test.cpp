@@ -1,11 +1,14 @@
-// The batch writer: command lines, their follow-ups, and the start.
+// The batch writer: the header, the command lines and their follow-ups.
 #include "core/batch.h"
 
 #include <gtest/gtest.h>
 
-#include "core/state.h"
-#include "tests/batch_compare.h"
-#include "tests/test_platform.h"
+#include <cstdio>
+#include <filesystem>
+
+#include "tests/support/batch_compare.h"
+#include "tests/support/samples.h"
+#include "tests/support/test_platform.h"
 
 namespace vorlanx {
 namespace {
@@ -16,29 +19,43 @@ using test::SameBytes;
 class BatchTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    current.FullDropFile = "C:\\IN\\DEMO.ZIP";
-    ASSERT_TRUE(platform().Open(kBatchFile, "w+"));
+    run.file.path = "C:\\IN\\DEMO.ZIP";
+    ASSERT_TRUE(plat.Open(kBatchFile, "w+"));
   }
   std::string Batch() const { return plat.ReadFile("THEBATCH.BAT"); }
+
   test::TestPlatform plat;
+  vorlanx::Run run{plat};  // qualified: testing::Test has a Run() of its own
 };
 
-// One call of each type, for each scanner family: the virus move's exit
+// The header replaces whatever batch was there, and ends without a line
+// break; a batch file that cannot be created is reported to the caller.
+TEST_F(BatchTest, HeaderReplacesAnEarlierBatch) {
+  plat.WriteFile("THEBATCH.BAT", "the batch of an earlier drop, longer than the header is\r\n");
+  ASSERT_TRUE(WriteBatchHeader(plat));
+  EXPECT_TRUE(SameBytes(DosLines(test::BatchHeaderLines()), Batch()));
+
+  std::remove(plat.Host("THEBATCH.BAT").c_str());
+  std::filesystem::create_directory(plat.Host("THEBATCH.BAT"));
+  EXPECT_FALSE(WriteBatchHeader(plat));
+  EXPECT_TRUE(plat.messages.empty());
+}
+
+// One call of each follow-up, for each scanner family: the virus move's exit
 // code is 4 for TBSCAN and 1 for the others.
-TEST_F(BatchTest, EveryTypeForEveryScannerFamily) {
+TEST_F(BatchTest, EveryFollowUpForEveryScannerFamily) {
   struct Case {
-    std::int16_t family;
+    Scanner family;
     const char* virus_level;
   };
   for (const Case c :
-       {Case{SCANNER_SCAN, "1"}, Case{SCANNER_FPROT, "1"}, Case{SCANNER_TBSCAN, "4"}}) {
-    SCOPED_TRACE(c.family);
-    ASSERT_TRUE(platform().Open(kBatchFile, "w+"));
-    settings.VirusProgram = c.family;
-    WriteBat("@DEL", "C:\\IN\\DEMO.ZIP", " ", FOLLOW_NONE);
-    WriteBat("PKUNZIP.EXE -d -o", "C:\\IN\\DEMO", " ", FOLLOW_ERROR);
-    WriteBat("TBSCAN.EXE ", " ad", " ", FOLLOW_VIRUS);
-    WriteBat("X", "", "", 3);  // no such type: the command line alone
+       {Case{Scanner::kScan, "1"}, Case{Scanner::kFProt, "1"}, Case{Scanner::kTbscan, "4"}}) {
+    SCOPED_TRACE(static_cast<int>(c.family));
+    ASSERT_TRUE(plat.Open(kBatchFile, "w+"));
+    run.settings.scanner = c.family;
+    WriteBatchLine(run, "@DEL", "C:\\IN\\DEMO.ZIP", " ", FollowUp::kNone);
+    WriteBatchLine(run, "PKUNZIP.EXE -d -o", "C:\\IN\\DEMO", " ", FollowUp::kError);
+    WriteBatchLine(run, "TBSCAN.EXE ", " ad", " ", FollowUp::kVirus);
     EXPECT_TRUE(SameBytes("\r\n" + DosLines({
                                        "@DEL C:\\IN\\DEMO.ZIP  ",
                                        "PKUNZIP.EXE -d -o C:\\IN\\DEMO  ",
@@ -46,19 +63,20 @@ TEST_F(BatchTest, EveryTypeForEveryScannerFamily) {
                                        "TBSCAN.EXE   ad  ",
                                        std::string("@IF ERRORLEVEL == ") + c.virus_level +
                                            " MOVE C:\\IN\\DEMO.ZIP \\VORLANX\\VIRUS",
-                                       "X  ",
                                    }),
                           Batch()));
   }
 }
 
 // The move lines name the dropped archive with its extension, whatever the
-// command line names, and a '%' in it reaches the interpreter as one.
+// command line names, and a '%' in it reaches the interpreter as one. The
+// parts of the command line are written as the caller made them: doubling
+// them is the caller's task, and doing it twice would break the paths.
 TEST_F(BatchTest, MoveLineNamesTheDroppedArchiveWithPercentDoubled) {
-  current.FullDropFile = "C:\\IN\\100%.ZIP";
-  WriteBat("ARJ.EXE m", "C:\\OUT\\NEW", "*.*", FOLLOW_ERROR);
+  run.file.path = "C:\\IN\\100%.ZIP";
+  WriteBatchLine(run, "ARJ.EXE m", "C:\\OUT\\50%%", "*.*", FollowUp::kError);
   EXPECT_TRUE(
-      SameBytes("\r\nARJ.EXE m C:\\OUT\\NEW *.*\r\n@IF ERRORLEVEL == 1 MOVE C:\\IN\\100%%.ZIP "
+      SameBytes("\r\nARJ.EXE m C:\\OUT\\50%% *.*\r\n@IF ERRORLEVEL == 1 MOVE C:\\IN\\100%%.ZIP "
                 "\\VORLANX\\ERROR",
                 Batch()));
   EXPECT_EQ("C:\\A%%B%%%%", BatchPath("C:\\A%B%%"));
@@ -67,7 +85,7 @@ TEST_F(BatchTest, MoveLineNamesTheDroppedArchiveWithPercentDoubled) {
 // Each call appends to what is there and adds no line break at the end.
 TEST_F(BatchTest, AppendsToTheHeaderWithoutTrailingLineBreak) {
   plat.WriteFile("THEBATCH.BAT", "MD \\VORLANX");
-  WriteBat("@DEL", "C:\\A.ARJ", " ", FOLLOW_NONE);
+  WriteBatchLine(run, "@DEL", "C:\\A.ARJ", " ", FollowUp::kNone);
   EXPECT_TRUE(SameBytes("MD \\VORLANX\r\n@DEL C:\\A.ARJ  ", Batch()));
 }
 
@@ -75,14 +93,9 @@ TEST_F(BatchTest, AppendsToTheHeaderWithoutTrailingLineBreak) {
 TEST_F(BatchTest, UnopenableBatchFileLosesTheLineSilently) {
   std::remove(plat.Host("THEBATCH.BAT").c_str());
   plat.WriteFile("THEBATCH.BAT/keep", "");  // a directory in its place
-  WriteBat("@DEL", "C:\\A.ARJ", " ", FOLLOW_ERROR);
-  EXPECT_TRUE(plat.boxes.empty());
+  WriteBatchLine(run, "@DEL", "C:\\A.ARJ", " ", FollowUp::kError);
+  EXPECT_TRUE(plat.messages.empty());
   EXPECT_EQ("", plat.ReadFile("THEBATCH.BAT/keep"));
-}
-
-TEST_F(BatchTest, RunBatchStartsTheBatchAndReturnsZero) {
-  EXPECT_EQ(0, RunBatch());
-  EXPECT_EQ(std::vector<std::string>{"\\THEBATCH.BAT"}, plat.starts);
 }
 
 }  // namespace

@@ -1,6 +1,4 @@
 // The configuration file reader and the built-in configuration.
-#include "config/config.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -8,14 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "core/state.h"
-#include "tests/batch_compare.h"
-#include "tests/test_platform.h"
+#include "config/configuration.h"
+#include "core/run.h"
+#include "tests/support/batch_compare.h"
+#include "tests/support/test_platform.h"
 
 namespace vorlanx {
 namespace {
 
-using test::Box;
+using test::Message;
 using test::Visible;
 using namespace std::string_literals;
 
@@ -23,14 +22,16 @@ using namespace std::string_literals;
 // a difference shows as one line of the comparison.
 std::string Describe(const Settings& s) {
   std::ostringstream out;
-  out << "Check4Virus " << s.Check4Virus << "\nVirusProgram " << s.VirusProgram << "\nDeleteFiles "
-      << s.DeleteFiles << "\nUseLog " << s.UseLog << "\nEXP_EXE " << s.EXP_EXE << "\nSelection "
-      << s.Selection << "\nNormal2Extra " << s.Normal2Extra << "\nStripComment " << s.StripComment
-      << "\nAddComment " << s.AddComment << "\nBreakAv " << s.BreakAv << "\nx";
-  for (ArchiveKind k : s.x) out << ' ' << k;
-  out << "\nScanFile [" << Visible(s.ScanFile) << "]\nScanSwitch [" << Visible(s.ScanSwitch)
-      << "]\nConfigFile [" << Visible(s.ConfigFile) << "]\nCommentFile [" << Visible(s.CommentFile)
-      << "]\nLogFile [" << Visible(s.LogFile) << "]\n";
+  out << "scan " << s.scan << "\nscanner " << static_cast<int>(s.scanner) << "\ndelete_originals "
+      << s.delete_originals << "\nwrite_log " << s.write_log << "\ntake_executables "
+      << s.take_executables << "\ntarget " << s.target << "\nskip_maximum_compression "
+      << s.skip_maximum_compression << "\nstrip_comment " << s.strip_comment << "\nadd_comment "
+      << s.add_comment << "\nbreak_stamps " << s.break_stamps << "\nconversion_list";
+  for (ArchiveKind k : s.conversion_list) out << ' ' << k;
+  out << "\nscanner_program [" << Visible(s.scanner_program) << "]\nscanner_switches ["
+      << Visible(s.scanner_switches) << "]\nconfig_file [" << Visible(s.config_file)
+      << "]\ncomment_file [" << Visible(s.comment_file) << "]\nlog_file [" << Visible(s.log_file)
+      << "]\n";
   return out.str();
 }
 
@@ -46,10 +47,11 @@ class ConfigTest : public ::testing::Test {
   // Writes the configuration file and reads it.
   void Read(const std::string& bytes) {
     plat.WriteFile("VORLANX.CFG", bytes);
-    GET_OPTIONS("C:\\VORLANX.CFG");
+    ReadConfiguration(plat, run.settings, "C:\\VORLANX.CFG");
   }
 
   test::TestPlatform plat;
+  vorlanx::Run run{plat};  // qualified: testing::Test has a Run() of its own
 };
 
 // One configuration file per case, read over the initial settings; every
@@ -66,137 +68,138 @@ TEST_F(ConfigTest, LinesAndTheSettingsTheyGive) {
       // Values: in front of their separator, upper-cased, trailing blanks
       // removed, leading ones kept.
       {"scan file", "c:\\tbav\\tbscan.exe = scan file\r\n",
-       [](Settings& s) { s.ScanFile = "C:\\TBAV\\TBSCAN.EXE"; }},
+       [](Settings& s) { s.scanner_program = "C:\\TBAV\\TBSCAN.EXE"; }},
       {"scan switch keeps its leading blank", " /nomem   = SCAN SWITCH\r\n",
-       [](Settings& s) { s.ScanSwitch = " /NOMEM"; }},
+       [](Settings& s) { s.scanner_switches = " /NOMEM"; }},
       {"comment file", "C:\\COMMENT COMMENT FILE\r\n",
-       [](Settings& s) { s.CommentFile = "C:\\COMMENT"; }},
+       [](Settings& s) { s.comment_file = "C:\\COMMENT"; }},
       {"log file", "c:\\vorlanx.log log file location\r\n",
-       [](Settings& s) { s.LogFile = "C:\\VORLANX.LOG"; }},
+       [](Settings& s) { s.log_file = "C:\\VORLANX.LOG"; }},
       {"a leading blank empties a blank-separated value", " C:\\COMMENT COMMENT FILE\r\n",
-       [](Settings& s) { s.CommentFile = ""; }},
+       [](Settings& s) { s.comment_file = ""; }},
       {"value after its key stores the key", "SCAN FILE = C:\\TBAV\\TBSCAN.EXE\r\n",
-       [](Settings& s) { s.ScanFile = "SCAN FILE"; }},
+       [](Settings& s) { s.scanner_program = "SCAN FILE"; }},
       {"no '=': the whole line, its one-character line break included", "SCAN FILE\r\n",
-       [](Settings& s) { s.ScanFile = "SCAN FILE\n"; }},
+       [](Settings& s) { s.scanner_program = "SCAN FILE\n"; }},
       {"too long for its field: cut to it",
        std::string(60, 'A') + " = SCAN FILE\r\n" + std::string(45, 'b') + " LOG FILE LOCATION\r\n",
        [](Settings& s) {
-         s.ScanFile = std::string(49, 'A');
-         s.LogFile = std::string(39, 'B');
+         s.scanner_program = std::string(49, 'A');
+         s.log_file = std::string(39, 'B');
        }},
       // The chain of value rows: the first key applies and ends the line.
       {"chain: first key wins", "V = SCAN SWITCH, SCAN FILE\r\n",
-       [](Settings& s) { s.ScanFile = "V"; }},
+       [](Settings& s) { s.scanner_program = "V"; }},
       {"chain: switch before comment file", "V = SCAN SWITCH COMMENT FILE\r\n",
-       [](Settings& s) { s.ScanSwitch = "V"; }},
+       [](Settings& s) { s.scanner_switches = "V"; }},
       {"chain ends the line", "C:\\C.TXT COMMENT FILE ARCHIVE ARJ CONVERT ZOO BREAK AV YES\r\n",
-       [](Settings& s) { s.CommentFile = "C:\\C.TXT"; }},
+       [](Settings& s) { s.comment_file = "C:\\C.TXT"; }},
       // Scanner families.
       {"F-PROT", "F-PROT FOR VIRUS CHECKING\r\n",
        [](Settings& s) {
-         s.VirusProgram = SCANNER_FPROT;
-         s.ScanFile = "F-PROT ";
-         s.ScanSwitch = "/NOMEM";
+         s.scanner = Scanner::kFProt;
+         s.scanner_program = "F-PROT ";
+         s.scanner_switches = "/NOMEM";
        }},
       {"SCAN", "VIRUSCAN\r\n",
        [](Settings& s) {
-         s.VirusProgram = SCANNER_SCAN;
-         s.ScanFile = "SCAN.EXE ";
-         s.ScanSwitch = " /NOMEM";
+         s.scanner = Scanner::kScan;
+         s.scanner_program = "SCAN.EXE ";
+         s.scanner_switches = " /NOMEM";
        }},
       {"scanner without VIRUS", "TBSCAN\r\n", [](Settings&) {}},
       {"two families: the later row", "TBSCAN OR F-PROT VIRUS\r\n",
        [](Settings& s) {
-         s.ScanFile = "TBSCAN.EXE ";
-         s.ScanSwitch = " ad";
+         s.scanner_program = "TBSCAN.EXE ";
+         s.scanner_switches = " ad";
        }},
       {"scanner row before the value on the same line", "C:\\S.EXE = SCAN FILE, F-PROT VIRUS\r\n",
        [](Settings& s) {
-         s.VirusProgram = SCANNER_FPROT;
-         s.ScanFile = "C:\\S.EXE";
-         s.ScanSwitch = "/NOMEM";
+         s.scanner = Scanner::kFProt;
+         s.scanner_program = "C:\\S.EXE";
+         s.scanner_switches = "/NOMEM";
        }},
       {"a later scanner line overrides the scan file", "C:\\S.EXE = SCAN FILE\r\nTBSCAN VIRUS\r\n",
        [](Settings& s) {
-         s.ScanFile = "TBSCAN.EXE ";
-         s.ScanSwitch = " ad";
+         s.scanner_program = "TBSCAN.EXE ";
+         s.scanner_switches = " ad";
        }},
       {"FOR VIRUS YES TBSCAN", "FOR VIRUS YES TBSCAN\r\n",
        [](Settings& s) {
-         s.Check4Virus = 1;
-         s.ScanFile = "TBSCAN.EXE ";
-         s.ScanSwitch = " ad";
+         s.scan = true;
+         s.scanner_program = "TBSCAN.EXE ";
+         s.scanner_switches = " ad";
        }},
       // The semicolon, tested after the scanner and value rows only.
       {"comment: ARCHIVE", "ARCHIVE ARJ ;\r\n", [](Settings&) {}},
       {"comment: TBSCAN still applies", "; TBSCAN VIRUS\r\n",
        [](Settings& s) {
-         s.ScanFile = "TBSCAN.EXE ";
-         s.ScanSwitch = " ad";
+         s.scanner_program = "TBSCAN.EXE ";
+         s.scanner_switches = " ad";
        }},
       {"comment: value still applies", "C:\\X.LOG ; LOG FILE LOCATION\r\n",
-       [](Settings& s) { s.LogFile = "C:\\X.LOG"; }},
+       [](Settings& s) { s.log_file = "C:\\X.LOG"; }},
       // Switches, by substring; all that a line names.
       {"every switch",
        "BREAK AV YES\r\nFOR VIRUS YES\r\nCREATE LOG NO\r\nDELETE FILES NO\r\n"
        "MAKE ZIP YES\r\nEXECUTABLES YES\r\nADD COMMENT YES\r\nSTRIP COMMENT YES\r\n",
        [](Settings& s) {
-         s.BreakAv = s.Check4Virus = s.Normal2Extra = s.EXP_EXE = s.AddComment = 1;
-         s.StripComment = 1;
-         s.UseLog = s.DeleteFiles = 0;
+         s.break_stamps = s.scan = s.skip_maximum_compression = s.take_executables = true;
+         s.add_comment = s.strip_comment = true;
+         s.write_log = s.delete_originals = false;
        }},
-      {"NO inside NOT", "CREATE LOG: NOT WANTED\r\n", [](Settings& s) { s.UseLog = 0; }},
+      {"NO inside NOT", "CREATE LOG: NOT WANTED\r\n", [](Settings& s) { s.write_log = false; }},
       {"several switches on a line", "break av, make zip: yes\r\n",
-       [](Settings& s) { s.BreakAv = s.Normal2Extra = 1; }},
+       [](Settings& s) { s.break_stamps = s.skip_maximum_compression = true; }},
       {"a switch without its word", "BREAK AV NO\r\nCREATE LOG YES\r\n", [](Settings&) {}},
       // The target: the highest code found wins.
-      {"ARJ and PKZIP2", "ARCHIVE ARJ PKZIP2\r\n", [](Settings& s) { s.Selection = ARJ; }},
-      {"PKZIP2 and ARJ", "ARCHIVE PKZIP2 ARJ\r\n", [](Settings& s) { s.Selection = ARJ; }},
-      {"LHARC", "ARCHIVE LHARC\r\n", [](Settings& s) { s.Selection = LHARC; }},
-      {"LHASFX", "ARCHIVE LHASFX\r\n", [](Settings& s) { s.Selection = LHASFX; }},
+      {"ARJ and PKZIP2", "ARCHIVE ARJ PKZIP2\r\n", [](Settings& s) { s.target = ARJ; }},
+      {"PKZIP2 and ARJ", "ARCHIVE PKZIP2 ARJ\r\n", [](Settings& s) { s.target = ARJ; }},
+      {"LHARC", "ARCHIVE LHARC\r\n", [](Settings& s) { s.target = LHARC; }},
+      {"LHASFX", "ARCHIVE LHASFX\r\n", [](Settings& s) { s.target = LHASFX; }},
       {"HA is no target", "ARCHIVE HA\r\n", [](Settings&) {}},
       {"target without ARCHIVE", "TARGET ARJ\r\n", [](Settings&) {}},
       {"the last ARCHIVE line", "ARCHIVE ZOO\r\nARCHIVE ARJ\r\n",
-       [](Settings& s) { s.Selection = ARJ; }},
+       [](Settings& s) { s.target = ARJ; }},
       // The conversion list, appended in list order.
       {"CONVERT LHARC", "CONVERT LHARC\r\n",
        [](Settings& s) {
-         s.x = List({LHA, LHARC});
+         s.conversion_list = List({LHA, LHARC});
        }},
-      {"CONVERT LHASFX", "CONVERT LHASFX\r\n", [](Settings& s) { s.x = List({LHA}); }},
+      {"CONVERT LHASFX", "CONVERT LHASFX\r\n",
+       [](Settings& s) { s.conversion_list = List({LHA}); }},
       {"all names: 17 codes, RAR before UC2", all_names + "\r\n",
        [](Settings& s) {
-         s.x = List({PKZIP2, PKZIP1, ARJ, LHA, SQZ, HAP, ARC6, PAK, ZOO, DWC, ICE, LHARC, LARC,
-                     HYPER, RAR, UC2, LIMIT});
+         s.conversion_list = List({PKZIP2, PKZIP1, ARJ, LHA, SQZ, HAP, ARC6, PAK, ZOO, DWC, ICE,
+                                   LHARC, LARC, HYPER, RAR, UC2, LIMIT});
        }},
       {"once per line, again on the next", "CONVERT ARJ, ARJ\r\nCONVERT ZOO ARJ\r\n",
        [](Settings& s) {
-         s.x = List({ARJ, ARJ, ZOO});
+         s.conversion_list = List({ARJ, ARJ, ZOO});
        }},
       {"everything a line holds, names in the list included",
        "ARCHIVE ARJ, CONVERT ZOO, BREAK AV YES\r\n",
        [](Settings& s) {
-         s.Selection = ZOO;
-         s.x = List({ARJ, ZOO});
-         s.BreakAv = 1;
+         s.target = ZOO;
+         s.conversion_list = List({ARJ, ZOO});
+         s.break_stamps = true;
        }},
       // Bytes as DOS's text mode reads them.
-      {"no final line break", "ARCHIVE ARJ", [](Settings& s) { s.Selection = ARJ; }},
+      {"no final line break", "ARCHIVE ARJ", [](Settings& s) { s.target = ARJ; }},
       {"Ctrl-Z ends the file", "ARCHIVE ARJ\r\n\x1A\r\nCONVERT ZOO\r\n",
-       [](Settings& s) { s.Selection = ARJ; }},
+       [](Settings& s) { s.target = ARJ; }},
       {"a lone CR is no line break", "; NOTE\rARCHIVE ARJ\r\n", [](Settings&) {}},
-      {"LF alone is a line break", "; NOTE\nARCHIVE ARJ\n", [](Settings& s) { s.Selection = ARJ; }},
+      {"LF alone is a line break", "; NOTE\nARCHIVE ARJ\n", [](Settings& s) { s.target = ARJ; }},
       {"NUL ends the examined text", "ARCHIVE\0 ARJ\r\nCONVERT ZOO\0 ARJ\r\n"s,
-       [](Settings& s) { s.x = List({ZOO}); }},
+       [](Settings& s) { s.conversion_list = List({ZOO}); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    InitRunState();
-    Settings want = settings;
+    run.settings = InitialSettings();
+    Settings want = run.settings;
     c.expect(want);
     Read(c.file);
-    EXPECT_EQ(Describe(want), Describe(settings));
+    EXPECT_EQ(Describe(want), Describe(run.settings));
   }
 }
 
@@ -207,17 +210,17 @@ TEST_F(ConfigTest, UnreadableOrEmptyFileEmptiesTheList) {
   for (const char* name : {"C:\\MISSING.CFG", "C:\\EMPTY.CFG"}) {
     SCOPED_TRACE(name);
     plat.WriteFile("EMPTY.CFG", "");
-    InitRunState();
-    for (std::size_t i = 0; i < settings.x.size(); ++i) settings.x[i] = ZOO;
-    settings.Selection = ARJ;
-    settings.ScanFile = "C:\\TBAV\\TBSCAN.EXE";
-    Settings want = settings;
-    want.x = List({});
-    want.x[kConversionListUsed] = ZOO;
+    run.settings = InitialSettings();
+    run.settings.conversion_list.fill(ZOO);
+    run.settings.target = ARJ;
+    run.settings.scanner_program = "C:\\TBAV\\TBSCAN.EXE";
+    Settings want = run.settings;
+    want.conversion_list = List({});
+    want.conversion_list[kConversionListUsed] = ZOO;
 
-    GET_OPTIONS(name);
-    EXPECT_EQ(Describe(want), Describe(settings));
-    EXPECT_TRUE(plat.boxes.empty());
+    ReadConfiguration(plat, run.settings, name);
+    EXPECT_EQ(Describe(want), Describe(run.settings));
+    EXPECT_TRUE(plat.messages.empty());
   }
 }
 
@@ -226,16 +229,16 @@ TEST_F(ConfigTest, UnreadableOrEmptyFileEmptiesTheList) {
 TEST_F(ConfigTest, SecondReadKeepsSwitchesAndRefillsTheList) {
   Read("BREAK AV YES\r\nCREATE LOG NO\r\nARCHIVE ARJ\r\nCONVERT ZOO PAK\r\n");
   Read("BREAK AV NO\r\nCREATE LOG YES\r\nCONVERT DWC\r\n");
-  EXPECT_EQ(settings.BreakAv, 1);
-  EXPECT_EQ(settings.UseLog, 0);
-  EXPECT_EQ(settings.Selection, ARJ);
-  EXPECT_EQ(settings.x, List({DWC}));
+  EXPECT_TRUE(run.settings.break_stamps);
+  EXPECT_FALSE(run.settings.write_log);
+  EXPECT_EQ(run.settings.target, ARJ);
+  EXPECT_EQ(run.settings.conversion_list, List({DWC}));
 }
 
 // More than 30 codes: the first 30 are kept, and the 31st entry, which takes
 // no part, is never written.
 TEST_F(ConfigTest, ListStopsAtThirtyEntries) {
-  settings.x[kConversionListUsed] = 12345;
+  run.settings.conversion_list[kConversionListUsed] = 12345;
   Read(
       "CONVERT PKZIP2 PKZIP1 ARJ LHA SQZ HAP ARC6 PAK ZOO DWC ICE LHARC LARC HYPER UC2 RAR\r\n"
       "CONVERT PKZIP2 PKZIP1 ARJ LHA SQZ HAP ARC6 PAK ZOO DWC ICE LHARC LARC HYPER UC2 RAR\r\n"
@@ -245,7 +248,7 @@ TEST_F(ConfigTest, ListStopsAtThirtyEntries) {
                              ZOO,    DWC,    ICE, LHARC, LARC, HYPER, RAR,  UC2};
   for (std::size_t i = 0; i < kConversionListUsed; ++i) want[i] = row[i % 16];
   want[kConversionListUsed] = 12345;
-  EXPECT_EQ(settings.x, want);
+  EXPECT_EQ(run.settings.conversion_list, want);
 }
 
 // At most 300 lines are examined, each CR LF counting as one character of
@@ -256,8 +259,8 @@ TEST_F(ConfigTest, ThreeHundredLinesWithCrLfAsOneCharacter) {
   for (int i = 0; i < 299; ++i) file += ";" + std::string(97, '-') + "\r\n";
   file += "ARCHIVE ARJ\r\nCONVERT ZOO\r\n";
   Read(file);
-  EXPECT_EQ(settings.Selection, ARJ);
-  EXPECT_EQ(settings.x, List({}));
+  EXPECT_EQ(run.settings.target, ARJ);
+  EXPECT_EQ(run.settings.conversion_list, List({}));
 }
 
 // A line longer than 99 characters is read in pieces of 99, each examined
@@ -266,7 +269,7 @@ TEST_F(ConfigTest, LongLinesAreReadInPiecesOf99) {
   struct Case {
     const char* what;
     std::string file;
-    ArchiveKind selection;
+    ArchiveKind target;
   };
   const std::string pad95(95, '-');
   const std::string pad99 = ";" + std::string(98, '-');
@@ -281,44 +284,47 @@ TEST_F(ConfigTest, LongLinesAreReadInPiecesOf99) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    InitRunState();
+    run.settings = InitialSettings();
     Read(c.file);
-    EXPECT_EQ(settings.Selection, c.selection);
+    EXPECT_EQ(run.settings.target, c.target);
   }
   // The second piece ends with the line, its line break included: here it
   // is stored whole as a value without '='.
-  InitRunState();
+  run.settings = InitialSettings();
   Read(std::string(99, '-') + "SCAN SWITCH" + std::string(20, '.') + "\r\n");
-  EXPECT_EQ(settings.ScanSwitch, "SCAN SWITCH" + std::string(20, '.') + "\n");
+  EXPECT_EQ(run.settings.scanner_switches, "SCAN SWITCH" + std::string(20, '.') + "\n");
 }
 
 // The configuration file's path may be a host path.
 TEST_F(ConfigTest, HostPath) {
   plat.WriteFile("ETC/VORLANX.CFG", "ARCHIVE ARJ\r\n");
   plat.FileSystem().AllowHostPath(plat.Host("ETC/VORLANX.CFG"));  // as the start-up search does
-  GET_OPTIONS(plat.Host("ETC/VORLANX.CFG"));
-  EXPECT_EQ(settings.Selection, ARJ);
+  ReadConfiguration(plat, run.settings, plat.Host("ETC/VORLANX.CFG"));
+  EXPECT_EQ(run.settings.target, ARJ);
 }
 
-// The note, and the built-in configuration over the initial settings: every
-// kind on the list, the entries after them kept.
-TEST_F(ConfigTest, Defaults) {
-  settings.x[25] = ZOO;
-  Settings want = settings;
-  for (int i = 0; i < kKindCount; ++i) want.x[i] = static_cast<ArchiveKind>(PKZIP2 + i);
-  want.Selection = PKZIP2;
-  want.ConfigFile = "C:\\VORLANX.CFG";
-  want.CommentFile = "C:\\COMMENT";
-  want.LogFile = "C:\\VORLANX.LOG";
-  want.ScanFile = "C:\\TBAV\\TBSCAN.EXE";
-  want.ScanSwitch = " ";
+// The built-in configuration converts every kind, also HA and LHASFX, which
+// no CONVERT line can name; the list's entries after the kinds and the
+// switches keep what they held. The note says why, once.
+TEST_F(ConfigTest, DefaultsConvertEveryKindAndKeepTheRest) {
+  run.settings.conversion_list.fill(ZOO);
+  run.settings.break_stamps = true;
+  run.settings.write_log = false;
+  UseDefaults(plat, run.settings);
 
-  UseDefaults();
-  EXPECT_EQ(Describe(want), Describe(settings));
-  EXPECT_EQ(plat.boxes, (std::vector<Box>{{0,
-                                           "Could not find VORLANX.CFG in your path\n" +
-                                               std::string(15, ' ') + "Will use defaults",
-                                           "Note", MB_OK}}));
+  for (const Archiver& a : Archivers()) {
+    EXPECT_TRUE(OnConversionList(run.settings, a.kind)) << a.kind;
+  }
+  const std::size_t kinds = Archivers().size();
+  for (std::size_t i = kinds; i < kConversionListSize; ++i) {
+    EXPECT_EQ(ZOO, run.settings.conversion_list[i]) << i;
+  }
+  EXPECT_TRUE(run.settings.break_stamps);
+  EXPECT_FALSE(run.settings.write_log);
+  EXPECT_EQ(plat.messages, (std::vector<Message>{{"Note",
+                                                  "Could not find VORLANX.CFG in your path\n" +
+                                                      std::string(15, ' ') + "Will use defaults",
+                                                  Severity::kNote}}));
 }
 
 }  // namespace

@@ -4,8 +4,9 @@
 
 #include <filesystem>
 
-#include "tests/run_program.h"
-#include "tests/test_platform.h"
+#include "tests/support/run_program.h"
+#include "tests/support/samples.h"
+#include "tests/support/test_platform.h"
 
 namespace vorlanx {
 namespace {
@@ -18,11 +19,13 @@ class ConsoleTest : public ::testing::Test {
   void SetUp() override {
     plat.WriteFile(".config/vorlanx/platform.ini",
                    "[drives]\nC = " + plat.FileSystem().DriveDir() + "\n");
-    plat.WriteFile("IN/DEMO.ZIP",
-                   std::string("PK\x03\x04\x14\x00\x00\x00", 8) + std::string(30, '\0'));
+    plat.WriteFile("IN/DEMO.ZIP", test::Zip2());
   }
-  ProgramResult Drop(std::vector<std::string> args) {
+  // Runs vorlanx-drop with `args`; `launcher` (e.g. env and its options)
+  // goes in front of it.
+  ProgramResult Drop(std::vector<std::string> args, std::vector<std::string> launcher = {}) {
     args.insert(args.begin(), VORLANX_BUILD_DIR "/vorlanx-drop");
+    args.insert(args.begin(), launcher.begin(), launcher.end());
     return RunProgram(args, plat.FileSystem().DriveDir(),
                       {"XDG_CONFIG_HOME=" + plat.Host(".config")});
   }
@@ -102,6 +105,25 @@ TEST_F(ConsoleTest, ShowSettingsOfAConfigurationFile) {
   EXPECT_NE(std::string::npos, r.out.find("\"ConfigFile\":\"" + plat.Host("vorlanx.cfg") + "\""));
 }
 
+// Texts are shown as JSON strings whatever bytes the configuration held: a
+// quote and a backslash escaped, control bytes (DEL too) as \u00XX, and
+// bytes from 0x80 on read as Latin-1 (\u00XX), so that the output is valid
+// UTF-8. Upper-casing touches a to z only.
+TEST_F(ConsoleTest, ShowSettingsEscapesEveryText) {
+  plat.WriteFile("VORLANX.CFG", "c:\\av\"x\xE9\xFF\x7F\tz = SCAN FILE\r\n");
+  const ProgramResult r = Drop({"--show-settings"});
+  EXPECT_EQ(0, r.status);
+  EXPECT_EQ("", r.err);
+  EXPECT_EQ(
+      "{\"Check4Virus\":0,\"VirusProgram\":3,\"DeleteFiles\":1,\"UseLog\":1,\"EXP_EXE\":0,"
+      "\"Selection\":99,\"Normal2Extra\":0,\"StripComment\":0,\"AddComment\":0,\"BreakAv\":0,"
+      "\"x\":[0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0],"
+      "\"ScanFile\":\"C:\\\\AV\\\"X\\u00e9\\u00ff\\u007f\\u0009Z\",\"ScanSwitch\":\"\","
+      "\"ConfigFile\":\"" +
+          plat.Host("VORLANX.CFG") + "\",\"CommentFile\":\"\",\"LogFile\":\"\"}\n",
+      r.out);
+}
+
 // --no-run writes the batch and the log and starts nothing.
 TEST_F(ConsoleTest, NoRunWritesTheBatchAndTheLog) {
   plat.WriteFile("VORLANX.CFG",
@@ -120,6 +142,43 @@ TEST_F(ConsoleTest, BadPlatformSettingsAreNamedAndDefaulted) {
   EXPECT_NE(std::string::npos, r.err.find("Platform settings: "));
   EXPECT_NE(std::string::npos, r.err.find("drive C: directory \"/no/such/dir\" does not exist"));
   EXPECT_EQ("399 PKZIP2 IN/DEMO.ZIP\n", r.out);  // the working directory serves as drive C:
+}
+
+// Without a display DOSBox would fail to open its window, so it is given
+// SDL's dummy video driver; with a display, or with a driver the user chose,
+// it gets nothing of the kind. A fake runner records what it was given.
+TEST_F(ConsoleTest, DosboxGetsTheDummyVideoDriverOnlyWithoutADisplay) {
+  const std::string env = test::OnPath("env");
+  ASSERT_NE("", env);
+  plat.WriteFile("host/runner", "#!/bin/sh\nprintf '%s' \"${SDL_VIDEODRIVER-unset}\" > \"" +
+                                    plat.Host("driver.txt") + "\"\n");
+  std::filesystem::permissions(plat.Host("host/runner"), std::filesystem::perms::owner_all);
+  plat.WriteFile(".config/vorlanx/platform.ini",
+                 "[drives]\nC = " + plat.FileSystem().DriveDir() +
+                     "\n[runner]\nprogram = " + plat.Host("host/runner") + "\n");
+  // A file that is no archive: the batch holds only its header, which names
+  // no program, so the preflight lets it start.
+  plat.WriteFile("IN/NOTES.TXT", "plain text");
+  struct Case {
+    const char* set;     // the one variable set, "" for none
+    const char* driver;  // what the runner sees
+  };
+  const Case cases[] = {
+      {"", "dummy"},
+      {"DISPLAY=:99", "unset"},
+      {"WAYLAND_DISPLAY=wayland-9", "unset"},
+      {"SDL_VIDEODRIVER=x11", "x11"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.set);
+    std::filesystem::remove(plat.Host("driver.txt"));
+    std::vector<std::string> launcher = {
+        env, "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "SDL_VIDEODRIVER"};
+    if (*c.set) launcher.push_back(c.set);
+    const ProgramResult r = Drop({"--wait", "IN/NOTES.TXT"}, launcher);
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ(c.driver, plat.ReadFile("driver.txt"));
+  }
 }
 
 }  // namespace

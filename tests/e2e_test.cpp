@@ -18,8 +18,9 @@
 #include <sstream>
 #include <thread>
 
-#include "tests/run_program.h"
-#include "tests/test_platform.h"
+#include "tests/support/run_program.h"
+#include "tests/support/samples.h"
+#include "tests/support/test_platform.h"
 
 namespace vorlanx {
 namespace {
@@ -33,8 +34,8 @@ using test::RunProgram;
 // end in '/' and map to "".
 using Tree = std::map<std::string, std::string>;
 
-// A local file header of PKZIP 2 and padding: CHKF tells PKZIP2 by content.
-const std::string kZip = std::string("PK\x03\x04\x14\x00\x00\x00", 8) + std::string(30, '\0');
+// A local file header of PKZIP 2: the identification tells PKZIP2 by content.
+const std::string kZip = test::Zip2();
 
 // Longest a DOSBox run may take before it is killed: a hung batch fails the
 // test instead of stopping the suite.

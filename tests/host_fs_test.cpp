@@ -1,12 +1,13 @@
 // Drive C: on the host: DOS paths to host paths and dropped host paths to
 // DOS paths.
-#include "shell/host/host_fs.h"
+#include "host/host_fs.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "tests/test_platform.h"
+#include "host/dos_path.h"
+#include "tests/support/test_platform.h"
 
 namespace vorlanx {
 namespace {
@@ -43,7 +44,7 @@ TEST_F(DosDriveTest, ResolvesDosPathsIgnoringCase) {
     SCOPED_TRACE(c.dos);
     EXPECT_EQ(Drive() + "/" + c.host, plat.FileSystem().Resolve(c.dos));
   }
-  EXPECT_EQ("", plat.FileSystem().Resolve("D:\\IN\\DEMO.ZIP"));            // no drive D:
+  EXPECT_EQ("", plat.FileSystem().Resolve("D:\\IN\\DEMO.ZIP"));  // no drive D:
   // '/' is a separator as in DOS; only a host path the platform handed out
   // passes as it is.
   EXPECT_EQ(Drive() + "/in/demo.zip", plat.FileSystem().Resolve("/IN/DEMO.ZIP"));

@@ -2,17 +2,15 @@
 // moves, the free names that keep earlier files, and the failures that
 // leave the file where it was.
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 
-#include "shell/host/runner.h"
-#include "tests/run_program.h"
+#include "host/dosbox.h"
+#include "tests/support/headless_platform.h"
+#include "tests/support/run_program.h"
 
 namespace vorlanx {
 namespace {
@@ -25,9 +23,7 @@ class MoveComTest : public ::testing::Test {
     if (test::OnPath("dosbox").empty()) GTEST_SKIP() << "dosbox is not installed";
     ASSERT_TRUE(fs::exists(VORLANX_BUILD_DIR "/dos/MOVE.COM"));
     // A blank and a '%' in the host path: both must survive the way to DOSBox.
-    std::string tmpl = (fs::temp_directory_path() / "vorlanx move%XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    root_ = tmpl;
+    root_ = test::MakeTemporaryDirectory("vorlanx move%");
   }
   void TearDown() override {
     std::error_code ec;
@@ -68,7 +64,7 @@ class MoveComTest : public ::testing::Test {
     s.drive_dir = root_;
     s.tools_dir = VORLANX_BUILD_DIR "/dos";
     s.console_log = root_ + "/dosbox.log";
-    const StartResult started = StartBatch(s, -1);
+    const DosboxStart started = StartDosbox(s, -1);
     EXPECT_GT(started.pid, 0) << started.error;
     EXPECT_EQ(WaitBatch(started.pid), 0);
 

@@ -1,12 +1,21 @@
-// The host's platform settings file.
-#include "shell/host/platform_settings.h"
+// The host's settings: the platform settings file, where it is looked for,
+// and the host PATH as the host layer reads it.
+#include "host/platform_settings.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
-#include "tests/test_platform.h"
+#include "host/host_platform.h"
+#include "tests/support/test_platform.h"
 
 namespace vorlanx {
 namespace {
@@ -67,6 +76,78 @@ TEST_F(PlatformSettingsTest, BadValuesAreNamedAndDefaulted) {
   EXPECT_NE(std::string::npos, got.problems[2].find("line 5: the runner program is empty"));
   EXPECT_NE(std::string::npos, got.problems[3].find("line 8: unknown setting [dos] paht"));
   EXPECT_NE(std::string::npos, got.problems[4].find("line 6: malformed line"));
+}
+
+// Sets environment variables for one test (nullopt: unset) and puts back
+// what was there before.
+class Environment {
+ public:
+  Environment(std::initializer_list<std::pair<const char*, std::optional<std::string>>> vars) {
+    for (const auto& [name, value] : vars) {
+      const char* before = ::getenv(name);
+      saved_[name] = before ? std::optional<std::string>(before) : std::nullopt;
+      Set(name, value);
+    }
+  }
+  ~Environment() {
+    for (const auto& [name, value] : saved_) Set(name.c_str(), value);
+  }
+  Environment(const Environment&) = delete;
+  Environment& operator=(const Environment&) = delete;
+
+ private:
+  static void Set(const char* name, const std::optional<std::string>& value) {
+    if (value) {
+      ::setenv(name, value->c_str(), 1);
+    } else {
+      ::unsetenv(name);
+    }
+  }
+  std::map<std::string, std::optional<std::string>> saved_;
+};
+
+// XDG_CONFIG_HOME first; without it (or empty) HOME's .config; without
+// either no file at all.
+TEST(PlatformSettingsPathTest, FromXdgConfigHomeElseHome) {
+  struct Case {
+    std::optional<std::string> xdg, home;
+    const char* path;
+  };
+  const Case cases[] = {
+      {"/cfg", "/x", "/cfg/vorlanx/platform.ini"},
+      {std::nullopt, "/x", "/x/.config/vorlanx/platform.ini"},
+      {"", "/x", "/x/.config/vorlanx/platform.ini"},
+      {std::nullopt, std::nullopt, ""},
+      {"", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const Environment env{{"XDG_CONFIG_HOME", c.xdg}, {"HOME", c.home}};
+    EXPECT_EQ(c.path, PlatformSettingsPath());
+  }
+}
+
+// An empty entry of PATH, at the start, inside or at the end, stands for
+// the working directory, as the shell reads it.
+TEST(HostPathDirectoriesTest, EmptyEntryIsTheWorkingDirectory) {
+  struct Case {
+    const char* path;
+    std::vector<std::string> dirs;
+  };
+  const Case cases[] = {
+      {"/a:/b", {"/a", "/b"}},
+      {"/a::/b", {"/a", ".", "/b"}},
+      {":/a", {".", "/a"}},
+      {"/a:", {"/a", "."}},
+      {"", {"."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const Environment env{{"PATH", c.path}};
+    EXPECT_EQ(c.dirs, HostPathDirectories());
+  }
+  const Environment env{{"PATH", std::nullopt}};
+  EXPECT_EQ(std::vector<std::string>{}, HostPathDirectories());
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 // The start and the end of a run: the configuration search, the log
 // banner, and the tidying of the work directories with its warning.
-#include "shell/startup.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
@@ -9,40 +7,67 @@
 
 #include <filesystem>
 
-#include "core/state.h"
-#include "tests/test_platform.h"
+#include "app/session.h"
+#include "tests/support/test_platform.h"
 
 namespace vorlanx {
 namespace {
 
 namespace fs = std::filesystem;
-using test::Box;
+using test::Message;
+
+// A start directory and two PATH directories on drive C:.
+void SetUpDirectories(test::TestPlatform& plat) {
+  plat.start_dir = plat.Host("START");
+  fs::create_directories(plat.start_dir);
+  plat.path_dirs = {plat.Host("BIN"), plat.Host("TOOLS")};
+}
 
 class StartupTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    plat.start_dir = plat.Host("START");
-    fs::create_directories(plat.start_dir);
-    plat.path_dirs = {plat.Host("BIN"), plat.Host("TOOLS")};
-  }
+  void SetUp() override { SetUpDirectories(plat); }
+
   test::TestPlatform plat;
+  vorlanx::Run run{plat};  // qualified: testing::Test has a Run() of its own
 };
 
 // The start directory first, then PATH in its order, names matched
-// ignoring case; the caption names the file before it is read.
+// ignoring case; the first file found is read and named in the caption.
 TEST_F(StartupTest, SearchFindsTheFirstFileAndReadsIt) {
   plat.WriteFile("TOOLS/VORLANX.CFG", "ARJ ARCHIVE\r\nC:\\T.LOG LOG FILE LOCATION\r\n");
   plat.WriteFile("BIN/Vorlanx.Cfg", "LHA ARCHIVE\r\nC:\\B.LOG LOG FILE LOCATION\r\n");
-  StartRun();
-  EXPECT_EQ(plat.Host("BIN/Vorlanx.Cfg"), settings.ConfigFile);
+  StartRun(run);
+  EXPECT_EQ(plat.Host("BIN/Vorlanx.Cfg"), run.settings.config_file);
   EXPECT_EQ(std::vector<std::string>{"Vorlanx Using File: " + plat.Host("BIN/Vorlanx.Cfg")},
             plat.captions);
-  EXPECT_EQ(LHA, settings.Selection);
+  EXPECT_EQ(LHA, run.settings.target);
   EXPECT_NE(std::string::npos, plat.ReadFile("B.LOG").find(" VORLANX "));  // the banner
-  EXPECT_TRUE(plat.boxes.empty());
+  EXPECT_TRUE(plat.ReadFile("T.LOG").empty());
+  EXPECT_TRUE(plat.messages.empty());
 
   plat.WriteFile("START/vorlanx.cfg", "");
-  EXPECT_EQ(plat.Host("START/vorlanx.cfg"), FindConfigFile());
+  EXPECT_EQ(plat.Host("START/vorlanx.cfg"), FindConfigFile(plat));
+}
+
+// The caption names the file before the file is read: a configuration that
+// fails part-way still shows which file was in use.
+TEST(StartupCaption, SetBeforeTheFileIsRead) {
+  class WatchingPlatform : public test::TestPlatform {
+   public:
+    std::unique_ptr<File> Open(const std::string& path, const std::string& mode) override {
+      if (path.find("VORLANX.CFG") != std::string::npos) captions_at_open.push_back(captions);
+      return TestPlatform::Open(path, mode);
+    }
+    std::vector<std::vector<std::string>> captions_at_open;
+  };
+  WatchingPlatform plat;
+  SetUpDirectories(plat);
+  plat.WriteFile("START/VORLANX.CFG", "ARJ ARCHIVE\r\n");
+  vorlanx::Run run{plat};
+  ReadStartupConfiguration(run);
+  const std::string caption = "Vorlanx Using File: " + plat.Host("START/VORLANX.CFG");
+  EXPECT_EQ(std::vector<std::vector<std::string>>{{caption}}, plat.captions_at_open);
+  EXPECT_EQ(ARJ, run.settings.target);
 }
 
 // A directory of that name is no configuration file, and a relative PATH
@@ -51,38 +76,42 @@ TEST_F(StartupTest, SearchSkipsDirectoriesAndMakesPathsFull) {
   fs::create_directories(plat.Host("START/VORLANX.CFG"));
   plat.WriteFile("BIN/VORLANX.CFG", "ARJ ARCHIVE\r\n");
   plat.path_dirs = {fs::relative(plat.Host("BIN")).string()};
-  StartRun();
+  StartRun(run);
   EXPECT_EQ(fs::path(plat.Host("BIN/VORLANX.CFG")).lexically_normal().string(),
-            settings.ConfigFile);
-  EXPECT_EQ(ARJ, settings.Selection);
+            run.settings.config_file);
+  EXPECT_EQ(ARJ, run.settings.target);
 }
 
 // Only the configuration file's own path is a host path: a path in it that
 // begins with '/' is a DOS path on drive C:, as DOS reads it.
 TEST_F(StartupTest, PathsInTheFileStayOnDriveC) {
   plat.WriteFile("START/VORLANX.CFG", "/V.LOG LOG FILE LOCATION\r\n");
-  StartRun();
-  EXPECT_EQ("/V.LOG", settings.LogFile);
+  StartRun(run);
+  EXPECT_EQ("/V.LOG", run.settings.log_file);
   EXPECT_NE(std::string::npos, plat.ReadFile("V.LOG").find(" VORLANX "));
 }
 
+// Without a file: the note, no caption, and the built-in configuration,
+// whose log receives the banner.
 TEST_F(StartupTest, WithoutAFileTheDefaultsAreUsed) {
-  StartRun();
-  EXPECT_EQ((std::vector<Box>{
-                {0, "Could not find VORLANX.CFG in your path\n               Will use defaults",
-                 "Note", MB_OK}}),
-            plat.boxes);
+  EXPECT_EQ("", FindConfigFile(plat));
+  StartRun(run);
+  EXPECT_EQ(
+      (std::vector<Message>{
+          {"Note", "Could not find VORLANX.CFG in your path\n               Will use defaults",
+           Severity::kNote}}),
+      plat.messages);
   EXPECT_TRUE(plat.captions.empty());
-  EXPECT_EQ("C:\\VORLANX.CFG", settings.ConfigFile);
+  EXPECT_EQ("C:\\VORLANX.CFG", run.settings.config_file);
   EXPECT_NE(std::string::npos, plat.ReadFile("VORLANX.LOG").find(" VORLANX "));
 }
 
-// Empty work directories go; one box warns of archives moved aside.
+// Empty work directories go; one note warns of archives moved aside.
 TEST_F(StartupTest, EndRemovesEmptyDirectoriesAndWarnsOnce) {
-  const Box warning{0,
-                    "Check your log file or look in the\nNewly created VORLANX\\ERROR and/or "
-                    "VORLANX\\VIRUS",
-                    "There are errors", MB_OK};
+  const Message warning{"There are errors",
+                        "Check your log file or look in the\nNewly created VORLANX\\ERROR and/or "
+                        "VORLANX\\VIRUS",
+                        Severity::kNote};
   struct Case {
     std::vector<std::string> files;  // left in the work directories
     bool warned;
@@ -95,18 +124,17 @@ TEST_F(StartupTest, EndRemovesEmptyDirectoriesAndWarnsOnce) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.files.size());
-    plat.boxes.clear();
+    plat.messages.clear();
     fs::remove_all(plat.Host("VORLANX"));
     for (const char* dir : {"QUIBTMP", "VORLANX/ERROR", "VORLANX/VIRUS"}) {
       fs::create_directories(plat.Host(dir));
     }
     for (const std::string& f : c.files) plat.WriteFile(f, "x");
-    EndRun();
+    EndRun(run);
     EXPECT_FALSE(fs::exists(plat.Host("QUIBTMP")));
     EXPECT_EQ(c.files.empty(), !fs::exists(plat.Host("VORLANX")));
-    EXPECT_EQ(c.warned ? std::vector<Box>{warning} : std::vector<Box>{}, plat.boxes);
+    EXPECT_EQ(c.warned ? std::vector<Message>{warning} : std::vector<Message>{}, plat.messages);
   }
-  EXPECT_EQ((std::vector<bool>{false, false, false, false}), plat.accepting);
 }
 
 // While a started batch runs, its work directories are its own.
@@ -114,12 +142,14 @@ TEST_F(StartupTest, EndLeavesARunningBatchAlone) {
   plat.WriteFile("THEBATCH.BAT", "MD \\QUIBTMP");
   fs::create_directories(plat.Host("QUIBTMP"));
   fs::create_directories(plat.Host("VORLANX/ERROR"));
+  // The running batch's runner holds the lock on the batch file.
   const int runner = ::open(plat.Host("THEBATCH.BAT").c_str(), O_RDONLY);
   ASSERT_EQ(0, ::flock(runner, LOCK_EX | LOCK_NB));
-  EndRun();
+  ASSERT_TRUE(plat.BatchRunning());
+  EndRun(run);
   ::close(runner);
   EXPECT_TRUE(fs::exists(plat.Host("QUIBTMP")));
-  EXPECT_TRUE(plat.boxes.empty());
+  EXPECT_TRUE(plat.messages.empty());
 }
 
 }  // namespace
