@@ -5,6 +5,7 @@
 #include "config/configuration.h"
 #include "core/drop.h"
 #include "core/log.h"
+#include "core/work_folders.h"
 
 namespace vorlanx {
 
@@ -38,6 +39,9 @@ void StartRun(Run& run) {
 void EndRun(Run& run) {
   Platform& platform = run.platform;
   if (platform.BatchRunning()) return;
+  // What the batch extracted goes; an original held aside by a stopped
+  // batch stays and is named.
+  RemoveExtractionFolders(platform);
   RemoveEmptyWorkDirectories(platform);
   if (platform.Exists("\\VORLANX\\ERROR") || platform.Exists("\\VORLANX\\VIRUS")) {
     platform.ShowMessage(
@@ -45,6 +49,9 @@ void EndRun(Run& run) {
         "Check your log file or look in the\nNewly created VORLANX\\ERROR and/or VORLANX\\VIRUS",
         Severity::kNote);
   }
+  const std::vector<std::string> held = HeldOriginals(platform);
+  if (!held.empty())
+    platform.ShowMessage("Archives held aside", HeldOriginalsNote(held), Severity::kError);
 }
 
 }  // namespace vorlanx

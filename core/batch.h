@@ -21,9 +21,13 @@ enum class FollowUp {
 bool WriteBatchHeader(Platform& platform);
 
 // Appends a line break, `first`, a blank, `second`, a blank, `third`, and
-// the follow-up line, which names the file in hand. A batch file that
-// cannot be opened loses the line without a report.
+// the follow-up line, which moves `moved` (as it stands in the batch), by
+// default the file in hand. A batch file that cannot be opened loses the
+// line without a report.
 void WriteBatchLine(Run& run, const std::string& first, const std::string& second,
-                    const std::string& third, FollowUp follow_up);
+                    const std::string& third, FollowUp follow_up, const std::string& moved = {});
+
+// Appends a line break and `text` as it is.
+void WriteBatchText(Run& run, const std::string& text);
 
 }  // namespace vorlanx

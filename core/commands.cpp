@@ -53,18 +53,22 @@ void WriteScan(Run& run) {
                  FollowUp::kVirus);
 }
 
-void WriteRepacking(Run& run) {
+void WriteRepacking(Run& run, const Repacking& repacking) {
   WriteLogLine(run, FillIn(kCreating, {run.file.base}));
 
   const Archiver* target = FindArchiver(run.settings.target);
   if (target == nullptr) return;
 
-  // The creation line or lines of the target.
+  // The creation line or lines of the target. After each, a failure has
+  // moved the original aside and the archive's lines end: the next line
+  // (the self-extracting LHA target's deletion of its intermediate archive
+  // among them) runs only after a success.
   const std::string archive = BatchPath(run.file.base);
   for (const CommandLine& line : target->creation) {
     if (line.program == nullptr) break;
-    WriteBatchLine(run, line.program, FillIn(line.second, {archive}),
-                   FillIn(line.third, {archive}), FollowUp::kError);
+    WriteBatchLine(run, line.program, FillIn(line.second, {archive}), FillIn(line.third, {archive}),
+                   FollowUp::kError, repacking.original);
+    WriteBatchText(run, "@IF NOT EXIST " + repacking.original + " GOTO " + repacking.end);
   }
 
   // The comment lines of the target's style.

@@ -5,6 +5,8 @@
 // in the log first.
 #pragma once
 
+#include <string>
+
 #include "core/run.h"
 
 namespace vorlanx {
@@ -18,10 +20,19 @@ void WriteExtraction(Run& run);
 // switches only: it scans the work directory, the current one.
 void WriteScan(Run& run);
 
+// Where the original archive is while its new one is made, and the label
+// that ends the archive's lines.
+struct Repacking {
+  std::string original;  // the original as it stands in the batch: held aside, or in place
+  std::string end;       // the label after the archive's last line
+};
+
 // Logs "Creating New Archive <base> " and writes the creation line or lines
-// of the target, each with its error move, then the lines that strip or set
-// the new archive's comment. A target that cannot be made gets the log line
-// alone.
-void WriteRepacking(Run& run);
+// of the target, each with the move of the original into \VORLANX\ERROR
+// when it fails and a jump to the end when the original is gone (moved
+// there); then the lines that strip or set the new archive's comment, which
+// only a successful creation reaches. A target that cannot be made gets the
+// log line alone.
+void WriteRepacking(Run& run, const Repacking& repacking);
 
 }  // namespace vorlanx

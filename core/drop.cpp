@@ -5,6 +5,7 @@
 #include "core/batch.h"
 #include "core/commands.h"
 #include "core/log.h"
+#include "core/work_folders.h"
 #include "platform/text.h"
 #include "recognition/identify.h"
 #include "recognition/stamp.h"
@@ -12,15 +13,6 @@
 namespace vorlanx {
 
 namespace {
-
-// The work directories, in the order in which they can be removed (the
-// inner ones first).
-static const char* const kWorkDirectories[] = {
-    "\\QUIBTMP",
-    "\\VORLANX\\ERROR",
-    "\\VORLANX\\VIRUS",
-    "\\VORLANX",
-};
 
 // The maximum-compression shortcut reads this much of the archive and tests
 // the low byte of the first local header's general-purpose flag.
@@ -36,8 +28,7 @@ constexpr char kBatchCannotBeOpened[] = "Cannot open main processing batch file"
 
 // The box for a dropped archive that cannot be opened.
 void CouldNotOpen(Run& run) {
-  run.platform.ShowMessage("ERROR", FillIn("Could not open %s", {run.file.base}),
-                           Severity::kError);
+  run.platform.ShowMessage("ERROR", FillIn("Could not open %s", {run.file.base}), Severity::kError);
 }
 
 bool Contains(const std::string& s, const char* part) {
@@ -77,10 +68,6 @@ bool Stamped(Run& run) {
 }
 
 }  // namespace
-
-void RemoveEmptyWorkDirectories(Platform& platform) {
-  for (const char* dir : kWorkDirectories) platform.RemoveDir(dir);
-}
 
 ArchiveKind IdentifyFileInHand(Run& run) {
   // Names and signatures are compared in upper case.
@@ -140,13 +127,32 @@ void ConvertFile(Run& run) {
     return;
   }
 
-  // Extract, scan, delete the original, re-pack.
+  // The archive's lines: extract it into a folder of its own, scan what
+  // came out, hold the original aside, pack the new archive, and delete the
+  // original only once the new one exists. A failed extraction or a find
+  // has moved the original into \VORLANX\ERROR or \VORLANX\VIRUS: nothing
+  // more is done for it. A failed creation moves the held original into
+  // \VORLANX\ERROR and ends the archive's lines the same way.
+  const ArchiveFolders folders = FoldersOfArchive(++run.archives);
+  const std::string original = BatchPath(run.file.path);
+  const std::string name = original.substr(original.find_last_of("\\:") + 1);
+  WriteBatchText(run, "MD " + folders.extraction);
+  WriteBatchText(run, "CD " + folders.extraction);
   WriteExtraction(run);
   if (s.scan) WriteScan(run);
+  WriteBatchText(run, "@IF NOT EXIST " + original + " GOTO " + folders.label);
+  std::string held = original;
   if (s.delete_originals) {
-    WriteBatchLine(run, "@DEL", BatchPath(run.file.path), " ", FollowUp::kNone);
+    held = folders.holding + "\\" + name;
+    WriteBatchText(run, "MD " + folders.holding);
+    WriteBatchText(run, "@MOVE " + original + " " + folders.holding);
   }
-  WriteRepacking(run);
+  WriteRepacking(run, {held, folders.label});
+  if (s.delete_originals) WriteBatchText(run, "@IF EXIST " + held + " DEL " + held);
+  WriteBatchText(run, ":" + folders.label);
+  WriteBatchText(run, "CD \\QUIBTMP");
+  WriteBatchText(run, "RD " + folders.extraction);
+  if (s.delete_originals) WriteBatchText(run, "RD " + folders.holding);
 }
 
 DropResult HandleDrop(Run& run, const std::vector<std::string>& paths) {
@@ -166,6 +172,17 @@ DropResult HandleDrop(Run& run, const std::vector<std::string>& paths) {
       return refused;
   }
 
+  // An original held aside by a batch that was stopped is the only copy of
+  // that archive, and the new batch would use its folder's number.
+  const std::vector<std::string> held = HeldOriginals(platform);
+  if (!held.empty()) {
+    ReportError(platform, HeldOriginalsNote(held));
+    platform.UnlockBatch();
+    return refused;
+  }
+  // What a stopped batch extracted is of no use now.
+  RemoveExtractionFolders(platform);
+
   // The batch file, created anew with its header.
   if (!WriteBatchHeader(platform)) {
     ReportError(platform, kBatchCannotBeOpened, true);
@@ -173,9 +190,17 @@ DropResult HandleDrop(Run& run, const std::vector<std::string>& paths) {
     return refused;
   }
 
-  // Every dropped file, in the order of the drop.
+  // Every dropped file, in the order of the drop. A file in a work folder
+  // is refused: the batch moves, extracts and deletes files there.
+  run.archives = 0;
   for (const std::string& path : paths) {
-    const DroppedPath dropped = platform.DosPathOf(path);
+    DroppedPath dropped = platform.DosPathOf(path);
+    if (dropped.ok && InWorkFolder(dropped.dos)) {
+      dropped.ok = false;
+      dropped.why =
+          "it lies in a work folder of Vorlanx (C:\\QUIBTMP or C:\\VORLANX); move it out "
+          "first";
+    }
     if (!dropped.ok) {
       platform.ShowMessage("ERROR", "Could not use " + dropped.host + ": " + dropped.why,
                            Severity::kError);

@@ -20,17 +20,13 @@ struct DropResult {
 // to the user when it returns.
 DropResult HandleDrop(Run& run, const std::vector<std::string>& paths);
 
-// Runs the pipeline on the file in hand: writes its lines into the batch, or
-// skips it.
+// Runs the pipeline on the file in hand: writes its lines into the batch as
+// the next archive of it, or skips it.
 void ConvertFile(Run& run);
 
 // The pipeline's first step: upper-cases the path of the file in hand and
 // identifies it, showing what kept the identification from reading it.
 // Returns the kind, which the file in hand also holds.
 ArchiveKind IdentifyFileInHand(Run& run);
-
-// Removes the work directories in the root that are empty; any failure is
-// ignored.
-void RemoveEmptyWorkDirectories(Platform& platform);
 
 }  // namespace vorlanx

@@ -21,8 +21,7 @@ void WriteLogBanner(Run& run) {
                   static_cast<std::int8_t>(now.mon)};
 
   char day[32];
-  std::snprintf(day, sizeof day, "%d/%d/%d", run.log_date.mon, run.log_date.day,
-                run.log_date.year);
+  std::snprintf(day, sizeof day, "%d/%d/%d", run.log_date.mon, run.log_date.day, run.log_date.year);
   log->Write(std::string(kCrLf) + kCrLf + " " + std::string(3, kLine) + " VORLANX " +
              std::string(5, kLine) + " Archive " + kLine + "Converter " + kLine + " begun " +
              kLine + day + kCrLf + kCrLf);

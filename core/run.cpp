@@ -6,6 +6,7 @@ Run::Run(Platform& on)
     : platform(on),
       settings(InitialSettings()),
       file{NOT_AN_ARCHIVE, {}, {}},
+      archives(0),
       log_date{0, 0, 0} {}
 
 void TakeFile(FileInHand& file, const std::string& dos_path) {

@@ -33,6 +33,7 @@ struct Run {
   Platform& platform;  // the machine: messages, files, clock, the batch's start
   Settings settings;   // what the configuration decided
   FileInHand file;     // the dropped file being handled
+  unsigned archives;   // archives the batch being written holds so far
   LogDate log_date;    // set by the log banner
 };
 

@@ -176,6 +176,33 @@ bool HostFileSystem::RemoveDir(const std::string& path) const {
   return !host.empty() && ::rmdir(host.c_str()) == 0;
 }
 
+bool HostFileSystem::RemoveTree(const std::string& path) const {
+  const std::string host = Resolve(path);
+  struct stat st {};
+  if (host.empty() || ::lstat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  std::error_code ec;
+  fs::remove_all(host, ec);
+  return !ec;
+}
+
+std::vector<DirEntry> HostFileSystem::ListDirectory(const std::string& path) const {
+  std::vector<DirEntry> entries;
+  const std::string host = Resolve(path);
+  DIR* d = host.empty() ? nullptr : ::opendir(host.c_str());
+  if (!d) return entries;
+  while (const dirent* e = ::readdir(d)) {
+    const std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat st {};
+    const bool dir = ::lstat((host + "/" + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    entries.push_back({name, dir});
+  }
+  ::closedir(d);
+  std::sort(entries.begin(), entries.end(),
+            [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
+  return entries;
+}
+
 bool HostFileSystem::Exists(const std::string& path) const {
   const std::string host = Resolve(path);
   struct stat st {};

@@ -31,6 +31,12 @@ std::unique_ptr<File> HostPlatform::Open(const std::string& path, const std::str
 bool HostPlatform::RemoveDir(const std::string& path) {
   return fs_.RemoveDir(path);
 }
+bool HostPlatform::RemoveTree(const std::string& path) {
+  return fs_.RemoveTree(path);
+}
+std::vector<DirEntry> HostPlatform::ListDirectory(const std::string& path) {
+  return fs_.ListDirectory(path);
+}
 bool HostPlatform::Exists(const std::string& path) {
   return fs_.Exists(path);
 }

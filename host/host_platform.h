@@ -31,6 +31,8 @@ class HostPlatform : public Platform {
 
   std::unique_ptr<File> Open(const std::string& path, const std::string& mode) override;
   bool RemoveDir(const std::string& path) override;
+  bool RemoveTree(const std::string& path) override;
+  std::vector<DirEntry> ListDirectory(const std::string& path) override;
   bool Exists(const std::string& path) override;
   bool ChangeDir(const std::string& path) override;
 

@@ -66,6 +66,12 @@ struct DroppedPath {
   std::string why;   // why it was refused (when !ok)
 };
 
+// One entry of a directory.
+struct DirEntry {
+  std::string name;  // its name, as the file system spells it
+  bool directory;    // a directory (not a link to one)
+};
+
 // What became of a request to start the batch.
 struct BatchStart {
   enum class Outcome {
@@ -127,6 +133,13 @@ class Platform {
   virtual std::unique_ptr<File> Open(const std::string& path, const std::string& mode) = 0;
   // Removes a directory; succeeds only when it is empty.
   virtual bool RemoveDir(const std::string& path) = 0;
+  // Removes a directory with everything in it, links as links (what they
+  // point to is left alone); false when it is no directory or not all of
+  // it could be removed.
+  virtual bool RemoveTree(const std::string& path) = 0;
+  // The entries of a directory ("." and ".." left out), in byte order;
+  // none when it is no directory.
+  virtual std::vector<DirEntry> ListDirectory(const std::string& path) = 0;
   // True when a file or directory exists at the path.
   virtual bool Exists(const std::string& path) = 0;
   // Changes the DOS current directory.

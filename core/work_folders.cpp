@@ -1,0 +1,94 @@
+#include "core/work_folders.h"
+
+#include <algorithm>
+
+#include "platform/text.h"
+
+namespace vorlanx {
+
+namespace {
+
+constexpr char kExtractionRoot[] = "\\QUIBTMP";
+constexpr char kHoldingRoot[] = "\\VORLANX";
+
+// The work directories, in the order in which they can be removed (the
+// inner ones first).
+static const char* const kWorkDirectories[] = {
+    "\\QUIBTMP",
+    "\\VORLANX\\ERROR",
+    "\\VORLANX\\VIRUS",
+    "\\VORLANX",
+};
+
+// True for the name of a per-archive folder: decimal digits only.
+bool IsArchiveNumber(const std::string& name) {
+  return !name.empty() && name.size() <= 8 &&
+         std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The per-archive folders under `root`, as DOS paths.
+std::vector<std::string> ArchiveFoldersUnder(Platform& platform, const std::string& root) {
+  std::vector<std::string> folders;
+  for (const DirEntry& e : platform.ListDirectory(root)) {
+    if (e.directory && IsArchiveNumber(e.name)) folders.push_back(root + "\\" + e.name);
+  }
+  return folders;
+}
+
+// True when `path` (upper-cased, without drive) is `root` or lies below it.
+bool Under(const std::string& path, const std::string& root) {
+  return path == root || path.rfind(root + "\\", 0) == 0;
+}
+
+}  // namespace
+
+ArchiveFolders FoldersOfArchive(unsigned n) {
+  const std::string number = std::to_string(n);
+  return {std::string(kExtractionRoot) + "\\" + number, std::string(kHoldingRoot) + "\\" + number,
+          "V" + number};
+}
+
+bool InWorkFolder(const std::string& dos_path) {
+  std::string path = UpperCase(dos_path);
+  if (path.size() >= 2 && path[1] == ':') path.erase(0, 2);
+  std::replace(path.begin(), path.end(), '/', '\\');
+  while (path.size() > 1 && path.back() == '\\') path.pop_back();
+  return Under(path, kExtractionRoot) || Under(path, kHoldingRoot);
+}
+
+std::vector<std::string> HeldOriginals(Platform& platform) {
+  std::vector<std::string> held;
+  for (const std::string& folder : ArchiveFoldersUnder(platform, kHoldingRoot)) {
+    for (const DirEntry& e : platform.ListDirectory(folder)) {
+      held.push_back("C:" + folder + "\\" + e.name);
+    }
+  }
+  return held;
+}
+
+std::string HeldOriginalsNote(const std::vector<std::string>& held) {
+  std::string names;
+  for (const std::string& h : held) names += (names.empty() ? "" : ", ") + h;
+  const bool one = held.size() == 1;
+  return "A batch was stopped before it had made the new archive of " +
+         std::string(one ? "an original" : "some originals") + ". " +
+         (one ? "This file is the only copy of its original: "
+              : "These files are the only copies of their originals: ") +
+         names + ". Move " + (one ? "it" : "each") +
+         " back to where it came from (the log names it), then drop the files again.";
+}
+
+void RemoveExtractionFolders(Platform& platform) {
+  for (const std::string& folder : ArchiveFoldersUnder(platform, kExtractionRoot)) {
+    platform.RemoveTree(folder);
+  }
+}
+
+void RemoveEmptyWorkDirectories(Platform& platform) {
+  for (const std::string& folder : ArchiveFoldersUnder(platform, kHoldingRoot)) {
+    platform.RemoveDir(folder);
+  }
+  for (const char* dir : kWorkDirectories) platform.RemoveDir(dir);
+}
+
+}  // namespace vorlanx

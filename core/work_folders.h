@@ -1,0 +1,51 @@
+// The work folders in the root of drive C::
+//
+//   \QUIBTMP            where the batch works
+//   \QUIBTMP\<n>        archive n of a batch is extracted here and packed from
+//   \VORLANX            the program's own folder
+//   \VORLANX\<n>        archive n's original is held here while its new one
+//                       is made; deleted once the new one exists
+//   \VORLANX\ERROR      originals whose extraction or repacking failed
+//   \VORLANX\VIRUS      originals in which the scanner found something
+//
+// A file left in a \VORLANX\<n> means a batch was stopped between holding
+// an original and finishing its new archive: it is the only copy of that
+// original, and nothing here ever removes it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace vorlanx {
+
+// The folders of archive n (1, 2, ...): where it is extracted, where its
+// original is held, and the label that ends its lines.
+struct ArchiveFolders {
+  std::string extraction;  // "\QUIBTMP\<n>"
+  std::string holding;     // "\VORLANX\<n>"
+  std::string label;       // "V<n>"
+};
+ArchiveFolders FoldersOfArchive(unsigned n);
+
+// True when a DOS path lies in \QUIBTMP or \VORLANX, or is one of them.
+bool InWorkFolder(const std::string& dos_path);
+
+// The DOS paths of the files held in the \VORLANX\<n> folders, in order.
+std::vector<std::string> HeldOriginals(Platform& platform);
+
+// The text that names held originals and says what to do with them.
+std::string HeldOriginalsNote(const std::vector<std::string>& held);
+
+// Removes every \QUIBTMP\<n> with all it holds: what the batch extracted
+// from archives whose originals are safe (converted, in ERROR or VIRUS, or
+// in place); infected files go with them.
+void RemoveExtractionFolders(Platform& platform);
+
+// Removes the work directories that are empty: every \VORLANX\<n>, then
+// \QUIBTMP, \VORLANX\ERROR, \VORLANX\VIRUS and \VORLANX. Any failure is
+// ignored.
+void RemoveEmptyWorkDirectories(Platform& platform);
+
+}  // namespace vorlanx
