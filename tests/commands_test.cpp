@@ -21,6 +21,17 @@ using test::SameBytes;
 
 const std::string kErrorMove = "@IF ERRORLEVEL == 1 MOVE C:\\IN\\DEMO.ZIP \\VORLANX\\ERROR";
 
+// Where the tests hold the original while the new archive is made, and the
+// label that ends its lines.
+const Repacking kHeld{"\\VORLANX\\1\\DEMO.ZIP", "V1"};
+
+// A creation line with what follows it: the held original moved into ERROR
+// when it fails, and the jump to the end once it has been moved.
+std::vector<std::string> Created(const std::string& line, const Repacking& held = kHeld) {
+  return {line, "@IF ERRORLEVEL == 1 MOVE " + held.original + " \\VORLANX\\ERROR",
+          "@IF NOT EXIST " + held.original + " GOTO " + held.end};
+}
+
 class CommandsTest : public ::testing::Test {
  protected:
   void SetUp() override { Reset(); }
@@ -64,31 +75,25 @@ class CommandsTest : public ::testing::Test {
   std::size_t banner_size = 0;
 };
 
-// The example drop, C:\IN\DEMO.ZIP (PKZIP2) to ARJ with both comment
-// switches, as the pipeline calls the commands: the whole batch file and
-// the log.
-TEST_F(CommandsTest, ExampleDropToArjWithCommentLines) {
-  ASSERT_TRUE(WriteBatchHeader(plat));
+// C:\IN\DEMO.ZIP (PKZIP2) to ARJ with both comment switches: the
+// extraction moves the original in place, the creation the held one; the
+// comment lines come after the creation's jump, so only a successful
+// creation reaches them. The log notes both steps.
+TEST_F(CommandsTest, ExtractionAndRepackingToArjWithCommentLines) {
   run.settings.target = ARJ;
   run.settings.strip_comment = true;
   run.settings.add_comment = true;
   run.settings.comment_file = "C:\\COMMENT";
 
   WriteExtraction(run);
-  WriteBatchLine(run, "@DEL", BatchPath(run.file.path), " ", FollowUp::kNone);
-  WriteRepacking(run);
+  WriteRepacking(run, kHeld);
 
-  EXPECT_TRUE(SameBytes(DosLines(test::Concat(test::BatchHeaderLines(),
-                                              {
-                                                  "PKUNZIP.EXE -d -o C:\\IN\\DEMO  ",
-                                                  kErrorMove,
-                                                  "@DEL C:\\IN\\DEMO.ZIP  ",
-                                                  "ARJ.EXE m -a+ -r+ -y+ -jm C:\\IN\\DEMO *.*",
-                                                  kErrorMove,
-                                                  "@ARJ.EXE c C:\\IN\\DEMO -zNUL",
-                                                  "@ARJ.EXE c C:\\IN\\DEMO -zC:\\COMMENT",
-                                              })),
-                        Batch()));
+  EXPECT_TRUE(
+      SameBytes(Appended(test::Concat(
+                    test::Concat({"PKUNZIP.EXE -d -o C:\\IN\\DEMO  ", kErrorMove},
+                                 Created("ARJ.EXE m -a+ -r+ -y+ -jm C:\\IN\\DEMO *.*")),
+                    {"@ARJ.EXE c C:\\IN\\DEMO -zNUL", "@ARJ.EXE c C:\\IN\\DEMO -zC:\\COMMENT"})),
+                Batch()));
   EXPECT_TRUE(SameBytes(
       LogLines({"Uncompressing C:\\IN\\DEMO", "Creating New Archive C:\\IN\\DEMO "}), Log()));
 }
@@ -137,8 +142,8 @@ TEST_F(CommandsTest, CreationShapes) {
     SCOPED_TRACE(c.what);
     Reset();
     run.settings.target = c.target;
-    WriteRepacking(run);
-    EXPECT_TRUE(SameBytes(c.line ? Appended({c.line, kErrorMove}) : "", Batch()));
+    WriteRepacking(run, kHeld);
+    EXPECT_TRUE(SameBytes(c.line ? Appended(Created(c.line)) : "", Batch()));
     EXPECT_TRUE(SameBytes(LogLines({"Creating New Archive C:\\IN\\DEMO "}), Log()));
   }
 }
@@ -154,20 +159,22 @@ TEST_F(CommandsTest, CommentLinesByTargetAndSwitch) {
     bool add;
     std::vector<std::string> lines;
   };
+  const auto zip_then = [&](std::vector<std::string> comments) {
+    return test::Concat(Created(zip), comments);
+  };
+  const auto arj_then = [&](std::vector<std::string> comments) {
+    return test::Concat(Created(arj), comments);
+  };
   const Case cases[] = {
-      {PKZIP2,
-       true,
-       true,
-       {zip, kErrorMove, "@PKZIP -z C:\\IN\\DEMO < NUL", "@PKZIP -z C:\\IN\\DEMO < C:\\COMMENT  "}},
-      {PKZIP1,
-       true,
-       true,
-       {zip, kErrorMove, "@PKZIP -z C:\\IN\\DEMO < NUL", "@PKZIP -z C:\\IN\\DEMO < C:\\COMMENT  "}},
-      {PKZIP1, false, true, {zip, kErrorMove, "@PKZIP -z C:\\IN\\DEMO < C:\\COMMENT  "}},
-      {ARJ, false, true, {arj, kErrorMove, "@ARJ.EXE c C:\\IN\\DEMO -zC:\\COMMENT"}},
-      {ARJ, true, false, {arj, kErrorMove, "@ARJ.EXE c C:\\IN\\DEMO -zNUL"}},
-      {ARJ, false, false, {arj, kErrorMove}},
-      {LHA, true, true, {"LHA.EXE m /a+ /r+ /x+ /m C:\\IN\\DEMO *.*", kErrorMove}},
+      {PKZIP2, true, true,
+       zip_then({"@PKZIP -z C:\\IN\\DEMO < NUL", "@PKZIP -z C:\\IN\\DEMO < C:\\COMMENT  "})},
+      {PKZIP1, true, true,
+       zip_then({"@PKZIP -z C:\\IN\\DEMO < NUL", "@PKZIP -z C:\\IN\\DEMO < C:\\COMMENT  "})},
+      {PKZIP1, false, true, zip_then({"@PKZIP -z C:\\IN\\DEMO < C:\\COMMENT  "})},
+      {ARJ, false, true, arj_then({"@ARJ.EXE c C:\\IN\\DEMO -zC:\\COMMENT"})},
+      {ARJ, true, false, arj_then({"@ARJ.EXE c C:\\IN\\DEMO -zNUL"})},
+      {ARJ, false, false, arj_then({})},
+      {LHA, true, true, Created("LHA.EXE m /a+ /r+ /x+ /m C:\\IN\\DEMO *.*")},
       {NO_TARGET, true, true, {}},
       {RAR, true, true, {}},
   };
@@ -178,7 +185,7 @@ TEST_F(CommandsTest, CommentLinesByTargetAndSwitch) {
     run.settings.strip_comment = c.strip;
     run.settings.add_comment = c.add;
     run.settings.comment_file = "C:\\COMMENT";
-    WriteRepacking(run);
+    WriteRepacking(run, kHeld);
     EXPECT_TRUE(SameBytes(Appended(c.lines), Batch()));
     EXPECT_TRUE(SameBytes(LogLines({"Creating New Archive C:\\IN\\DEMO "}), Log()));
   }
@@ -187,8 +194,10 @@ TEST_F(CommandsTest, CommentLinesByTargetAndSwitch) {
 // Composed texts far longer than the original 19-character buffer reach
 // the batch whole, and composing them changes neither the path nor the
 // comment file. The self-extracting LHA target writes its three lines, each
-// with its error move, the last a DEL without "@", and no comment line
-// despite both switches.
+// with its error move and its jump, so the intermediate archive is deleted
+// (by a DEL without "@") only after "LHA s" succeeded; and no comment line
+// despite both switches. With the original left in place (no holding), the
+// moves and jumps name it.
 TEST_F(CommandsTest, LongComposedTextsAreWhole) {
   const std::string base = "C:\\ARCHIVES\\DOWNLOAD\\BBS\\NINETY5\\SHAREWAR\\UTILITY\\PACKED\\DEMO";
   const std::string comment = "C:\\VORLANX\\COMMENTS\\BANNERS\\STANDARD.TXT";
@@ -197,29 +206,22 @@ TEST_F(CommandsTest, LongComposedTextsAreWhole) {
   run.settings.strip_comment = true;
   run.settings.add_comment = true;
 
+  const Repacking in_place{base + ".ZIP", "V7"};
   for (ArchiveKind target : {ArchiveKind{PKZIP2}, ArchiveKind{ARJ}, ArchiveKind{LHASFX}}) {
     run.settings.target = target;
-    WriteRepacking(run);
+    WriteRepacking(run, in_place);
   }
 
-  const std::string move = "@IF ERRORLEVEL == 1 MOVE " + base + ".ZIP \\VORLANX\\ERROR";
-  EXPECT_TRUE(SameBytes(Appended({
-                            "PKZIP.EXE -mexrp -wHS " + base + " *.*",
-                            move,
-                            "@PKZIP -z " + base + " < NUL",
-                            "@PKZIP -z " + base + " < " + comment + "  ",
-                            "ARJ.EXE m -a+ -r+ -y+ -jm " + base + " *.*",
-                            move,
-                            "@ARJ.EXE c " + base + " -zNUL",
-                            "@ARJ.EXE c " + base + " -z" + comment,
-                            "LHA.EXE m /a+ /r+ /x+ /m " + base + " *.*",
-                            move,
-                            "LHA.EXE s /a+ /m " + base + "  ",
-                            move,
-                            "DEL " + base + ".LZH  ",
-                            move,
-                        }),
-                        Batch()));
+  std::vector<std::string> lines = Created("PKZIP.EXE -mexrp -wHS " + base + " *.*", in_place);
+  lines = test::Concat(
+      lines, {"@PKZIP -z " + base + " < NUL", "@PKZIP -z " + base + " < " + comment + "  "});
+  lines = test::Concat(lines, Created("ARJ.EXE m -a+ -r+ -y+ -jm " + base + " *.*", in_place));
+  lines = test::Concat(lines,
+                       {"@ARJ.EXE c " + base + " -zNUL", "@ARJ.EXE c " + base + " -z" + comment});
+  lines = test::Concat(lines, Created("LHA.EXE m /a+ /r+ /x+ /m " + base + " *.*", in_place));
+  lines = test::Concat(lines, Created("LHA.EXE s /a+ /m " + base + "  ", in_place));
+  lines = test::Concat(lines, Created("DEL " + base + ".LZH  ", in_place));
+  EXPECT_TRUE(SameBytes(Appended(lines), Batch()));
   EXPECT_EQ(run.file.base, base);
   EXPECT_EQ(run.settings.comment_file, comment);
 }
@@ -258,29 +260,29 @@ TEST_F(CommandsTest, PercentSignsAreDoubledInTheBatchOnly) {
   run.settings.strip_comment = true;
   run.settings.add_comment = true;
 
+  // The pipeline hands the held original over as it stands in the batch.
+  const Repacking held{"\\VORLANX\\1\\100%%S.ZIP", "V1"};
   WriteExtraction(run);
   WriteScan(run);
   run.settings.target = PKZIP2;
-  WriteRepacking(run);
+  WriteRepacking(run, held);
   run.settings.target = ARJ;
-  WriteRepacking(run);
+  WriteRepacking(run, held);
 
   const std::string error = "@IF ERRORLEVEL == 1 MOVE C:\\IN\\100%%S.ZIP \\VORLANX\\ERROR";
-  EXPECT_TRUE(SameBytes(Appended({
-                            "ZOO.EXE x.// C:\\IN\\100%%S *",
-                            error,
-                            "C:\\SCAN%%\\SCAN.EXE /%V  ",
-                            "@IF ERRORLEVEL == 4 MOVE C:\\IN\\100%%S.ZIP \\VORLANX\\VIRUS",
-                            "PKZIP.EXE -mexrp -wHS C:\\IN\\100%%S *.*",
-                            error,
-                            "@PKZIP -z C:\\IN\\100%%S < NUL",
-                            "@PKZIP -z C:\\IN\\100%%S < C:\\%%s%%.TXT  ",
-                            "ARJ.EXE m -a+ -r+ -y+ -jm C:\\IN\\100%%S *.*",
-                            error,
-                            "@ARJ.EXE c C:\\IN\\100%%S -zNUL",
-                            "@ARJ.EXE c C:\\IN\\100%%S -zC:\\%%s%%.TXT",
-                        }),
-                        Batch()));
+  std::vector<std::string> lines = {
+      "ZOO.EXE x.// C:\\IN\\100%%S *",
+      error,
+      "C:\\SCAN%%\\SCAN.EXE /%V  ",
+      "@IF ERRORLEVEL == 4 MOVE C:\\IN\\100%%S.ZIP \\VORLANX\\VIRUS",
+  };
+  lines = test::Concat(lines, Created("PKZIP.EXE -mexrp -wHS C:\\IN\\100%%S *.*", held));
+  lines = test::Concat(
+      lines, {"@PKZIP -z C:\\IN\\100%%S < NUL", "@PKZIP -z C:\\IN\\100%%S < C:\\%%s%%.TXT  "});
+  lines = test::Concat(lines, Created("ARJ.EXE m -a+ -r+ -y+ -jm C:\\IN\\100%%S *.*", held));
+  lines = test::Concat(
+      lines, {"@ARJ.EXE c C:\\IN\\100%%S -zNUL", "@ARJ.EXE c C:\\IN\\100%%S -zC:\\%%s%%.TXT"});
+  EXPECT_TRUE(SameBytes(Appended(lines), Batch()));
   EXPECT_TRUE(
       SameBytes(LogLines({"Uncompressing C:\\IN\\100%S", "Creating New Archive C:\\IN\\100%S ",
                           "Creating New Archive C:\\IN\\100%S "}),

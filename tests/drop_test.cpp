@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "core/log.h"
+#include "core/work_folders.h"
 #include "recognition/stamp.h"
 #include "tests/support/batch_compare.h"
 #include "tests/support/samples.h"
@@ -28,20 +29,35 @@ using test::SameBytes;
 
 constexpr char kCannotOpenBatch[] = "Cannot open main processing batch file";
 
-// The lines of one archive converted to ARJ, without scanner or comments:
-// `extraction` is the program part of its kind's extraction line.
-std::vector<std::string> ToArj(const std::string& extraction, const std::string& dos_full,
-                               const std::string& dos_base) {
+// The lines of archive n of a batch converted to ARJ, without scanner or
+// comments, the original held aside while the new archive is made:
+// `extraction` is the program part of its kind's extraction line; the
+// paths are as they stand in the batch.
+std::vector<std::string> ToArj(unsigned n, const std::string& extraction,
+                               const std::string& dos_full, const std::string& dos_base) {
+  const std::string k = std::to_string(n);
+  const std::string held = "\\VORLANX\\" + k + dos_full.substr(dos_full.rfind('\\'));
   return {
+      "MD \\QUIBTMP\\" + k,
+      "CD \\QUIBTMP\\" + k,
       extraction + " " + dos_base + "  ",
       "@IF ERRORLEVEL == 1 MOVE " + dos_full + " \\VORLANX\\ERROR",
-      "@DEL " + dos_full + "  ",
+      "@IF NOT EXIST " + dos_full + " GOTO V" + k,
+      "MD \\VORLANX\\" + k,
+      "@MOVE " + dos_full + " \\VORLANX\\" + k,
       "ARJ.EXE m -a+ -r+ -y+ -jm " + dos_base + " *.*",
-      "@IF ERRORLEVEL == 1 MOVE " + dos_full + " \\VORLANX\\ERROR",
+      "@IF ERRORLEVEL == 1 MOVE " + held + " \\VORLANX\\ERROR",
+      "@IF NOT EXIST " + held + " GOTO V" + k,
+      "@IF EXIST " + held + " DEL " + held,
+      ":V" + k,
+      "CD \\QUIBTMP",
+      "RD \\QUIBTMP\\" + k,
+      "RD \\VORLANX\\" + k,
   };
 }
-std::vector<std::string> ZipToArj(const std::string& dos_full, const std::string& dos_base) {
-  return ToArj("PKUNZIP.EXE -d -o", dos_full, dos_base);
+std::vector<std::string> ZipToArj(unsigned n, const std::string& dos_full,
+                                  const std::string& dos_base) {
+  return ToArj(n, "PKUNZIP.EXE -d -o", dos_full, dos_base);
 }
 
 // A batch holding the header and then `lines`.
@@ -89,18 +105,34 @@ class DropTest : public ::testing::Test {
 };
 
 // The example drop: C:\IN\DEMO.ZIP of PKZIP 2 to ARJ, comment stripped and
-// set; the batch is started once and the lock given up.
+// set. The original is held in \VORLANX\1 while the new archive is made and
+// deleted once it exists; the comment lines run only after a successful
+// creation. The batch is started once and the lock given up.
 TEST_F(DropTest, ExampleDropToArjWithComments) {
   run.settings.strip_comment = true;
   run.settings.add_comment = true;
   const DropResult result = Drop({"C:\\IN\\DEMO.ZIP"});
   EXPECT_TRUE(result.written);
   EXPECT_EQ(BatchStart::Outcome::kStarted, result.start.outcome);
-  EXPECT_TRUE(SameBytes(BatchOf(Concat(ZipToArj("C:\\IN\\DEMO.ZIP", "C:\\IN\\DEMO"),
-                                       {
-                                           "@ARJ.EXE c C:\\IN\\DEMO -zNUL",
-                                           "@ARJ.EXE c C:\\IN\\DEMO -zC:\\COMMENT",
-                                       })),
+  EXPECT_TRUE(SameBytes(BatchOf({
+                            "MD \\QUIBTMP\\1",
+                            "CD \\QUIBTMP\\1",
+                            "PKUNZIP.EXE -d -o C:\\IN\\DEMO  ",
+                            "@IF ERRORLEVEL == 1 MOVE C:\\IN\\DEMO.ZIP \\VORLANX\\ERROR",
+                            "@IF NOT EXIST C:\\IN\\DEMO.ZIP GOTO V1",
+                            "MD \\VORLANX\\1",
+                            "@MOVE C:\\IN\\DEMO.ZIP \\VORLANX\\1",
+                            "ARJ.EXE m -a+ -r+ -y+ -jm C:\\IN\\DEMO *.*",
+                            "@IF ERRORLEVEL == 1 MOVE \\VORLANX\\1\\DEMO.ZIP \\VORLANX\\ERROR",
+                            "@IF NOT EXIST \\VORLANX\\1\\DEMO.ZIP GOTO V1",
+                            "@ARJ.EXE c C:\\IN\\DEMO -zNUL",
+                            "@ARJ.EXE c C:\\IN\\DEMO -zC:\\COMMENT",
+                            "@IF EXIST \\VORLANX\\1\\DEMO.ZIP DEL \\VORLANX\\1\\DEMO.ZIP",
+                            ":V1",
+                            "CD \\QUIBTMP",
+                            "RD \\QUIBTMP\\1",
+                            "RD \\VORLANX\\1",
+                        }),
                         Batch()));
   EXPECT_EQ(1, plat.starts);
   EXPECT_TRUE(plat.messages.empty());
@@ -109,20 +141,52 @@ TEST_F(DropTest, ExampleDropToArjWithComments) {
   EXPECT_EQ(-1, plat.LockDescriptor());
 }
 
-// With the scanner: extraction, scan, delete, creation, each with its move.
+// With the scanner: a find moves the original into VIRUS before it is
+// held, and the jump after the scan then ends the archive's lines.
 TEST_F(DropTest, ExampleDropWithScanner) {
   run.settings.scan = true;
   run.settings.scanner_program = "TBSCAN.EXE ";
   run.settings.scanner_switches = " ad";
   EXPECT_TRUE(Drop({"C:\\IN\\DEMO.ZIP"}).written);
   EXPECT_TRUE(SameBytes(BatchOf({
+                            "MD \\QUIBTMP\\1",
+                            "CD \\QUIBTMP\\1",
                             "PKUNZIP.EXE -d -o C:\\IN\\DEMO  ",
                             "@IF ERRORLEVEL == 1 MOVE C:\\IN\\DEMO.ZIP \\VORLANX\\ERROR",
                             "TBSCAN.EXE   ad  ",
                             "@IF ERRORLEVEL == 4 MOVE C:\\IN\\DEMO.ZIP \\VORLANX\\VIRUS",
-                            "@DEL C:\\IN\\DEMO.ZIP  ",
+                            "@IF NOT EXIST C:\\IN\\DEMO.ZIP GOTO V1",
+                            "MD \\VORLANX\\1",
+                            "@MOVE C:\\IN\\DEMO.ZIP \\VORLANX\\1",
+                            "ARJ.EXE m -a+ -r+ -y+ -jm C:\\IN\\DEMO *.*",
+                            "@IF ERRORLEVEL == 1 MOVE \\VORLANX\\1\\DEMO.ZIP \\VORLANX\\ERROR",
+                            "@IF NOT EXIST \\VORLANX\\1\\DEMO.ZIP GOTO V1",
+                            "@IF EXIST \\VORLANX\\1\\DEMO.ZIP DEL \\VORLANX\\1\\DEMO.ZIP",
+                            ":V1",
+                            "CD \\QUIBTMP",
+                            "RD \\QUIBTMP\\1",
+                            "RD \\VORLANX\\1",
+                        }),
+                        Batch()));
+}
+
+// Without deleting originals the original stays where it is: no holding
+// lines, and the creation's move and jump name it in place.
+TEST_F(DropTest, OriginalKeptInPlace) {
+  run.settings.delete_originals = false;
+  EXPECT_TRUE(Drop({"C:\\IN\\DEMO.ZIP"}).written);
+  EXPECT_TRUE(SameBytes(BatchOf({
+                            "MD \\QUIBTMP\\1",
+                            "CD \\QUIBTMP\\1",
+                            "PKUNZIP.EXE -d -o C:\\IN\\DEMO  ",
+                            "@IF ERRORLEVEL == 1 MOVE C:\\IN\\DEMO.ZIP \\VORLANX\\ERROR",
+                            "@IF NOT EXIST C:\\IN\\DEMO.ZIP GOTO V1",
                             "ARJ.EXE m -a+ -r+ -y+ -jm C:\\IN\\DEMO *.*",
                             "@IF ERRORLEVEL == 1 MOVE C:\\IN\\DEMO.ZIP \\VORLANX\\ERROR",
+                            "@IF NOT EXIST C:\\IN\\DEMO.ZIP GOTO V1",
+                            ":V1",
+                            "CD \\QUIBTMP",
+                            "RD \\QUIBTMP\\1",
                         }),
                         Batch()));
 }
@@ -155,9 +219,9 @@ TEST_F(DropTest, SeveralFilesWithEveryFilter) {
                    })
                   .written);
   EXPECT_TRUE(SameBytes(
-      BatchOf(Concat(Concat(ZipToArj("C:\\IN\\DEMO.ZIP", "C:\\IN\\DEMO"),
-                            ToArj("ARJ.EXE x -y -jg+", "C:\\IN\\PLAIN.ARJ", "C:\\IN\\PLAIN")),
-                     ZipToArj("C:\\IN\\B.ZIP", "C:\\IN\\B"))),
+      BatchOf(Concat(Concat(ZipToArj(1, "C:\\IN\\DEMO.ZIP", "C:\\IN\\DEMO"),
+                            ToArj(2, "ARJ.EXE x -y -jg+", "C:\\IN\\PLAIN.ARJ", "C:\\IN\\PLAIN")),
+                     ZipToArj(3, "C:\\IN\\B.ZIP", "C:\\IN\\B"))),
       Batch()));
   EXPECT_EQ((std::vector<Message>{
                 {"Error", "Could not open C:\\IN\\GONE", Severity::kError},
@@ -181,8 +245,8 @@ TEST_F(DropTest, IdentificationProblemsAreShown) {
                 {"Error", "Could not perform Fread() function", Severity::kError},
             }),
             plat.messages);
-  EXPECT_TRUE(SameBytes(BatchOf(Concat(ZipToArj("C:\\IN\\SHORT.ZIP", "C:\\IN\\SHORT"),
-                                       ZipToArj("C:\\IN\\DEMO.ZIP", "C:\\IN\\DEMO"))),
+  EXPECT_TRUE(SameBytes(BatchOf(Concat(ZipToArj(1, "C:\\IN\\SHORT.ZIP", "C:\\IN\\SHORT"),
+                                       ZipToArj(2, "C:\\IN\\DEMO.ZIP", "C:\\IN\\DEMO"))),
                         Batch()));
 }
 
@@ -255,9 +319,9 @@ TEST_F(DropTest, StampedArchiveNeedsBreakStamps) {
     std::vector<std::string> lines;  // after the header
     std::vector<std::string> log;    // log messages
   };
-  const std::vector<std::string> zip_lines = ZipToArj("C:\\IN\\STAMPED.ZIP", "C:\\IN\\STAMPED");
+  const std::vector<std::string> zip_lines = ZipToArj(1, "C:\\IN\\STAMPED.ZIP", "C:\\IN\\STAMPED");
   const std::vector<std::string> arj_lines =
-      ToArj("ARJ.EXE x -y -jg+", "C:\\IN\\STAMPED.ARJ", "C:\\IN\\STAMPED");
+      ToArj(1, "ARJ.EXE x -y -jg+", "C:\\IN\\STAMPED.ARJ", "C:\\IN\\STAMPED");
   const std::vector<std::string> converted = {"Uncompressing C:\\IN\\STAMPED",
                                               "Creating New Archive C:\\IN\\STAMPED "};
   const Case cases[] = {
@@ -290,7 +354,7 @@ TEST_F(DropTest, StampedArchiveNeedsBreakStamps) {
 TEST_F(DropTest, CaseAndPercentInPaths) {
   plat.WriteFile("pc/100%.zip", test::Zip2());
   EXPECT_TRUE(Drop({plat.Host("pc/100%.zip")}).written);
-  EXPECT_TRUE(SameBytes(BatchOf(ZipToArj("C:\\PC\\100%%.ZIP", "C:\\pc\\100%%")), Batch()));
+  EXPECT_TRUE(SameBytes(BatchOf(ZipToArj(1, "C:\\PC\\100%%.ZIP", "C:\\pc\\100%%")), Batch()));
   EXPECT_TRUE(SameBytes(
       LogLines({"Uncompressing C:\\pc\\100%", "Creating New Archive C:\\pc\\100% "}), Log()));
   EXPECT_EQ("C:\\PC\\100%.ZIP", run.file.path);
@@ -301,7 +365,7 @@ TEST_F(DropTest, CaseAndPercentInPaths) {
 TEST_F(DropTest, PipeIsNotOpened) {
   ASSERT_EQ(0, ::mkfifo(plat.Host("IN/PIPE.ZIP").c_str(), 0600));
   EXPECT_TRUE(Drop({"C:\\IN\\PIPE.ZIP", "C:\\IN\\DEMO.ZIP"}).written);
-  EXPECT_TRUE(SameBytes(BatchOf(ZipToArj("C:\\IN\\DEMO.ZIP", "C:\\IN\\DEMO")), Batch()));
+  EXPECT_TRUE(SameBytes(BatchOf(ZipToArj(1, "C:\\IN\\DEMO.ZIP", "C:\\IN\\DEMO")), Batch()));
   EXPECT_EQ((std::vector<Message>{{"Error", "Could not open C:\\IN\\PIPE", Severity::kError}}),
             plat.messages);
 }
@@ -377,7 +441,7 @@ TEST_F(DropTest, StartOutcomes) {
     EXPECT_EQ(c.answer.error, result.start.error);
     EXPECT_EQ(1, plat.starts);
     EXPECT_EQ(c.shown, plat.messages);
-    EXPECT_TRUE(SameBytes(BatchOf(ZipToArj("C:\\IN\\DEMO.ZIP", "C:\\IN\\DEMO")), Batch()));
+    EXPECT_TRUE(SameBytes(BatchOf(ZipToArj(1, "C:\\IN\\DEMO.ZIP", "C:\\IN\\DEMO")), Batch()));
     EXPECT_EQ(-1, plat.LockDescriptor());
   }
 }
@@ -428,6 +492,82 @@ TEST_F(DropTest, RefusedWhileABatchRuns) {
   EXPECT_TRUE(plat.BatchRunning());
   ::close(runner);
   EXPECT_FALSE(plat.BatchRunning());
+}
+
+// An original held aside by a batch that was stopped is the only copy of
+// that archive: the next drop is refused, naming every held file, before
+// anything is written or removed. Once it is moved back the drop goes
+// through, and what the stopped batch extracted is removed first.
+TEST_F(DropTest, RefusedWhileAnOriginalIsHeld) {
+  plat.WriteFile("THEBATCH.BAT", "the stopped batch");
+  plat.WriteFile("VORLANX/1/DEMO.ZIP", test::Zip2(9));  // the only copy
+  plat.WriteFile("VORLANX/3/OLD.ARJ", "another");
+  plat.WriteFile("QUIBTMP/1/README.TXT", "extracted");
+  fs::create_directories(plat.Host("VORLANX/2"));
+
+  EXPECT_FALSE(Drop({"C:\\IN\\DEMO.ZIP"}).written);
+  ASSERT_EQ(1U, plat.messages.size());
+  EXPECT_EQ("Error", plat.messages[0].title);
+  EXPECT_EQ(Severity::kError, plat.messages[0].severity);
+  const std::string& text = plat.messages[0].text;
+  EXPECT_NE(std::string::npos,
+            text.find("These files are the only copies of their originals: "
+                      "C:\\VORLANX\\1\\DEMO.ZIP, C:\\VORLANX\\3\\OLD.ARJ. Move each back"))
+      << text;
+  EXPECT_EQ("the stopped batch", Batch());
+  EXPECT_EQ(test::Zip2(9), plat.ReadFile("VORLANX/1/DEMO.ZIP"));
+  EXPECT_EQ("extracted", plat.ReadFile("QUIBTMP/1/README.TXT"));
+  EXPECT_EQ(0, plat.starts);
+  EXPECT_EQ(-1, plat.LockDescriptor());
+
+  // Moved back: the drop goes through.
+  fs::rename(plat.Host("VORLANX/1/DEMO.ZIP"), plat.Host("IN/DEMO.ZIP"));
+  fs::rename(plat.Host("VORLANX/3/OLD.ARJ"), plat.Host("IN/OLD.ARJ"));
+  plat.messages.clear();
+  EXPECT_TRUE(Drop({"C:\\IN\\DEMO.ZIP"}).written);
+  EXPECT_TRUE(plat.messages.empty());
+  EXPECT_FALSE(fs::exists(plat.Host("QUIBTMP/1")));
+  EXPECT_FALSE(fs::exists(plat.Host("VORLANX/1")));
+  EXPECT_EQ(1, plat.starts);
+}
+
+// Files in the work folders are refused with the reason: the batch
+// extracts, moves and deletes files there. Names that only begin like a
+// work folder are not.
+TEST_F(DropTest, FilesInWorkFoldersAreRefused) {
+  plat.WriteFile("VORLANX/ERROR/OLD.ZIP", test::Zip2());
+  plat.WriteFile("quibtmp/1/A.ZIP", test::Zip2());
+  plat.WriteFile("VORLANXX/B.ZIP", test::Zip2());
+  EXPECT_TRUE(Drop({plat.Host("VORLANX/ERROR/OLD.ZIP"), plat.Host("quibtmp/1/A.ZIP"),
+                    plat.Host("VORLANXX/B.ZIP")})
+                  .written);
+  const std::string why =
+      ": it lies in a work folder of Vorlanx (C:\\QUIBTMP or C:\\VORLANX); move it out first";
+  EXPECT_EQ(
+      (std::vector<Message>{
+          {"ERROR", "Could not use " + plat.Host("VORLANX/ERROR/OLD.ZIP") + why, Severity::kError},
+          {"ERROR", "Could not use " + plat.Host("quibtmp/1/A.ZIP") + why, Severity::kError},
+      }),
+      plat.messages);
+  EXPECT_TRUE(SameBytes(BatchOf(ZipToArj(1, "C:\\VORLANXX\\B.ZIP", "C:\\VORLANXX\\B")), Batch()));
+}
+
+TEST(WorkFolders, WhatLiesInThem) {
+  struct Case {
+    const char* path;
+    bool inside;
+  };
+  const Case cases[] = {
+      {"C:\\VORLANX", true},
+      {"C:\\VORLANX\\", true},
+      {"c:\\vorlanx\\error\\a.zip", true},
+      {"\\QUIBTMP\\1\\A.ZIP", true},
+      {"C:/QUIBTMP/A.ZIP", true},
+      {"C:\\VORLANXX\\A.ZIP", false},
+      {"C:\\IN\\QUIBTMP.ZIP", false},
+      {"C:\\IN\\VORLANX\\A.ZIP", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.inside, InWorkFolder(c.path)) << c.path;
 }
 
 }  // namespace

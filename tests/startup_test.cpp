@@ -137,10 +137,36 @@ TEST_F(StartupTest, EndRemovesEmptyDirectoriesAndWarnsOnce) {
   }
 }
 
+// The end of a run removes what the batch extracted, with everything in it
+// (files of archives that failed or had a find: their originals are safe),
+// and the empty holding folders; a held original stays, and is named.
+TEST_F(StartupTest, EndRemovesExtractionsAndNamesHeldOriginals) {
+  plat.WriteFile("QUIBTMP/1/INFECTED.COM", "extracted");
+  plat.WriteFile("QUIBTMP/2/SUB/A.TXT", "extracted");
+  plat.WriteFile("QUIBTMP/KEEP/A.TXT", "not a batch's");
+  fs::create_directories(plat.Host("VORLANX/1"));
+  plat.WriteFile("VORLANX/2/DEMO.ZIP", "the only copy");
+
+  EndRun(run);
+
+  EXPECT_FALSE(fs::exists(plat.Host("QUIBTMP/1")));
+  EXPECT_FALSE(fs::exists(plat.Host("QUIBTMP/2")));
+  EXPECT_EQ("not a batch's", plat.ReadFile("QUIBTMP/KEEP/A.TXT"));
+  EXPECT_FALSE(fs::exists(plat.Host("VORLANX/1")));
+  EXPECT_EQ("the only copy", plat.ReadFile("VORLANX/2/DEMO.ZIP"));
+  ASSERT_EQ(1U, plat.messages.size());
+  EXPECT_EQ("Archives held aside", plat.messages[0].title);
+  EXPECT_NE(
+      std::string::npos,
+      plat.messages[0].text.find(
+          "This file is the only copy of its original: C:\\VORLANX\\2\\DEMO.ZIP. Move it back"))
+      << plat.messages[0].text;
+}
+
 // While a started batch runs, its work directories are its own.
 TEST_F(StartupTest, EndLeavesARunningBatchAlone) {
   plat.WriteFile("THEBATCH.BAT", "MD \\QUIBTMP");
-  fs::create_directories(plat.Host("QUIBTMP"));
+  plat.WriteFile("QUIBTMP/1/A.TXT", "being packed");
   fs::create_directories(plat.Host("VORLANX/ERROR"));
   // The running batch's runner holds the lock on the batch file.
   const int runner = ::open(plat.Host("THEBATCH.BAT").c_str(), O_RDONLY);
@@ -148,7 +174,7 @@ TEST_F(StartupTest, EndLeavesARunningBatchAlone) {
   ASSERT_TRUE(plat.BatchRunning());
   EndRun(run);
   ::close(runner);
-  EXPECT_TRUE(fs::exists(plat.Host("QUIBTMP")));
+  EXPECT_EQ("being packed", plat.ReadFile("QUIBTMP/1/A.TXT"));
   EXPECT_TRUE(plat.messages.empty());
 }
 
