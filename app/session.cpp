@@ -50,8 +50,9 @@ void EndRun(Run& run) {
         Severity::kNote);
   }
   const std::vector<std::string> held = HeldOriginals(platform);
-  if (!held.empty())
+  if (!held.empty() && !run.told_of_held) {
     platform.ShowMessage("Archives held aside", HeldOriginalsNote(held), Severity::kError);
+  }
 }
 
 }  // namespace vorlanx

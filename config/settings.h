@@ -27,22 +27,22 @@ inline constexpr std::size_t kCommentFileSize = 40;
 inline constexpr std::size_t kLogFileSize = 40;
 
 struct Settings {
-  bool scan;                       // write the scanner line for each archive
-  Scanner scanner;                 // the scanner's family
-  bool delete_originals;           // write the line that deletes the dropped archive
-  bool write_log;                  // write the log banner and the log lines
-  bool take_executables;           // also process paths holding ".EXE" or ".COM"
-  ArchiveKind target;              // the kind new archives are made in; NO_TARGET: none
-  bool skip_maximum_compression;   // PKZIP2 to PKZIP2: skip archives already at maximum
-  bool strip_comment;              // write the line that removes the new archive's comment
-  bool add_comment;                // write the line that sets it from comment_file
-  bool break_stamps;               // process archives that carry an authenticity stamp
+  bool scan;                      // write the scanner line for each archive
+  Scanner scanner;                // the scanner's family
+  bool delete_originals;          // write the line that deletes the dropped archive
+  bool write_log;                 // write the log banner and the log lines
+  bool take_executables;          // also process paths holding ".EXE" or ".COM"
+  ArchiveKind target;             // the kind new archives are made in; NO_TARGET: none
+  bool skip_maximum_compression;  // PKZIP2 to PKZIP2: skip archives already at maximum
+  bool strip_comment;             // write the line that removes the new archive's comment
+  bool add_comment;               // write the line that sets it from comment_file
+  bool break_stamps;              // process archives that carry an authenticity stamp
   std::array<ArchiveKind, kConversionListSize> conversion_list;  // kinds converted; 0: empty
-  std::string scanner_program;     // first part of the scanner line
-  std::string scanner_switches;    // second part of the scanner line
-  std::string config_file;         // path of the configuration file in use
-  std::string comment_file;        // path of the file holding the comment to add
-  std::string log_file;            // path of the log file
+  std::string scanner_program;                                   // first part of the scanner line
+  std::string scanner_switches;                                  // second part of the scanner line
+  std::string config_file;   // path of the configuration file in use
+  std::string comment_file;  // path of the file holding the comment to add
+  std::string log_file;      // path of the log file
 };
 
 // The settings before any configuration is read.

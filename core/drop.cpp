@@ -177,6 +177,7 @@ DropResult HandleDrop(Run& run, const std::vector<std::string>& paths) {
   const std::vector<std::string> held = HeldOriginals(platform);
   if (!held.empty()) {
     ReportError(platform, HeldOriginalsNote(held));
+    run.told_of_held = true;
     platform.UnlockBatch();
     return refused;
   }

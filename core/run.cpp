@@ -7,6 +7,7 @@ Run::Run(Platform& on)
       settings(InitialSettings()),
       file{NOT_AN_ARCHIVE, {}, {}},
       archives(0),
+      told_of_held(false),
       log_date{0, 0, 0} {}
 
 void TakeFile(FileInHand& file, const std::string& dos_path) {

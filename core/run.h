@@ -34,6 +34,7 @@ struct Run {
   Settings settings;   // what the configuration decided
   FileInHand file;     // the dropped file being handled
   unsigned archives;   // archives the batch being written holds so far
+  bool told_of_held;   // a drop was refused for held originals: the end need not repeat it
   LogDate log_date;    // set by the log banner
 };
 

@@ -64,13 +64,13 @@ inline constexpr std::size_t kMaxCreationLines = 3;
 // Everything about one kind.
 struct Archiver {
   ArchiveKind kind;
-  const char* word;            // its name in configuration files and --identify; nullptr: none
-  bool target;                 // a configuration file can choose it as the target
-  bool listed;                 // a CONVERT line can name it
-  const char* extension;       // the name test's extension text; nullptr: none
-  CommandLine extraction;      // how the batch extracts it
+  const char* word;        // its name in configuration files and --identify; nullptr: none
+  bool target;             // a configuration file can choose it as the target
+  bool listed;             // a CONVERT line can name it
+  const char* extension;   // the name test's extension text; nullptr: none
+  CommandLine extraction;  // how the batch extracts it
   std::array<CommandLine, kMaxCreationLines> creation;  // how the batch makes one, in order
-  CommentStyle comments;       // the comment lines a new archive of it gets
+  CommentStyle comments;  // the comment lines a new archive of it gets
 };
 
 // The row of `kind`, nullptr for a code without one (0, 99, ...).

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <memory>
 
-
 namespace vorlanx {
 
 namespace {
@@ -311,8 +310,8 @@ Identification IdentifyArchive(Platform& platform, const std::string& file) {
   fp->Seek(0, Whence::Set);
 
   const ArchiveKind kind = IdentifyContent(*fp, area, file);
-  return {kind, short_header ? Identification::Problem::kShortHeader
-                             : Identification::Problem::kNone};
+  return {kind,
+          short_header ? Identification::Problem::kShortHeader : Identification::Problem::kNone};
 }
 
 }  // namespace vorlanx

@@ -5,6 +5,7 @@
 // archive ends up, which programs ran, and what vorlanx-drop reports.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -83,7 +84,10 @@ class DosDrive {
       : nasm_(nasm) {
     const std::string wrapper = plat_.Host("host/dosbox");
     const std::string limit = std::to_string(kDosboxLimitSeconds);
-    plat_.WriteFile("host/dosbox", "#!/bin/sh\nexec \"" + timeout + "\" -k 5 " + limit + " \"" +
+    // The wrapper notes its process id, which `timeout` keeps and makes the
+    // id of the process group it runs DOSBox in.
+    plat_.WriteFile("host/dosbox", "#!/bin/sh\necho $$ > \"" + Host("host/dosbox.pid") +
+                                       "\"\nexec \"" + timeout + "\" -k 5 " + limit + " \"" +
                                        dosbox + "\" \"$@\"\n");
     fs::permissions(wrapper, fs::perms::owner_all);
     const std::string ini = "[drives]\nC = " + DriveDir() +
@@ -102,13 +106,21 @@ class DosDrive {
   }
   std::string Read(const std::string& relative) const { return plat_.ReadFile(relative); }
 
-  // Builds C:\ARC\<NAME>.EXE, which exits with `code` after `wait_ticks`.
-  testing::AssertionResult Fake(const std::string& name, int code, int wait_ticks = 0) const {
-    const ProgramResult r =
-        RunProgram({nasm_, "-f", "bin", "-DNAME='" + name + "'", "-DCODE=" + std::to_string(code),
-                    "-DWAIT=" + std::to_string(wait_ticks), "-o", Host("ARC/" + name + ".EXE"),
-                    VORLANX_TEST_DATA "/e2e/fake.asm"},
-                   DriveDir());
+  // Builds C:\ARC\<NAME>.EXE, which exits with `code` after `wait_ticks`;
+  // `defines` choose what else it does (see fake.asm), e.g. "EXTRACT=1".
+  testing::AssertionResult Fake(const std::string& name, int code, int wait_ticks = 0,
+                                const std::vector<std::string>& defines = {}) const {
+    std::vector<std::string> args = {nasm_,
+                                     "-f",
+                                     "bin",
+                                     "-DNAME='" + name + "'",
+                                     "-DCODE=" + std::to_string(code),
+                                     "-DWAIT=" + std::to_string(wait_ticks),
+                                     "-o",
+                                     Host("ARC/" + name + ".EXE")};
+    for (const std::string& d : defines) args.push_back("-D" + d);
+    args.push_back(VORLANX_TEST_DATA "/e2e/fake.asm");
+    const ProgramResult r = RunProgram(args, DriveDir());
     if (r.status == 0) return testing::AssertionSuccess();
     return testing::AssertionFailure() << "nasm for " << name << ": " << r.err;
   }
@@ -124,7 +136,8 @@ class DosDrive {
   // every drop writes (batch, configuration, log, the fakes' record).
   Tree Files() const {
     static const char* const kSetUp[] = {
-        "ARC", "host", ".config", "THEBATCH.BAT", "VORLANX.CFG", "VORLANX.LOG", "RAN.TXT",
+        "ARC",     "host",         "RAN.TXT",     "SEEN.TXT",
+        ".config", "THEBATCH.BAT", "VORLANX.CFG", "VORLANX.LOG",
     };
     Tree tree;
     const fs::path root = DriveDir();
@@ -142,9 +155,23 @@ class DosDrive {
 
   // The fakes' record, a line per run: the program's name and its
   // arguments, blanks between them reduced to one.
-  std::vector<std::string> Ran() const {
+  std::vector<std::string> Ran() const { return RecordLines("RAN.TXT"); }
+
+  // The packers' record of the files they found: PACK and its record
+  // line, then SEEN and a file name for each file.
+  std::vector<std::string> Seen() const { return RecordLines("SEEN.TXT"); }
+
+  // Stops the running DOSBox at once, as a user closing its window or a
+  // power cut would.
+  void KillDosbox() const {
+    const int pid = std::atoi(Read("host/dosbox.pid").c_str());
+    if (pid > 1) ::kill(-pid, SIGKILL);
+  }
+
+  // The lines of a record file, blanks between words reduced to one.
+  std::vector<std::string> RecordLines(const std::string& relative) const {
     std::vector<std::string> lines;
-    std::stringstream record(Read("RAN.TXT"));
+    std::stringstream record(Read(relative));
     std::string line;
     while (std::getline(record, line)) {
       std::stringstream words(line);
@@ -198,32 +225,37 @@ class EndToEndTest : public ::testing::Test {
   std::string dosbox_, nasm_, timeout_;  // host paths of the tools
 };
 
-// One archive dropped and the batch waited for. Every program runs in every
-// case, a failed step does not stop the batch; only the move lines decide
-// where the archive goes. The end-of-run clean-up leaves only the work
-// directories that hold something.
+// One archive dropped and the batch waited for. A failed extraction, a
+// find or a failed creation moves the original aside, and nothing more is
+// done for it: the packer runs only on what was extracted cleanly, and the
+// original is deleted only once its new archive was made. The end-of-run
+// clean-up leaves only the work directories that hold something.
 TEST_F(EndToEndTest, WhereTheDroppedArchiveEndsUp) {
   struct Case {
     const char* what;
     int unzip, scan, arj;  // exit codes of PKUNZIP, TBSCAN and ARJ
+    bool packed;           // whether ARJ ran
     std::string stem;      // drops C:\IN\<stem>.ZIP
     std::string lands;     // where it is afterwards; "" when deleted
     Tree before;           // further files on the drive, kept as they are
   };
   const Case cases[] = {
-      {"extraction fails", 1, 0, 0, "DEMO", "VORLANX/ERROR/DEMO.ZIP", {}},
-      {"every step succeeds", 0, 0, 0, "DEMO", "", {}},
-      {"the scanner reports a find", 0, 4, 0, "DEMO", "VORLANX/VIRUS/DEMO.ZIP", {}},
-      {"TBSCAN's exit code 1 is no find", 0, 1, 0, "DEMO", "", {}},
+      {"extraction fails", 1, 0, 0, false, "DEMO", "VORLANX/ERROR/DEMO.ZIP", {}},
+      {"every step succeeds", 0, 0, 0, true, "DEMO", "", {}},
+      {"the scanner reports a find", 0, 4, 0, false, "DEMO", "VORLANX/VIRUS/DEMO.ZIP", {}},
+      {"TBSCAN's exit code 1 is no find", 0, 1, 0, true, "DEMO", "", {}},
+      {"creation fails", 0, 0, 1, true, "DEMO", "VORLANX/ERROR/DEMO.ZIP", {}},
       {"an earlier failure's archive of the same name",
        1,
        0,
        0,
+       false,
        "DEMO",
        "VORLANX/ERROR/DEMO~1.ZIP",
        {{"VORLANX/ERROR/DEMO.ZIP", "earlier"}}},
-      {"a '%' in the name, extraction fails", 1, 0, 0, "100%", "VORLANX/ERROR/100%.ZIP", {}},
-      {"a '%' in the name, every step succeeds", 0, 0, 0, "100%", "", {}},
+      {"a '%' in the name, extraction fails", 1, 0, 0, false, "100%", "VORLANX/ERROR/100%.ZIP", {}},
+      {"a '%' in the name, creation fails", 0, 0, 1, true, "100%", "VORLANX/ERROR/100%.ZIP", {}},
+      {"a '%' in the name, every step succeeds", 0, 0, 0, true, "100%", "", {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -242,11 +274,207 @@ TEST_F(EndToEndTest, WhereTheDroppedArchiveEndsUp) {
     if (!c.lands.empty()) after[c.lands] = kZip;
     after["IN/"] = "";
     EXPECT_EQ(drive.Files(), WithDirectories(after));
-    EXPECT_EQ(drive.Ran(), CommandsFor(c.stem));
+    std::vector<std::string> ran = CommandsFor(c.stem);
+    if (!c.packed) ran.pop_back();
+    EXPECT_EQ(drive.Ran(), ran);
     EXPECT_EQ(!c.lands.empty(),
               r.err.find("There are errors: Check your log file") != std::string::npos)
         << r.err;
   }
+}
+
+// --- Fakes that really extract and pack ---------------------------------------
+
+// The two archives of a drop: C:\IN\ONE.ZIP, whose extractor (PKUNZIP)
+// makes Z1.TXT and Z2.TXT, and C:\IN\TWO.LZH, whose extractor (LHA) makes
+// L1.TXT. The packer (ARJ) lists what it finds in its folder, leaves it
+// there (as a packer that stops half-way does), makes the new archive from
+// its sixth word (C:\IN\<stem>) and fails when its folder holds `fails_on`
+// (empty: never). The scanner reports a find when its folder holds
+// `find_on` (empty: never).
+const std::string kOne = test::Zip2();
+const std::string kTwo = "xx-lh5-" + std::string(30, '\0');
+
+testing::AssertionResult TwoArchiveFakes(const DosDrive& drive, const std::string& fails_on,
+                                         const std::string& find_on) {
+  std::vector<std::string> packer = {"EXTRACT=0", "PACK=1", "KEEP=1", "MAKE=6", "MAKEEXT='.ARJ'"};
+  if (!fails_on.empty()) packer.push_back("FAILIF='" + fails_on + "'");
+  std::vector<std::string> scanner;
+  if (!find_on.empty()) scanner = {"FAILIF='" + find_on + "'", "FAILCODE=4"};
+  for (testing::AssertionResult r : {
+           drive.Fake("PKUNZIP", 0, 0, {"EXTRACT=1", "EXTRACTED='Z1.TXT',0,'Z2.TXT',0"}),
+           drive.Fake("LHA", 0, 0, {"EXTRACT=1", "EXTRACTED='L1.TXT',0"}),
+           drive.Fake("ARJ", 0, 0, packer),
+           drive.Fake("TBSCAN", 0, 0, scanner),
+       }) {
+    if (!r) return r;
+  }
+  drive.Write("IN/ONE.ZIP", kOne);
+  drive.Write("IN/TWO.LZH", kTwo);
+  drive.Write("VORLANX.CFG",
+              "ARJ ARCHIVE\r\nCONVERT PKZIP2 LHA\r\nTBSCAN VIRUS\r\nYES CHECK FOR VIRUS\r\n");
+  return testing::AssertionSuccess();
+}
+
+// What the packer of C:\IN\<stem> records, with the files it found.
+std::vector<std::string> Packed(const std::string& stem, const std::vector<std::string>& files) {
+  std::vector<std::string> lines = {"PACK ARJ m -a+ -r+ -y+ -jm C:\\IN\\" + stem + " *.*"};
+  for (const std::string& f : files) lines.push_back("SEEN " + f);
+  return lines;
+}
+
+// The new archive the packer fake made for C:\IN\<stem>.
+std::string NewArj(const std::string& stem) {
+  return "ARJ m -a+ -r+ -y+ -jm C:\\IN\\" + stem + " *.*\r\n";
+}
+
+// The first archive's creation fails and leaves its files behind: its
+// original is in ERROR, byte for byte, and the second archive's packer
+// finds exactly the second archive's files, which it converts.
+TEST_F(EndToEndTest, FailedCreationKeepsItsOriginalAndMixesNothing) {
+  DosDrive drive(dosbox_, nasm_, timeout_);
+  ASSERT_TRUE(TwoArchiveFakes(drive, "Z1.TXT", ""));
+
+  const ProgramResult r = drive.Drop({"--wait", "IN/ONE.ZIP", "IN/TWO.LZH"});
+
+  EXPECT_EQ(0, r.status) << r.err;
+  EXPECT_EQ(drive.Seen(),
+            test::Concat(Packed("ONE", {"Z1.TXT", "Z2.TXT"}), Packed("TWO", {"L1.TXT"})));
+  EXPECT_EQ(drive.Files(), WithDirectories({
+                               {"IN/ONE.ARJ", NewArj("ONE")},  // what the failed packer left
+                               {"IN/TWO.ARJ", NewArj("TWO")},
+                               {"VORLANX/ERROR/ONE.ZIP", kOne},
+                           }));
+  EXPECT_NE(std::string::npos, r.err.find("There are errors")) << r.err;
+}
+
+// The scanner finds something in the first archive: its original goes to
+// VIRUS and it is not packed; the second archive's packer finds only the
+// second archive's files; the infected files are gone after the clean-up.
+TEST_F(EndToEndTest, FindKeepsTheArchiveFromThePacker) {
+  DosDrive drive(dosbox_, nasm_, timeout_);
+  ASSERT_TRUE(TwoArchiveFakes(drive, "", "Z1.TXT"));
+
+  const ProgramResult r = drive.Drop({"--wait", "IN/ONE.ZIP", "IN/TWO.LZH"});
+
+  EXPECT_EQ(0, r.status) << r.err;
+  EXPECT_EQ(drive.Seen(), Packed("TWO", {"L1.TXT"}));
+  EXPECT_EQ(drive.Files(), WithDirectories({
+                               {"IN/TWO.ARJ", NewArj("TWO")},
+                               {"VORLANX/VIRUS/ONE.ZIP", kOne},
+                           }));
+}
+
+// PKZIP1 to PKZIP2: the new archive takes the original's name while the
+// original is held aside. A success leaves the new archive alone; a
+// failure puts the original into ERROR and the batch does not delete it.
+TEST_F(EndToEndTest, SameExtensionConversion) {
+  const std::string pkzip1 = std::string("PK\x03\x04\x0A\x00", 6) + std::string(30, '\0');
+  const std::string made = "PKZIP -mexrp -wHS C:\\IN\\OLD *.*\r\n";
+  for (int code : {0, 1}) {
+    SCOPED_TRACE(code);
+    DosDrive drive(dosbox_, nasm_, timeout_);
+    ASSERT_TRUE(drive.Fake("PKUNZIP", 0, 0, {"EXTRACT=1"}));
+    // A failing packer makes nothing here.
+    std::vector<std::string> packer = {"PACK=1"};
+    if (code == 0) packer = {"PACK=1", "MAKE=3", "MAKEEXT='.ZIP'"};
+    ASSERT_TRUE(drive.Fake("PKZIP", code, 0, packer));
+    drive.Write("VORLANX.CFG", "PKZIP2 ARCHIVE\r\nCONVERT PKZIP1\r\n");
+    drive.Write("IN/OLD.ZIP", pkzip1);
+
+    const ProgramResult r = drive.Drop({"--wait", "IN/OLD.ZIP"});
+
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ(drive.Seen(), (std::vector<std::string>{"PACK PKZIP -mexrp -wHS C:\\IN\\OLD *.*",
+                                                      "SEEN A.TXT", "SEEN B.TXT"}));
+    if (code == 0) {
+      EXPECT_EQ(drive.Files(), WithDirectories({{"IN/OLD.ZIP", made}}));
+    } else {
+      EXPECT_EQ(drive.Files(), WithDirectories({{"IN/", ""}, {"VORLANX/ERROR/OLD.ZIP", pkzip1}}));
+    }
+  }
+}
+
+// The self-extracting LHA target: the LHA archive is made, turning it into
+// a self-extractor fails. The original goes to ERROR and the intermediate
+// .LZH, the one archive that was made, is not deleted.
+TEST_F(EndToEndTest, SelfExtractorThatFailsKeepsTheLhaArchive) {
+  DosDrive drive(dosbox_, nasm_, timeout_);
+  ASSERT_TRUE(drive.Fake("PKUNZIP", 0, 0, {"EXTRACT=1"}));
+  // "LHA m" finds the extracted A.TXT and succeeds; "LHA s", after it,
+  // finds none and fails.
+  ASSERT_TRUE(drive.Fake("LHA", 0, 0,
+                         {"PACK=1", "MAKE=6", "MAKEEXT='.LZH'", "FAILIF='A.TXT'", "FAILUNLESS=1"}));
+  drive.Write("VORLANX.CFG", "LHASFX ARCHIVE\r\nCONVERT PKZIP2\r\n");
+  drive.Write("IN/DEMO.ZIP", kZip);
+
+  const ProgramResult r = drive.Drop({"--wait", "IN/DEMO.ZIP"});
+
+  EXPECT_EQ(0, r.status) << r.err;
+  EXPECT_EQ(drive.Ran(), (std::vector<std::string>{"PKUNZIP -d -o C:\\IN\\DEMO",
+                                                   "LHA m /a+ /r+ /x+ /m C:\\IN\\DEMO *.*",
+                                                   "LHA s /a+ /m C:\\IN\\DEMO"}));
+  EXPECT_EQ(drive.Files(), WithDirectories({
+                               {"IN/DEMO.LZH", "LHA m /a+ /r+ /x+ /m C:\\IN\\DEMO *.*\r\n"},
+                               {"VORLANX/ERROR/DEMO.ZIP", kZip},
+                           }));
+}
+
+// A failed creation ends the archive's lines before its comment lines.
+TEST_F(EndToEndTest, FailedCreationRunsNoCommentLine) {
+  DosDrive drive(dosbox_, nasm_, timeout_);
+  ASSERT_TRUE(drive.Fake("PKUNZIP", 0));
+  ASSERT_TRUE(drive.Fake("ARJ", 1));
+  drive.Write("VORLANX.CFG",
+              "ARJ ARCHIVE\r\nCONVERT PKZIP2\r\nC:\\COMMENT COMMENT FILE\r\nYES STRIP "
+              "COMMENT\r\nYES ADD COMMENT\r\n");
+  drive.Write("COMMENT", "a comment\r\n");
+  drive.Write("IN/DEMO.ZIP", kZip);
+
+  const ProgramResult r = drive.Drop({"--wait", "IN/DEMO.ZIP"});
+
+  EXPECT_EQ(0, r.status) << r.err;
+  EXPECT_EQ(drive.Ran(), (std::vector<std::string>{"PKUNZIP -d -o C:\\IN\\DEMO",
+                                                   "ARJ m -a+ -r+ -y+ -jm C:\\IN\\DEMO *.*"}));
+  EXPECT_EQ(kZip, drive.Read("VORLANX/ERROR/DEMO.ZIP"));
+}
+
+// DOSBox is killed while the first archive's packer runs: its original is
+// held in \VORLANX\1, intact, and nothing is lost. The next drop is refused
+// and names it; once it is moved back, the drop goes through.
+TEST_F(EndToEndTest, StoppedBatchHoldsTheOriginalUntilItIsMovedBack) {
+  DosDrive drive(dosbox_, nasm_, timeout_);
+  ASSERT_TRUE(drive.Fake("PKUNZIP", 0, 0, {"EXTRACT=1"}));
+  ASSERT_TRUE(drive.Fake("TBSCAN", 0));
+  ASSERT_TRUE(drive.Fake("ARJ", 0, kSlowTicks * 10, {"PACK=1", "KEEP=1"}));
+  drive.Write("IN/DEMO.ZIP", kZip);
+  drive.Write("IN/OTHER.ZIP", kZip);
+
+  const ProgramResult first = drive.Drop({"IN/DEMO.ZIP", "IN/OTHER.ZIP"});
+  ASSERT_EQ(0, first.status) << first.err;
+  ASSERT_TRUE(WaitFor([&] { return drive.Seen().size() == 3; }, seconds(30)));
+  drive.KillDosbox();
+  ASSERT_TRUE(WaitFor([&] { return !Locked(drive.Host("THEBATCH.BAT")); }, seconds(30)));
+
+  EXPECT_EQ(kZip, drive.Read("VORLANX/1/DEMO.ZIP"));
+  EXPECT_EQ(kZip, drive.Read("IN/OTHER.ZIP"));
+  EXPECT_FALSE(fs::exists(drive.Host("IN/DEMO.ZIP")));
+
+  const ProgramResult refused = drive.Drop({"--no-run", "IN/OTHER.ZIP"});
+  EXPECT_EQ(1, refused.status);
+  EXPECT_NE(std::string::npos,
+            refused.err.find("the only copy of its original: C:\\VORLANX\\1\\DEMO.ZIP"))
+      << refused.err;
+  EXPECT_EQ(kZip, drive.Read("VORLANX/1/DEMO.ZIP"));
+  // The end of that run removes nothing of it, and does not say it twice.
+  EXPECT_EQ(std::string::npos, refused.err.find("Archives held aside: ")) << refused.err;
+  EXPECT_FALSE(fs::exists(drive.Host("QUIBTMP/1"))) << "the stopped batch's extraction";
+
+  fs::rename(drive.Host("VORLANX/1/DEMO.ZIP"), drive.Host("IN/DEMO.ZIP"));
+  const ProgramResult again = drive.Drop({"--no-run", "IN/DEMO.ZIP", "IN/OTHER.ZIP"});
+  EXPECT_EQ(0, again.status) << again.err;
+  EXPECT_EQ("", again.err);
+  EXPECT_EQ(kZip, drive.Read("IN/DEMO.ZIP"));
 }
 
 // A program the batch names is missing: DOSBox is not started at all, so

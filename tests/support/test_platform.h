@@ -52,13 +52,13 @@ class TestPlatform : public HeadlessPlatform {
     return start_dir.empty() ? FileSystem().DriveDir() : start_dir;
   }
 
-  std::vector<Message> messages;          // every message shown, in order
-  std::vector<std::string> captions;      // every caption set
-  int starts = 0;                         // batch starts asked for
+  std::vector<Message> messages;                               // every message shown, in order
+  std::vector<std::string> captions;                           // every caption set
+  int starts = 0;                                              // batch starts asked for
   BatchStart start_result{BatchStart::Outcome::kStarted, {}};  // what StartBatch answers
-  LocalTime clock{1995, 3, 7, 9, 5, 1};   // what Now() returns
-  std::vector<std::string> path_dirs;     // what PathDirectories() returns
-  std::string start_dir;                  // what StartDirectory() returns; "" for drive C:
+  LocalTime clock{1995, 3, 7, 9, 5, 1};                        // what Now() returns
+  std::vector<std::string> path_dirs;                          // what PathDirectories() returns
+  std::string start_dir;  // what StartDirectory() returns; "" for drive C:
 };
 
 }  // namespace vorlanx::test

@@ -31,6 +31,15 @@
 ;                  After PACK's deletion, so it is not listed. No n-th
 ;                  word: no archive
 ;   MAKEEXT='.X'   what MAKE appends to the word; none unless given
+;   EXTRACTED=...  with EXTRACT: the names to create instead of A.TXT and
+;                  B.TXT, as a list of ASCIIZ strings, e.g.
+;                  -DEXTRACTED='Z1.TXT',0,'Z2.TXT',0
+;   FAILIF='N.X'   ends with exit code FAILCODE (1 unless given) instead
+;                  of CODE when the current folder holds N.X as the
+;                  program starts (before EXTRACT or PACK touch it): one
+;                  packer or scanner that fails for one archive of a batch
+;                  and succeeds for the others
+;   FAILUNLESS=1   with FAILIF: fails when N.X is not there instead
 ;
 ; E.g. a packer that deletes what it saw and leaves C:\OUT\DOC.ARJ from
 ; the command ARJ a C:\OUT\DOC *.*, and fails:
@@ -86,6 +95,20 @@ org 100h
 %endif
 %ifndef MAKEEXT
 %define MAKEEXT ''
+%endif
+%ifdef FAILIF
+%define FAILIF_USED 1
+%else
+%define FAILIF_USED 0
+%endif
+%ifndef FAILCODE
+%define FAILCODE 1
+%endif
+%ifndef FAILUNLESS
+%define FAILUNLESS 0
+%endif
+%ifndef EXTRACTED
+%define EXTRACTED 'A.TXT', 0, 'B.TXT', 0
 %endif
 
 TAIL_LENGTH equ 80h
@@ -146,6 +169,25 @@ EXIT        equ 4Ch
 %endmacro
 
 start:
+%ifdef FAILIF
+  ; Whether this run fails: FindFirst for the name, with a DTA of its own
+  ; (DOS's would overwrite the command tail).
+  mov dx, dta
+  mov ah, SET_DTA
+  int 21h
+  mov dx, fail_name
+  xor cx, cx
+  mov ah, FIND_FIRST
+  int 21h
+%if FAILUNLESS
+  jnc .passes
+%else
+  jc .passes
+%endif
+  mov byte [exit_code], FAILCODE
+.passes:
+%endif
+
   ; Open the record, or create it on the first run.
   mov dx, record_name
   open_append recorded  ; no record: the exit code still counts
@@ -322,7 +364,12 @@ pause:
   jb .again
 %endif
 
+%ifdef FAILIF
+  mov al, [exit_code]
+  mov ah, EXIT
+%else
   mov ax, (EXIT << 8) | CODE
+%endif
   int 21h
 
 record_name db 'C:\RAN.TXT', 0
@@ -332,7 +379,12 @@ line_end    db 13, 10
 line_end_size equ $ - line_end
 
 %if EXTRACT
-extracted_names db 'A.TXT', 0, 'B.TXT', 0, 0
+extracted_names db EXTRACTED, 0
+%endif
+
+%ifdef FAILIF
+fail_name   db FAILIF, 0
+exit_code   db CODE
 %endif
 
 %if PACK
@@ -354,9 +406,11 @@ image_end:
 absolute image_end
 
 %if PACK
-dta         resb DTA_SIZE
 found       resb MAX_FOUND * NAME_SLOT  ; the names, NAME_SLOT bytes apart
 found_end   resw 1                      ; past the last name in found
+%endif
+%if PACK || FAILIF_USED
+dta         resb DTA_SIZE
 %endif
 
 %if MAKE > 0

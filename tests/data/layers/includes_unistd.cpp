@@ -1,3 +1,4 @@
 // Probe of the build's portability rule: a POSIX header in portable code.
-#include <string>
 #include <unistd.h>
+
+#include <string>
