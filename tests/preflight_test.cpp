@@ -38,6 +38,12 @@ TEST(NamedProgramTest, FirstWordOfEveryKindOfLine) {
       {"ZOO.EXE x.// C:\\IN\\DEMO *", "ZOO.EXE"},
       {"@PKZIP -z C:\\IN\\DEMO < C:\\COMMENT  ", "PKZIP"},
       {"@ARJ.EXE c C:\\IN\\DEMO -zNUL", "ARJ.EXE"},
+      {"MD \\QUIBTMP\\1", ""},
+      {"@IF NOT EXIST C:\\IN\\DEMO.ZIP GOTO V1", ""},
+      {"@MOVE C:\\IN\\DEMO.ZIP \\VORLANX\\1", "MOVE"},
+      {"@IF EXIST \\VORLANX\\1\\DEMO.ZIP DEL \\VORLANX\\1\\DEMO.ZIP", ""},
+      {":V1", ""},
+      {"RD \\QUIBTMP\\1", ""},
       // Blanks, tabs and "@" in front; a switch or '=' right after the name.
       {" \t@ \tLHA.EXE x", "LHA.EXE"},
       {"SCAN/NOMEM", "SCAN"},
