@@ -7,7 +7,9 @@
 namespace vorlanx {
 
 ConsolePlatform::ConsolePlatform(PlatformSettings settings, bool run)
-    : HostPlatform(settings.drive_c), settings_(std::move(settings)), run_(run) {}
+    : HostPlatform(settings.drive_c), settings_(std::move(settings)), run_(run) {
+  SetDosPrograms(settings_.dos_path, DosToolsDir());
+}
 
 void ConsolePlatform::ShowMessage(const std::string& title, const std::string& text, Severity) {
   std::string line = title + ": " + text;

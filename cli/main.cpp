@@ -10,6 +10,7 @@
 #include "app/session.h"
 #include "cli/console_platform.h"
 #include "core/drop.h"
+#include "core/log.h"
 #include "core/run.h"
 #include "host/platform_settings.h"
 
@@ -169,7 +170,14 @@ int Main(int argc, char** argv) {
       break;
   }
 
-  StartRun(run);
+  // The lock before the log banner: a drop refused while a batch runs
+  // leaves that batch's log as it is.
+  ReadStartupConfiguration(run);
+  if (!TakeBatchLock(run)) {
+    EndRun(run);
+    return kFailed;
+  }
+  WriteLogBanner(run);
   const DropResult drop = HandleDrop(run, opt.files);
   const bool started = drop.written && drop.start.outcome == BatchStart::Outcome::kStarted;
   if (started && opt.wait) plat.WaitForBatch();

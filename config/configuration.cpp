@@ -131,7 +131,7 @@ static const ScannerRow kScannerRows[] = {
 // A value line reads "value, separator, key text". The separator is looked
 // for from the line's first character, so a line written the other way
 // round ("SCAN FILE = X") stores its key text. Without a separator the whole
-// line is the value, its line break included.
+// line is the value. No value holds a CR or LF: they end it.
 struct ValueRow {
   const char* key;
   char separator;
@@ -182,10 +182,12 @@ bool Has(const std::string& line, const char* key) {
   return line.find(key) != std::string::npos;
 }
 
-// The text in front of the first separator, or the whole line without one;
-// blanks at its end removed.
+// The text in front of the first separator, or the whole line without one,
+// up to a line break; blanks at its end removed.
 std::string ValueOf(const std::string& line, char separator) {
   std::string value = line.substr(0, line.find(separator));
+  // A line break ends a value: it would split the batch line it goes into.
+  value = value.substr(0, value.find_first_of("\r\n"));
   while (!value.empty() && value.back() == ' ') value.pop_back();
   return value;
 }

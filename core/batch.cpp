@@ -1,5 +1,7 @@
 #include "core/batch.h"
 
+#include <algorithm>
+
 namespace vorlanx {
 
 namespace {
@@ -9,6 +11,17 @@ namespace {
 static const char* const kBatchHeader[] = {
     "MD \\VORLANX", "MD \\VORLANX\\ERROR", "MD \\VORLANX\\VIRUS", "MD \\QUIBTMP", "CD \\QUIBTMP",
 };
+
+// The interpreter's own commands that the batch uses: no program to find.
+static const char* const kInternalCommands[] = {"CD", "DEL", "GOTO", "IF", "MD", "RD"};
+
+// Appends `text` to the batch; false when not all of it was written.
+bool Append(Run& run, const std::string& text) {
+  auto bat = run.platform.Open(kBatchFile, "at");
+  const bool written = bat && bat->Write(text);
+  if (!written) run.batch.whole = false;
+  return written;
+}
 
 }  // namespace
 
@@ -20,36 +33,49 @@ bool WriteBatchHeader(Platform& platform) {
     if (!header.empty()) header += kCrLf;
     header += line;
   }
-  bat->Write(header);
-  return true;
+  return bat->Write(header);
+}
+
+std::string BatchCommand(Run& run, const std::string& command) {
+  const std::size_t start = command.find_first_not_of("@ ");
+  if (start == std::string::npos) return BatchPath(command);
+  const std::size_t end = std::min(command.find(' ', start), command.size());
+  const std::string program = command.substr(start, end - start);
+  for (const char* internal : kInternalCommands) {
+    if (SameIgnoringCase(program, internal)) return BatchPath(command);
+  }
+  // Each program is looked up once per batch.
+  const std::string key = UpperCase(program);
+  auto found = run.batch.programs.find(key);
+  if (found == run.batch.programs.end()) {
+    std::string path = run.platform.LocateProgram(program);
+    found = run.batch.programs.emplace(key, path.empty() ? program : path).first;
+  }
+  return BatchPath(command.substr(0, start) + found->second + command.substr(end));
 }
 
 void WriteBatchLine(Run& run, const std::string& first, const std::string& second,
                     const std::string& third, FollowUp follow_up, const std::string& moved) {
-  auto bat = run.platform.Open(kBatchFile, "at");
-  if (!bat) return;
-
   // The command line, always with both separating blanks.
-  std::string line = kCrLf + first + " " + second + " " + third;
+  std::string line = kCrLf + BatchCommand(run, first) + " " + second + " " + third;
 
   // The follow-up line names the original archive, whatever the command
   // names. The scanners report a find with different exit codes: TBSCAN
   // with 4, the others with 1.
   const std::string archive = moved.empty() ? BatchPath(run.file.path) : moved;
   if (follow_up == FollowUp::kError) {
-    line += kCrLf + ("@IF ERRORLEVEL == 1 MOVE " + archive + " \\VORLANX\\ERROR");
+    line += kCrLf + ("@IF ERRORLEVEL == 1 " + BatchCommand(run, "MOVE") + " " + archive +
+                     " \\VORLANX\\ERROR");
   } else if (follow_up == FollowUp::kVirus) {
     const char* level = run.settings.scanner == Scanner::kTbscan ? "4" : "1";
-    line += kCrLf +
-            (std::string("@IF ERRORLEVEL == ") + level + " MOVE " + archive + " \\VORLANX\\VIRUS");
+    line += kCrLf + (std::string("@IF ERRORLEVEL == ") + level + " " + BatchCommand(run, "MOVE") +
+                     " " + archive + " \\VORLANX\\VIRUS");
   }
-
-  bat->Write(line);
+  Append(run, line);
 }
 
 void WriteBatchText(Run& run, const std::string& text) {
-  auto bat = run.platform.Open(kBatchFile, "at");
-  if (bat) bat->Write(kCrLf + text);
+  Append(run, kCrLf + text);
 }
 
 }  // namespace vorlanx

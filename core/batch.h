@@ -17,17 +17,26 @@ enum class FollowUp {
 };
 
 // Creates the batch file anew with its header; false when it cannot be
-// created.
+// created or written.
 bool WriteBatchHeader(Platform& platform);
 
-// Appends a line break, `first`, a blank, `second`, a blank, `third`, and
-// the follow-up line, which moves `moved` (as it stands in the batch), by
-// default the file in hand. A batch file that cannot be opened loses the
-// line without a report.
+// `command` (a program with its switches, "@" in front or not) as the batch
+// is to name it: the program, unless it is one of the interpreter's own
+// commands, by the full DOS path the platform finds it at, so that no file
+// the archive brought along can stand in for it. A program the platform
+// does not find keeps its name (the batch is then not started). Every '%'
+// of the result is doubled.
+std::string BatchCommand(Run& run, const std::string& command);
+
+// Appends a line break, `first` (as BatchCommand gives it), a blank,
+// `second`, a blank, `third`, and the follow-up line, which moves `moved`
+// (as it stands in the batch), by default the file in hand. A line that
+// cannot be written marks the batch as not whole.
 void WriteBatchLine(Run& run, const std::string& first, const std::string& second,
                     const std::string& third, FollowUp follow_up, const std::string& moved = {});
 
-// Appends a line break and `text` as it is.
+// Appends a line break and `text` as it is; a failure marks the batch as
+// not whole.
 void WriteBatchText(Run& run, const std::string& text);
 
 }  // namespace vorlanx

@@ -4,6 +4,7 @@
 
 #include "core/batch.h"
 #include "core/log.h"
+#include "core/work_folders.h"
 #include "platform/text.h"
 
 namespace vorlanx {
@@ -18,21 +19,28 @@ constexpr char kCreating[] = "Creating New Archive %s ";
 // One comment line, written without a follow-up line: the switch that asks
 // for it, the comment style it belongs to, and the three parts. Their "%s"
 // take, left to right across the second and third parts, the new archive's
-// path and then the comment file. The lines are tested in this order, so a
-// comment is stripped before the new one is set. NUL gives both archivers
-// an empty comment.
+// path and then the file the comment is read from: the comment file, or,
+// to strip the comment, an empty file of the program's own (DOSBox's NUL
+// reads as endless zero bytes, not as an empty file). The lines are tested
+// in this order, so a comment is stripped before the new one is set. Each
+// line is written behind a test that its file is there.
 struct CommentLine {
   bool Settings::*when;
+  bool BatchInProgress::*usable;
   CommentStyle style;
   const char* first;
   const char* second;
   const char* third;
 };
 static const CommentLine kCommentLines[] = {
-    {&Settings::strip_comment, CommentStyle::kPkzip, "@PKZIP -z", "%s", "< NUL"},
-    {&Settings::strip_comment, CommentStyle::kArj, "@ARJ.EXE c", "%s", "-zNUL"},
-    {&Settings::add_comment, CommentStyle::kPkzip, "@PKZIP -z", "%s < %s", " "},
-    {&Settings::add_comment, CommentStyle::kArj, "@ARJ.EXE c", "%s", "-z%s"},
+    {&Settings::strip_comment, &BatchInProgress::strip_comment, CommentStyle::kPkzip, "PKZIP -z",
+     "%s", "< %s"},
+    {&Settings::strip_comment, &BatchInProgress::strip_comment, CommentStyle::kArj, "ARJ.EXE c",
+     "%s", "-z%s"},
+    {&Settings::add_comment, &BatchInProgress::add_comment, CommentStyle::kPkzip, "PKZIP -z",
+     "%s < %s", " "},
+    {&Settings::add_comment, &BatchInProgress::add_comment, CommentStyle::kArj, "ARJ.EXE c", "%s",
+     "-z%s"},
 };
 
 }  // namespace
@@ -42,14 +50,16 @@ void WriteExtraction(Run& run) {
   WriteLogLine(run, FillIn(kUncompressing, {run.file.base}));
 
   if (!CanExtract(run.file.kind)) return;
+  // The archive is named with its extension: an extractor given the name
+  // without one adds its own default extension and opens another file.
   const CommandLine& line = FindArchiver(run.file.kind)->extraction;
-  const std::string archive = BatchPath(run.file.base);
+  const std::string archive = BatchPath(run.file.path);
   WriteBatchLine(run, line.program, FillIn(line.second, {archive}), FillIn(line.third, {archive}),
                  FollowUp::kError);
 }
 
 void WriteScan(Run& run) {
-  WriteBatchLine(run, BatchPath(run.settings.scanner_program), run.settings.scanner_switches, " ",
+  WriteBatchLine(run, run.settings.scanner_program, run.settings.scanner_switches, " ",
                  FollowUp::kVirus);
 }
 
@@ -71,14 +81,20 @@ void WriteRepacking(Run& run, const Repacking& repacking) {
     WriteBatchText(run, "@IF NOT EXIST " + repacking.original + " GOTO " + repacking.end);
   }
 
-  // The comment lines of the target's style.
-  const std::string comment = BatchPath(run.settings.comment_file);
+  // The comment lines of the target's style, where their file can be read.
   for (const CommentLine& line : kCommentLines) {
-    if (!(run.settings.*line.when) || line.style != target->comments) continue;
+    if (!(run.settings.*line.when) || !(run.batch.*line.usable)) continue;
+    if (line.style != target->comments) continue;
+    const std::string source =
+        BatchPath(line.when == &Settings::add_comment ? run.settings.comment_file
+                                                      : std::string(kEmptyCommentFile));
     std::size_t next = 0;
-    const std::string second = FillIn(line.second, {archive, comment}, next);
-    const std::string third = FillIn(line.third, {archive, comment}, next);
-    WriteBatchLine(run, line.first, second, third, FollowUp::kNone);
+    const std::string second = FillIn(line.second, {archive, source}, next);
+    const std::string third = FillIn(line.third, {archive, source}, next);
+    // The line runs only while its file is there: DOSBox reads the keyboard
+    // for a "<" from a missing file, and the batch would wait for ever.
+    WriteBatchText(run, "@IF EXIST " + source + " " + BatchCommand(run, line.first) + " " + second +
+                            " " + third);
   }
 }
 

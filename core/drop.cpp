@@ -1,6 +1,9 @@
 #include "core/drop.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <string>
+#include <vector>
 
 #include "core/batch.h"
 #include "core/commands.h"
@@ -25,6 +28,9 @@ constexpr unsigned char kDeflatedMaximum = 2;
 constexpr char kBatchBusy[] =
     "A conversion batch is still running; drop the files again when it has ended";
 constexpr char kBatchCannotBeOpened[] = "Cannot open main processing batch file";
+constexpr char kBatchNotWhole[] =
+    "The batch file C:\\THEBATCH.BAT could not be written whole (is drive C: full?): it was "
+    "emptied and not started";
 
 // The box for a dropped archive that cannot be opened.
 void CouldNotOpen(Run& run) {
@@ -64,6 +70,138 @@ bool Stamped(Run& run) {
   }
   if (!HasAuthenticityStamp(*archive, run.file.kind)) return false;
   if (run.file.kind != ARJ) WriteLogLine(run, FillIn("%s is -AV Stamped", {run.file.base}));
+  return true;
+}
+
+// The file's own name: the path's last component.
+std::string FileName(const std::string& path) {
+  const std::size_t sep = path.find_last_of("\\:");
+  return sep == std::string::npos ? path : path.substr(sep + 1);
+}
+
+// Makes a work folder and checks it; says why when it cannot be used.
+bool WorkFolderUsable(Platform& platform, const std::string& folder) {
+  const std::string why = platform.MakeWorkFolder(folder);
+  if (why.empty()) return true;
+  ReportError(platform, "The work folder C:" + folder + " cannot be used: " + why +
+                            ". Remove or rename what is in the way, then drop the files again.");
+  return false;
+}
+
+// The batch file must be the only file of its name in the root, whatever
+// the case of its letters (DOS would run one while the program writes
+// another), and a file of drive C: itself, not a link to one elsewhere.
+bool BatchFileUsable(Platform& platform) {
+  const std::string batch_name = FileName(kBatchFile);
+  std::string spellings;
+  int count = 0;
+  for (const DirEntry& e : platform.ListDirectory("\\")) {
+    if (!SameIgnoringCase(e.name, batch_name)) continue;
+    spellings += (count++ ? ", " : "") + e.name;
+  }
+  if (count > 1) {
+    ReportError(platform,
+                "The root of drive C: holds the batch file under more than one spelling (" +
+                    spellings +
+                    "): DOS would run one while Vorlanx writes another. Remove all "
+                    "but one, then drop the files again.");
+    return false;
+  }
+  if (platform.IsSymbolicLink(kBatchFile)) {
+    ReportError(platform, std::string("C:") + kBatchFile +
+                              " is a symbolic link: Vorlanx writes the batch only as a file of "
+                              "drive C: itself. Remove the link, then drop the files again.");
+    return false;
+  }
+  return true;
+}
+
+// With the scan on, the scanner line must name a program that runs: a
+// blank line, or one naming nothing, would pass every archive as clean.
+bool ScannerUsable(Run& run) {
+  if (!run.settings.scan) return true;
+  const std::string& program = run.settings.scanner_program;
+  const std::size_t start = program.find_first_not_of(' ');
+  const std::string first = start == std::string::npos
+                                ? std::string()
+                                : program.substr(start, program.find(' ', start) - start);
+  if (!first.empty() && !run.platform.LocateProgram(first).empty()) return true;
+  ReportError(run.platform,
+              "The virus scan is on, but its scanner \"" + program +
+                  "\" cannot be found or run. Name it in VORLANX.CFG with a line such as "
+                  "\"C:\\TBAV\\TBSCAN.EXE = SCAN FILE\" (after the line that chooses the scanner), "
+                  "or turn the scan off. Nothing was written.");
+  return false;
+}
+
+// True when the new archives get the comment file: it is asked for, the
+// target takes comments, and the archivers, running in another folder, can
+// read it as a file of drive C: (DOSBox ignores a "<" from a file it cannot
+// open and reads the keyboard instead: the batch would wait for ever).
+bool CommentFileUsable(Run& run) {
+  const Settings& s = run.settings;
+  const Archiver* target = FindArchiver(s.target);
+  if (!s.add_comment || target == nullptr || target->comments == CommentStyle::kNone) return false;
+  const std::string& file = s.comment_file;
+  const bool full =
+      (file.size() >= 3 && UpperChar(file[0]) == 'C' && file[1] == ':' && file[2] == '\\') ||
+      (!file.empty() && file[0] == '\\');
+  if (full && run.platform.Open(file, "rb") != nullptr) return true;
+  ReportError(run.platform, "The comment file \"" + file +
+                                "\" cannot be read as a file of drive C: (it must be a full path "
+                                "such as C:\\COMMENT, naming a file that exists). The archives are "
+                                "converted without adding a comment.");
+  return false;
+}
+
+// True when the new archives' comments can be stripped: it is asked for,
+// the target takes comments, and the empty file they are read from was
+// made.
+bool MakeEmptyCommentFile(Run& run) {
+  const Settings& s = run.settings;
+  const Archiver* target = FindArchiver(s.target);
+  if (!s.strip_comment || target == nullptr || target->comments == CommentStyle::kNone) {
+    return false;
+  }
+  if (run.platform.Open(kEmptyCommentFile, "w") != nullptr) return true;
+  ReportError(run.platform, std::string("The empty file C:") + kEmptyCommentFile +
+                                " that strips comments cannot be made. The archives are "
+                                "converted without stripping their comments.");
+  return false;
+}
+
+// The files the target's creation makes for the file in hand.
+std::vector<std::string> NewArchiveFiles(const Run& run) {
+  std::vector<std::string> files;
+  const Archiver* target = FindArchiver(run.settings.target);
+  if (target == nullptr) return files;
+  for (const char* ext : target->makes) {
+    if (ext != nullptr) files.push_back(run.file.base + ext);
+  }
+  return files;
+}
+
+// True when no file of `made` exists already (but the original itself
+// while it is held aside) or is made by an earlier archive of the drop: a
+// packer adds to an archive it finds, and the self-extracting LHA target
+// deletes its intermediate .LZH.
+bool NewArchiveIsFree(Run& run, const std::vector<std::string>& made) {
+  for (const std::string& file : made) {
+    const std::string upper = UpperCase(file);
+    const auto& earlier = run.batch.new_archives;
+    std::string why;
+    if (std::find(earlier.begin(), earlier.end(), upper) != earlier.end()) {
+      why = " is also made for another file of this drop";
+    } else if (run.platform.Exists(file) &&
+               !(run.settings.delete_originals && upper == run.file.path)) {
+      why = " exists already: the archiver would add to it. Move it away first";
+    }
+    if (why.empty()) continue;
+    run.platform.ShowMessage(
+        "ERROR", "Could not convert " + run.file.path + ": its new archive " + file + why,
+        Severity::kError);
+    return false;
+  }
   return true;
 }
 
@@ -112,9 +250,11 @@ void ConvertFile(Run& run) {
     if (at_maximum) return;
   }
 
-  // Executables only when asked for.
-  if (Contains(run.file.path, ".EXE") && !s.take_executables) return;
-  if (Contains(run.file.path, ".COM") && !s.take_executables) return;
+  // Executables only when asked for; the file's own name decides, not a
+  // folder's.
+  const std::string name = FileName(run.file.path);
+  if (Contains(name, ".EXE") && !s.take_executables) return;
+  if (Contains(name, ".COM") && !s.take_executables) return;
 
   // An authenticity stamp is kept unless the user asked to break it.
   if (run.file.kind == PKZIP1 || run.file.kind == PKZIP2 || run.file.kind == ARJ) {
@@ -127,15 +267,27 @@ void ConvertFile(Run& run) {
     return;
   }
 
+  // Its new archive must not land on a file the packer would add to or
+  // that the batch would delete.
+  const std::vector<std::string> made = NewArchiveFiles(run);
+  if (!NewArchiveIsFree(run, made)) return;
+
+  // Its own folders, made and checked before any of its lines is written.
+  const ArchiveFolders folders = FoldersOfArchive(run.batch.archives + 1);
+  if (!WorkFolderUsable(run.platform, folders.extraction) ||
+      (s.delete_originals && !WorkFolderUsable(run.platform, folders.holding))) {
+    return;
+  }
+  ++run.batch.archives;
+  for (const std::string& file : made) run.batch.new_archives.push_back(UpperCase(file));
+
   // The archive's lines: extract it into a folder of its own, scan what
   // came out, hold the original aside, pack the new archive, and delete the
   // original only once the new one exists. A failed extraction or a find
   // has moved the original into \VORLANX\ERROR or \VORLANX\VIRUS: nothing
   // more is done for it. A failed creation moves the held original into
   // \VORLANX\ERROR and ends the archive's lines the same way.
-  const ArchiveFolders folders = FoldersOfArchive(++run.archives);
   const std::string original = BatchPath(run.file.path);
-  const std::string name = original.substr(original.find_last_of("\\:") + 1);
   WriteBatchText(run, "MD " + folders.extraction);
   WriteBatchText(run, "CD " + folders.extraction);
   WriteExtraction(run);
@@ -143,9 +295,9 @@ void ConvertFile(Run& run) {
   WriteBatchText(run, "@IF NOT EXIST " + original + " GOTO " + folders.label);
   std::string held = original;
   if (s.delete_originals) {
-    held = folders.holding + "\\" + name;
+    held = folders.holding + "\\" + BatchPath(name);
     WriteBatchText(run, "MD " + folders.holding);
-    WriteBatchText(run, "@MOVE " + original + " " + folders.holding);
+    WriteBatchText(run, BatchCommand(run, "@MOVE") + " " + original + " " + folders.holding);
   }
   WriteRepacking(run, {held, folders.label});
   if (s.delete_originals) WriteBatchText(run, "@IF EXIST " + held + " DEL " + held);
@@ -155,22 +307,30 @@ void ConvertFile(Run& run) {
   if (s.delete_originals) WriteBatchText(run, "RD " + folders.holding);
 }
 
+bool TakeBatchLock(Run& run) {
+  switch (run.platform.LockBatch()) {
+    case BatchLock::kTaken:
+      return true;
+    case BatchLock::kBusy:
+      ReportError(run.platform, kBatchBusy);
+      return false;
+    case BatchLock::kUnavailable:
+      ReportError(run.platform, kBatchCannotBeOpened, true);
+      return false;
+  }
+  return false;
+}
+
 DropResult HandleDrop(Run& run, const std::vector<std::string>& paths) {
   Platform& platform = run.platform;
   const DropResult refused{false, {BatchStart::Outcome::kNotStarted, {}}};
 
+  // The batch file itself: one spelling only, and no link to elsewhere.
+  if (!BatchFileUsable(platform)) return refused;
+
   // One batch at a time. A batch file that cannot be locked cannot be
   // written either.
-  switch (platform.LockBatch()) {
-    case BatchLock::kTaken:
-      break;
-    case BatchLock::kBusy:
-      ReportError(platform, kBatchBusy);
-      return refused;
-    case BatchLock::kUnavailable:
-      ReportError(platform, kBatchCannotBeOpened, true);
-      return refused;
-  }
+  if (!TakeBatchLock(run)) return refused;
 
   // An original held aside by a batch that was stopped is the only copy of
   // that archive, and the new batch would use its folder's number.
@@ -181,8 +341,25 @@ DropResult HandleDrop(Run& run, const std::vector<std::string>& paths) {
     platform.UnlockBatch();
     return refused;
   }
-  // What a stopped batch extracted is of no use now.
+
+  // A scan that names no program it can run would pass every archive.
+  if (!ScannerUsable(run)) {
+    platform.UnlockBatch();
+    return refused;
+  }
+
+  // What a stopped batch left is of no use now; then the work folders are
+  // made afresh and checked, so that no line of the batch can work in the
+  // wrong folder.
   RemoveExtractionFolders(platform);
+  RemoveEmptyWorkDirectories(platform);
+  for (const char* folder : kBatchWorkFolders) {
+    if (!WorkFolderUsable(platform, folder)) {
+      platform.UnlockBatch();
+      return refused;
+    }
+  }
+  run.batch = {0, true, {}, {}, CommentFileUsable(run), MakeEmptyCommentFile(run)};
 
   // The batch file, created anew with its header.
   if (!WriteBatchHeader(platform)) {
@@ -193,14 +370,12 @@ DropResult HandleDrop(Run& run, const std::vector<std::string>& paths) {
 
   // Every dropped file, in the order of the drop. A file in a work folder
   // is refused: the batch moves, extracts and deletes files there.
-  run.archives = 0;
   for (const std::string& path : paths) {
     DroppedPath dropped = platform.DosPathOf(path);
     if (dropped.ok && InWorkFolder(dropped.dos)) {
       dropped.ok = false;
       dropped.why =
-          "it lies in a work folder of Vorlanx (C:\\QUIBTMP or C:\\VORLANX); move it out "
-          "first";
+          "it lies in a work folder of Vorlanx (C:\\QUIBTMP or C:\\VORLANX); move it out first";
     }
     if (!dropped.ok) {
       platform.ShowMessage("ERROR", "Could not use " + dropped.host + ": " + dropped.why,
@@ -211,10 +386,16 @@ DropResult HandleDrop(Run& run, const std::vector<std::string>& paths) {
     ConvertFile(run);
   }
 
-  // Tidy up before the batch starts: a removal after the start could take
-  // \QUIBTMP away from the batch that has just made it.
+  // A batch cut short (a full drive) could end anywhere, before an
+  // archive's new archive is made: it is emptied and never started.
+  if (!run.batch.whole) {
+    if (auto bat = platform.Open(kBatchFile, "w"); !bat) platform.RemoveFile(kBatchFile);
+    ReportError(platform, kBatchNotWhole);
+    platform.UnlockBatch();
+    return refused;
+  }
+
   if (!platform.ChangeDir("\\")) ReportError(platform, "Could not change to root directory");
-  RemoveEmptyWorkDirectories(platform);
 
   DropResult result{true, platform.StartBatch()};
   if (result.start.outcome == BatchStart::Outcome::kFailed) {

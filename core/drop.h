@@ -20,6 +20,11 @@ struct DropResult {
 // to the user when it returns.
 DropResult HandleDrop(Run& run, const std::vector<std::string>& paths);
 
+// Takes the batch lock (again, if this run holds it already); false, after
+// saying why, when another batch holds it or the batch file cannot be
+// opened.
+bool TakeBatchLock(Run& run);
+
 // Runs the pipeline on the file in hand: writes its lines into the batch as
 // the next archive of it, or skips it.
 void ConvertFile(Run& run);

@@ -13,6 +13,14 @@ constexpr char kLine = '\xC4';
 
 void WriteLogBanner(Run& run) {
   if (!run.settings.write_log) return;
+  // A link could point anywhere, outside drive C: too: it is never written
+  // through.
+  if (run.platform.IsSymbolicLink(run.settings.log_file)) {
+    ReportError(run.platform, "The log file " + run.settings.log_file +
+                                  " is a symbolic link: Vorlanx writes its log only as a file of "
+                                  "drive C: itself, so no log is written");
+    return;
+  }
   auto log = run.platform.Open(run.settings.log_file, "w+");
   if (!log) return;
 

@@ -6,7 +6,7 @@ Run::Run(Platform& on)
     : platform(on),
       settings(InitialSettings()),
       file{NOT_AN_ARCHIVE, {}, {}},
-      archives(0),
+      batch{0, true, {}, {}, false, false},
       told_of_held(false),
       log_date{0, 0, 0} {}
 

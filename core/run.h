@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "config/settings.h"
 #include "platform/platform.h"
@@ -27,15 +29,25 @@ struct LogDate {
   std::int8_t mon;    // 1..12
 };
 
+// What the batch being written holds so far; set anew at every drop.
+struct BatchInProgress {
+  unsigned archives;                            // archives it holds
+  bool whole;                                   // every write of it succeeded
+  std::vector<std::string> new_archives;        // upper-cased paths of the files its creations make
+  std::map<std::string, std::string> programs;  // a program's name -> the path the batch names
+  bool add_comment;    // the comment file can be read from drive C: by the archivers
+  bool strip_comment;  // the empty file that strips a comment was made
+};
+
 struct Run {
   explicit Run(Platform& on);
 
-  Platform& platform;  // the machine: messages, files, clock, the batch's start
-  Settings settings;   // what the configuration decided
-  FileInHand file;     // the dropped file being handled
-  unsigned archives;   // archives the batch being written holds so far
-  bool told_of_held;   // a drop was refused for held originals: the end need not repeat it
-  LogDate log_date;    // set by the log banner
+  Platform& platform;     // the machine: messages, files, clock, the batch's start
+  Settings settings;      // what the configuration decided
+  FileInHand file;        // the dropped file being handled
+  BatchInProgress batch;  // the batch being written
+  bool told_of_held;      // a drop was refused for held originals: the end need not repeat it
+  LogDate log_date;       // set by the log banner
 };
 
 // Takes `dos_path`, as dropped, as the file in hand: the path itself, and

@@ -85,6 +85,7 @@ void RemoveExtractionFolders(Platform& platform) {
 }
 
 void RemoveEmptyWorkDirectories(Platform& platform) {
+  platform.RemoveFile(kEmptyCommentFile);
   for (const std::string& folder : ArchiveFoldersUnder(platform, kHoldingRoot)) {
     platform.RemoveDir(folder);
   }

@@ -20,6 +20,15 @@
 
 namespace vorlanx {
 
+// The empty file that strips an archive's comment: the archivers read the
+// comment from it.
+inline constexpr char kEmptyCommentFile[] = "\\VORLANX\\NOCOMENT.TXT";
+
+// The work folders every batch needs, made by the program before it writes
+// the batch: the outer ones first.
+inline constexpr const char* kBatchWorkFolders[] = {"\\VORLANX", "\\VORLANX\\ERROR",
+                                                    "\\VORLANX\\VIRUS", "\\QUIBTMP"};
+
 // The folders of archive n (1, 2, ...): where it is extracted, where its
 // original is held, and the label that ends its lines.
 struct ArchiveFolders {
@@ -43,9 +52,9 @@ std::string HeldOriginalsNote(const std::vector<std::string>& held);
 // in place); infected files go with them.
 void RemoveExtractionFolders(Platform& platform);
 
-// Removes the work directories that are empty: every \VORLANX\<n>, then
-// \QUIBTMP, \VORLANX\ERROR, \VORLANX\VIRUS and \VORLANX. Any failure is
-// ignored.
+// Removes the empty comment file and the work directories that are empty:
+// every \VORLANX\<n>, then \QUIBTMP, \VORLANX\ERROR, \VORLANX\VIRUS and
+// \VORLANX. Any failure is ignored.
 void RemoveEmptyWorkDirectories(Platform& platform);
 
 }  // namespace vorlanx

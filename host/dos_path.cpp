@@ -30,6 +30,16 @@ bool IsDosName(const std::string& name) {
          std::all_of(ext.begin(), ext.end(), IsDosNameChar);
 }
 
+bool IsDosDeviceName(const std::string& name) {
+  static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL", "CLOCK$"};
+  const std::string base = UpperCase(name.substr(0, name.find('.')));
+  for (const char* device : kDevices) {
+    if (base == device) return true;
+  }
+  return base.size() == 4 && (base.rfind("COM", 0) == 0 || base.rfind("LPT", 0) == 0) &&
+         base[3] >= '1' && base[3] <= '9';
+}
+
 DosLocation ResolveDosPath(std::string_view path, const DosLocation& cwd) {
   DosLocation out = cwd;
   if (path.size() >= 2 && path[1] == ':') {

@@ -65,9 +65,9 @@ std::string ReadHostFile(const std::string& path, bool* ok) {
 
 }  // namespace
 
-DosFileExists HostFileExists(const RunnerSettings& settings) {
-  return [drive_dir = settings.drive_dir, tools_dir = settings.tools_dir](const std::string& dos) {
-    if (dos.size() < 3 || dos[1] != ':') return false;
+DosFileProbe HostFileProbe(const std::string& drive_dir, const std::string& tools_dir) {
+  return [drive_dir, tools_dir](const std::string& dos) -> DosFile {
+    if (dos.size() < 3 || dos[1] != ':') return {false, {}};
     const char drive = UpperChar(dos[0]);
     std::string host;
     if (drive == 'C') {
@@ -76,7 +76,12 @@ DosFileExists HostFileExists(const RunnerSettings& settings) {
       host = DosToHost(tools_dir, dos.substr(2));
     }
     struct stat st {};
-    return !host.empty() && ::stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    if (host.empty() || ::stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {false, {}};
+    char head[2] = {0, 0};
+    std::ifstream in(host, std::ios::binary);
+    in.read(head, sizeof head);
+    const std::string first(head, static_cast<std::size_t>(in.gcount()));
+    return {true, WhyNotRunnable(dos, static_cast<std::uint64_t>(st.st_size), first)};
   };
 }
 
@@ -146,15 +151,26 @@ DosboxStart StartDosbox(const RunnerSettings& settings, int lock_fd) {
     result.error = std::string("The batch file ") + kBatchFile + " cannot be read.";
     return result;
   }
-  result.missing = MissingPrograms(batch, RunPath(settings.dos_path), HostFileExists(settings));
+  result.missing = MissingPrograms(batch, RunPath(settings.dos_path),
+                                   HostFileProbe(settings.drive_dir, settings.tools_dir));
   if (!result.missing.empty()) {
     std::string names;
-    for (const std::string& m : result.missing) names += (names.empty() ? "" : ", ") + m;
+    std::string reasons;
+    for (const MissingProgram& m : result.missing) {
+      if (m.why.empty()) {
+        names += (names.empty() ? "" : ", ") + m.name;
+      } else {
+        reasons += " " + m.why + ".";
+      }
+    }
     const std::string path =
         settings.dos_path.empty() ? "no DOS path is set" : "the DOS path is " + settings.dos_path;
-    result.error = "The batch was not started: DOS cannot find " + names +
-                   " on its path or where the batch names it (" + path +
-                   "; set it in platform.ini, [dos] path =).";
+    result.error = "The batch was not started:";
+    if (!names.empty()) {
+      result.error += " DOS cannot find " + names + " on its path or where the batch names it (" +
+                      path + "; set it in platform.ini, [dos] path =).";
+    }
+    result.error += reasons;
     return result;
   }
 

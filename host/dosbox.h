@@ -32,9 +32,9 @@ struct RunnerSettings {
   std::string console_log;         // host file for DOSBox's own output; "" discards it
 };
 
-// `exists` for the real drives: C: under settings.drive_dir, Y: under
-// settings.tools_dir, regular files only.
-DosFileExists HostFileExists(const RunnerSettings& settings);
+// The probe for the real drives: C: under `drive_dir`, Y: under
+// `tools_dir`; regular files only, checked for whether DOS can run them.
+DosFileProbe HostFileProbe(const std::string& drive_dir, const std::string& tools_dir);
 
 // The directory of the DOS tools: next to the running executable ("dos",
 // as in the build tree, or "../lib/vorlanx/dos"), else where they are
@@ -48,7 +48,7 @@ std::vector<std::string> DosboxArguments(const RunnerSettings& settings, std::st
 struct DosboxStart {
   int pid = -1;                      // the runner's process, -1 when nothing was started
   std::string error;                 // why nothing was started, for an error box
-  std::vector<std::string> missing;  // the programs the preflight did not find
+  std::vector<MissingProgram> missing;  // the programs the preflight did not find or cannot run
 };
 
 // Starts the batch, not awaited: checks that DOSBox can be found, runs the

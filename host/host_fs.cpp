@@ -1,11 +1,14 @@
 #include "host/host_fs.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "platform/text.h"
@@ -130,6 +133,10 @@ DroppedPath HostToDos(const std::string& drive_dir, const std::string& host_path
       out.why = "\"" + name + "\" is not a DOS name (8.3 characters)";
       return out;
     }
+    if (IsDosDeviceName(name)) {
+      out.why = "\"" + name + "\" names a DOS device, which DOS would open instead of the file";
+      return out;
+    }
     if (NamesIgnoringCase(dir.string(), name).size() > 1) {
       out.why = "\"" + name + "\" has a twin that differs only in case";
       return out;
@@ -166,9 +173,52 @@ std::unique_ptr<File> HostFileSystem::Open(const std::string& path, const std::s
   // device would block the read or the write.
   struct stat st {};
   if (::stat(host.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return nullptr;
-  std::FILE* f = std::fopen(host.c_str(), HostMode(mode).c_str());
-  if (!f) return nullptr;
+  const std::string m = HostMode(mode);
+  if (m[0] == 'r') {
+    std::FILE* f = std::fopen(host.c_str(), m.c_str());
+    return f ? std::make_unique<HostFile>(f) : nullptr;
+  }
+  // A file that is written (the batch, the log) is never written through a
+  // link: its target may lie anywhere, outside drive C: too.
+  const bool both = m.find('+') != std::string::npos;
+  int flags = (both ? O_RDWR : O_WRONLY) | O_CREAT | O_CLOEXEC | O_NOFOLLOW;
+  flags |= m[0] == 'w' ? O_TRUNC : O_APPEND;
+  const int fd = ::open(host.c_str(), flags, 0644);
+  if (fd < 0) return nullptr;
+  std::FILE* f = ::fdopen(fd, m.c_str());
+  if (!f) {
+    ::close(fd);
+    return nullptr;
+  }
   return std::make_unique<HostFile>(f);
+}
+
+bool HostFileSystem::RemoveFile(const std::string& path) const {
+  const std::string host = Resolve(path);
+  struct stat st {};
+  return !host.empty() && ::lstat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+         ::unlink(host.c_str()) == 0;
+}
+
+std::string HostFileSystem::MakeWorkFolder(const std::string& path) const {
+  const std::string host = Resolve(path);
+  if (host.empty()) return "it is not on drive C:";
+  struct stat st {};
+  if (::lstat(host.c_str(), &st) != 0) {
+    if (::mkdir(host.c_str(), 0755) != 0 || ::lstat(host.c_str(), &st) != 0) {
+      return std::string("it cannot be made (") + std::strerror(errno) + ")";
+    }
+  }
+  if (S_ISLNK(st.st_mode)) return "it is a symbolic link, not a folder";
+  if (!S_ISDIR(st.st_mode)) return "a file of that name is in the way";
+  if (::access(host.c_str(), W_OK | X_OK) != 0) return "files cannot be made in it";
+  return {};
+}
+
+bool HostFileSystem::IsSymbolicLink(const std::string& path) const {
+  const std::string host = Resolve(path);
+  struct stat st {};
+  return !host.empty() && ::lstat(host.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
 bool HostFileSystem::RemoveDir(const std::string& path) const {

@@ -48,6 +48,9 @@ class HostFileSystem {
 
   std::unique_ptr<File> Open(const std::string& path, const std::string& mode) const;
   bool RemoveDir(const std::string& path) const;
+  bool RemoveFile(const std::string& path) const;
+  std::string MakeWorkFolder(const std::string& path) const;
+  bool IsSymbolicLink(const std::string& path) const;
   bool RemoveTree(const std::string& path) const;
   std::vector<DirEntry> ListDirectory(const std::string& path) const;
   bool Exists(const std::string& path) const;

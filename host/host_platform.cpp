@@ -10,6 +10,9 @@
 #include <ctime>
 #include <filesystem>
 
+#include "host/dosbox.h"
+#include "host/preflight.h"
+
 namespace vorlanx {
 
 HostPlatform::HostPlatform(std::string drive_dir) : fs_(std::move(drive_dir)) {
@@ -19,6 +22,29 @@ HostPlatform::HostPlatform(std::string drive_dir) : fs_(std::move(drive_dir)) {
 
 HostPlatform::~HostPlatform() {
   UnlockBatch();
+}
+
+void HostPlatform::SetDosPrograms(std::string dos_path, std::string tools_dir) {
+  dos_path_ = std::move(dos_path);
+  tools_dir_ = std::move(tools_dir);
+}
+
+std::string HostPlatform::LocateProgram(const std::string& program) {
+  const FoundProgram found = FindProgram(program, tools_dir_.empty() ? dos_path_ : RunPath(dos_path_),
+                                         {'C', {}}, HostFileProbe(fs_.DriveDir(), tools_dir_));
+  return found.unrunnable.empty() ? found.path : std::string();
+}
+
+bool HostPlatform::RemoveFile(const std::string& path) {
+  return fs_.RemoveFile(path);
+}
+
+std::string HostPlatform::MakeWorkFolder(const std::string& path) {
+  return fs_.MakeWorkFolder(path);
+}
+
+bool HostPlatform::IsSymbolicLink(const std::string& path) {
+  return fs_.IsSymbolicLink(path);
 }
 
 DroppedPath HostPlatform::DosPathOf(const std::string& dropped) {
@@ -100,7 +126,8 @@ std::string HostPlatform::FindInDirectory(const std::string& dir, const std::str
 BatchLock HostPlatform::LockBatch() {
   if (lock_fd_ >= 0) return BatchLock::kTaken;
   const std::string host = fs_.Resolve(kBatchFile);
-  const int fd = host.empty() ? -1 : ::open(host.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  const int fd =
+      host.empty() ? -1 : ::open(host.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
   if (fd < 0) return BatchLock::kUnavailable;
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     ::close(fd);

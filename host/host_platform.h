@@ -24,6 +24,11 @@ class HostPlatform : public Platform {
   HostPlatform(const HostPlatform&) = delete;
   HostPlatform& operator=(const HostPlatform&) = delete;
 
+  // The DOS path the batch runs with and the host folder of the DOS tools
+  // drive, for LocateProgram. Without them only programs named with a
+  // drive C: path are found.
+  void SetDosPrograms(std::string dos_path, std::string tools_dir);
+
   HostFileSystem& FileSystem() { return fs_; }
   const HostFileSystem& FileSystem() const { return fs_; }
 
@@ -31,6 +36,9 @@ class HostPlatform : public Platform {
 
   std::unique_ptr<File> Open(const std::string& path, const std::string& mode) override;
   bool RemoveDir(const std::string& path) override;
+  bool RemoveFile(const std::string& path) override;
+  std::string MakeWorkFolder(const std::string& path) override;
+  bool IsSymbolicLink(const std::string& path) override;
   bool RemoveTree(const std::string& path) override;
   std::vector<DirEntry> ListDirectory(const std::string& path) override;
   bool Exists(const std::string& path) override;
@@ -40,6 +48,7 @@ class HostPlatform : public Platform {
   std::vector<std::string> PathDirectories() override;
   std::string StartDirectory() override;
   std::string FindInDirectory(const std::string& dir, const std::string& name) override;
+  std::string LocateProgram(const std::string& program) override;
 
   BatchLock LockBatch() override;
   void UnlockBatch() override;
@@ -53,6 +62,8 @@ class HostPlatform : public Platform {
   HostFileSystem fs_;      // drive C:
   std::string start_dir_;  // host working directory at start
   int lock_fd_ = -1;       // holds the batch lock, or -1
+  std::string dos_path_;   // the DOS path the batch runs with, without the tools drive
+  std::string tools_dir_;  // host folder of the DOS tools drive; "" for none
 };
 
 }  // namespace vorlanx

@@ -1,5 +1,7 @@
 #include "host/platform_settings.h"
 
+#include "host/preflight.h"
+
 #include <ini.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -54,7 +56,8 @@ int OnValue(void* user, const char* section, const char* name, const char* value
   } else if (Is(section, "drives")) {
     load.problems.push_back(Where(load, line) + "only drive C: can be mapped, not " + name);
   } else if (Is(section, "dos") && Is(name, "path")) {
-    load.values.dos_path = v;
+    // Read once, one way, for both DOSBox and the preflight.
+    load.values.dos_path = NormalizedDosPath(v);
   } else if (Is(section, "runner") && Is(name, "program")) {
     if (v.empty()) {
       load.problems.push_back(Where(load, line) + "the runner program is empty; using " +

@@ -180,8 +180,37 @@ std::string NamedProgram(const std::string& line) {
   return ProgramOfCommand(WithoutRedirections(text));
 }
 
-std::string FindProgram(const std::string& program, const std::string& run_path,
-                        const DosLocation& cwd, const DosFileExists& exists) {
+std::string WhyNotRunnable(const std::string& name, std::uint64_t size, const std::string& head) {
+  const std::size_t dot = name.rfind('.');
+  const std::string ext = dot == std::string::npos ? std::string() : UpperCase(name.substr(dot));
+  // A .COM is loaded whole into one 64 KB segment after its 256-byte
+  // prefix; an empty one sets no exit code at all.
+  constexpr std::uint64_t kLargestCom = 65280;
+  if (ext == ".COM" && (size == 0 || size > kLargestCom)) {
+    return name + " is no program DOS can run (a .COM file must hold 1 to 65,280 bytes)";
+  }
+  if (ext == ".EXE" && head != "MZ" && head != "ZM") {
+    return name + " is no program DOS can run (an .EXE file must begin with MZ)";
+  }
+  return {};
+}
+
+std::string NormalizedDosPath(const std::string& dos_path) {
+  std::string out;
+  std::stringstream entries(dos_path);
+  std::string entry;
+  while (std::getline(entries, entry, ';')) {
+    std::size_t b = 0;
+    SkipBlanks(entry, b);
+    std::size_t e = entry.size();
+    while (e > b && IsBlank(entry[e - 1])) --e;
+    if (e > b) out += (out.empty() ? "" : ";") + entry.substr(b, e - b);
+  }
+  return out;
+}
+
+FoundProgram FindProgram(const std::string& program, const std::string& run_path,
+                         const DosLocation& cwd, const DosFileProbe& probe) {
   const std::vector<std::string> names = Candidates(program);
   const bool has_path = program.find_first_of("\\:") != std::string::npos;
   std::vector<std::string> dirs;
@@ -204,15 +233,17 @@ std::string FindProgram(const std::string& program, const std::string& run_path,
       if (!dir.empty())
         full = (dir.back() == '\\' || dir.back() == ':') ? dir + name : dir + "\\" + name;
       const std::string absolute = DosPathText(ResolveDosPath(full, cwd));
-      if (exists(absolute)) return absolute;
+      const DosFile file = probe(absolute);
+      if (file.exists) return {absolute, file.unrunnable};
     }
   }
   return {};
 }
 
-std::vector<std::string> MissingPrograms(const std::string& batch_text, const std::string& run_path,
-                                         const DosFileExists& exists) {
-  std::vector<std::string> missing;
+std::vector<MissingProgram> MissingPrograms(const std::string& batch_text,
+                                            const std::string& run_path,
+                                            const DosFileProbe& probe) {
+  std::vector<MissingProgram> missing;
   std::vector<std::string> seen;  // upper-cased names already looked up
   DosLocation cwd{'C', {}};
   std::stringstream lines(batch_text);
@@ -230,11 +261,12 @@ std::vector<std::string> MissingPrograms(const std::string& batch_text, const st
     const std::string key = UpperCase(program) + "|" + DosPathText(cwd);
     if (std::find(seen.begin(), seen.end(), key) != seen.end()) continue;
     seen.push_back(key);
-    if (!FindProgram(program, run_path, cwd, exists).empty()) continue;
-    const bool listed = std::any_of(missing.begin(), missing.end(), [&](const std::string& m) {
-      return UpperCase(m) == UpperCase(program);
+    const FoundProgram found = FindProgram(program, run_path, cwd, probe);
+    if (!found.path.empty() && found.unrunnable.empty()) continue;
+    const bool listed = std::any_of(missing.begin(), missing.end(), [&](const MissingProgram& m) {
+      return UpperCase(m.name) == UpperCase(program);
     });
-    if (!listed) missing.push_back(program);
+    if (!listed) missing.push_back({program, found.unrunnable});
   }
   return missing;
 }

@@ -5,6 +5,7 @@
 // the `exists` callback.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,9 +17,31 @@ namespace vorlanx {
 // The drive the DOS tools directory is mounted as.
 inline constexpr char kToolsDrive = 'Y';
 
-// Tells whether a file exists at an absolute DOS path such as "C:\ARC\PKZIP.EXE"
-// or "Y:\MOVE.COM" (names matched ignoring case).
-using DosFileExists = std::function<bool(const std::string& dos_path)>;
+// What stands at an absolute DOS path such as "C:\ARC\PKZIP.EXE" or
+// "Y:\MOVE.COM" (names matched ignoring case).
+struct DosFile {
+  bool exists;             // a regular file is there
+  std::string unrunnable;  // why DOS cannot run it; "" when it can (or nothing is there)
+};
+using DosFileProbe = std::function<DosFile(const std::string& dos_path)>;
+
+// Why DOS cannot run a program file named `name` (its extension decides)
+// whose size is `size` and whose first two bytes are `head`; "" when it
+// can: a .COM must hold 1 to 65,280 bytes, an .EXE begin with MZ or ZM.
+std::string WhyNotRunnable(const std::string& name, std::uint64_t size, const std::string& head);
+
+// A program as DOS finds it: the path of the file it would run, and why
+// that file cannot run ("" when it can).
+struct FoundProgram {
+  std::string path;        // absolute DOS path; "" when DOS finds nothing
+  std::string unrunnable;  // why the file at `path` cannot run
+};
+
+// A program of the batch that would not run, and why.
+struct MissingProgram {
+  std::string name;  // as the batch names it
+  std::string why;   // "" when DOS finds no such file; else why it cannot run it
+};
 
 // The DOS path a batch runs with: the tools drive first, so that the
 // supplied MOVE is the one found, then the settings' path.
@@ -31,21 +54,28 @@ std::string RunPath(const std::string& dos_path);
 // "@IF ERRORLEVEL == 1 MOVE A B" names MOVE.
 std::string NamedProgram(const std::string& line);
 
-// Finds `program` DOS-fashion and returns the absolute DOS path found, or
-// "" when DOS would not find it. A name with a drive or a backslash is
+// Finds `program` DOS-fashion: the first file DOS would take for it, or
+// none when DOS would not find it. A name with a drive or a backslash is
 // looked up at that path (a relative one against `cwd`); any other on each
 // directory of `run_path` in turn. A name with an extension must end in
 // .COM, .EXE or .BAT (DOS runs nothing else); one without is tried with
 // .COM, .EXE and .BAT, in that order. The current directory is not
 // searched: in a batch it is the work directory, whose files the archivers
 // move away.
-std::string FindProgram(const std::string& program, const std::string& run_path,
-                        const DosLocation& cwd, const DosFileExists& exists);
+FoundProgram FindProgram(const std::string& program, const std::string& run_path,
+                         const DosLocation& cwd, const DosFileProbe& probe);
 
-// Every program that a line of `batch_text` names but that cannot be found,
-// each once (ignoring case), in the order of first mention. Lines end in
-// CR LF; the batch starts in C:\ and its CD lines are followed.
-std::vector<std::string> MissingPrograms(const std::string& batch_text, const std::string& run_path,
-                                         const DosFileExists& exists);
+// Every program that a line of `batch_text` names but that cannot be found
+// or cannot run, each once (ignoring case), in the order of first mention.
+// Lines end in CR LF; the batch starts in C:\ and its CD lines are
+// followed.
+std::vector<MissingProgram> MissingPrograms(const std::string& batch_text,
+                                            const std::string& run_path,
+                                            const DosFileProbe& probe);
+
+// The DOS path as one text: its entries with the blanks around them taken
+// off and empty ones left out, so that DOSBox and the preflight read the
+// same directories.
+std::string NormalizedDosPath(const std::string& dos_path);
 
 }  // namespace vorlanx

@@ -133,6 +133,14 @@ class Platform {
   virtual std::unique_ptr<File> Open(const std::string& path, const std::string& mode) = 0;
   // Removes a directory; succeeds only when it is empty.
   virtual bool RemoveDir(const std::string& path) = 0;
+  // Removes a regular file (never through a link's target).
+  virtual bool RemoveFile(const std::string& path) = 0;
+  // Makes the directory at `path` if it is not there and checks that it is
+  // a directory (not a link) that files can be made in: "" when it is,
+  // else why not, for the user.
+  virtual std::string MakeWorkFolder(const std::string& path) = 0;
+  // True when the path names a symbolic link (a dangling one too).
+  virtual bool IsSymbolicLink(const std::string& path) = 0;
   // Removes a directory with everything in it, links as links (what they
   // point to is left alone); false when it is no directory or not all of
   // it could be removed.
@@ -157,6 +165,11 @@ class Platform {
   // Full host path of a regular file named `name` (matched ignoring case)
   // in the host directory `dir`; "" when there is none.
   virtual std::string FindInDirectory(const std::string& dir, const std::string& name) = 0;
+  // The full DOS path of the program a batch line names as `program`
+  // ("PKUNZIP.EXE", "PKZIP", "C:\TBAV\TBSCAN.EXE", "MOVE"), found as DOS
+  // will find it when the batch runs; "" when DOS would find none, or one
+  // it cannot run.
+  virtual std::string LocateProgram(const std::string& program) = 0;
 };
 
 }  // namespace vorlanx

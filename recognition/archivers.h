@@ -70,7 +70,8 @@ struct Archiver {
   const char* extension;   // the name test's extension text; nullptr: none
   CommandLine extraction;  // how the batch extracts it
   std::array<CommandLine, kMaxCreationLines> creation;  // how the batch makes one, in order
-  CommentStyle comments;  // the comment lines a new archive of it gets
+  CommentStyle comments;             // the comment lines a new archive of it gets
+  std::array<const char*, 2> makes;  // extensions of the files its creation makes; nullptr: none
 };
 
 // The row of `kind`, nullptr for a code without one (0, 99, ...).

@@ -191,8 +191,13 @@ bool HasRun(std::span<const std::uint8_t> bytes, std::string_view run) {
   return std::search(bytes.begin(), bytes.end(), run.begin(), run.end(), SameByte) != bytes.end();
 }
 
-bool PathHas(const std::string& file, std::string_view text) {
-  return file.find(text) != std::string::npos;
+// True when the file's own name (the path's last component) contains
+// `text`: a folder named OLD.ARC or X.EXE says nothing of the files in it.
+bool NameHas(const std::string& file, std::string_view text) {
+  const std::size_t sep = file.find_last_of("\\/:");
+  const std::string_view name =
+      std::string_view(file).substr(sep == std::string::npos ? 0 : sep + 1);
+  return name.find(text) != std::string_view::npos;
 }
 
 bool WindowHolds(const WorkArea& area, SearchIn window, std::string_view signature) {
@@ -215,7 +220,7 @@ bool HeaderMatches(const WorkArea& area, const HeaderTest& t, const std::string&
       // Signed: a second byte of 80 to FF is negative and fails.
       return static_cast<std::int8_t>(header[t.at + t.mark.size()]) > kHyperAbove;
     case Also::kSdnPath:
-      return PathHas(file, ".SDN");
+      return NameHas(file, ".SDN");
     case Also::kNothing:
       break;
   }
@@ -275,7 +280,7 @@ ArchiveKind IdentifyContent(File& fp, WorkArea& area, const std::string& file) {
   }
 
   // Only executables go on to the self-extractor stage.
-  if (!PathHas(file, ".EXE") && !PathHas(file, ".COM")) return NOT_AN_ARCHIVE;
+  if (!NameHas(file, ".EXE") && !NameHas(file, ".COM")) return NOT_AN_ARCHIVE;
 
   // Self-extractor stage: the stub's header and its signatures.
   for (const StubTest& t : kStubTests) {
@@ -293,7 +298,7 @@ ArchiveKind IdentifyContent(File& fp, WorkArea& area, const std::string& file) {
 Identification IdentifyArchive(Platform& platform, const std::string& file) {
   // Name stage: an extension text decides without the file being touched.
   for (const ArchiveKind kind : NameTestOrder()) {
-    if (PathHas(file, FindArchiver(kind)->extension)) return {kind, Identification::Problem::kNone};
+    if (NameHas(file, FindArchiver(kind)->extension)) return {kind, Identification::Problem::kNone};
   }
 
   // The file, as raw bytes. The handle belongs to this call and closes on

@@ -49,7 +49,8 @@ struct Identification {
 };
 
 // Which archiver made the file at `path`, an upper-cased DOS path. The
-// name stage decides without opening the file.
+// name stage decides without opening the file. The tests for an extension
+// text look at the file's own name only, not at its folders'.
 Identification IdentifyArchive(Platform& platform, const std::string& path);
 
 }  // namespace vorlanx

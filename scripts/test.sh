@@ -24,8 +24,10 @@ echo "== fuzz targets (bounded runs)"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVORLANX_FUZZ=ON >/dev/null
 cmake --build build-fuzz -j "$jobs"
-targets=(build-fuzz/*_fuzz)
-[ -x "${targets[0]}" ] || { echo "fuzz: no fuzz target was built" >&2; exit 1; }
+# The targets are the executables; their corpus folders share the suffix.
+targets=()
+for t in build-fuzz/*_fuzz; do [ -f "$t" ] && [ -x "$t" ] && targets+=("$t"); done
+[ ${#targets[@]} -gt 0 ] || { echo "fuzz: no fuzz target was built" >&2; exit 1; }
 for target in "${targets[@]}"; do
   name=$(basename "$target")
   corpus="build-fuzz/corpus-$name"
