@@ -5,7 +5,9 @@
 
 set(VORLANX_LAYERS platform recognition config core app host)
 # The layers whose code is portable: standard C++ only, no POSIX, Qt or
-# other host headers. The check below fails the build otherwise.
+# other host headers. The include check below fails the build otherwise;
+# it also refuses, in every layer, a project include that names a higher
+# layer or climbs out of the folder ("../app/x.h").
 set(VORLANX_PORTABLE_LAYERS platform recognition config core app)
 
 # Makes the view named `view` holding links to `folders` and sets
@@ -42,9 +44,11 @@ function(vorlanx_layer_library folder)
   add_library(vorlanx_${folder} STATIC ${ARG_SOURCES})
   target_include_directories(vorlanx_${folder} PRIVATE ${view})
   target_link_libraries(vorlanx_${folder} PUBLIC ${ARG_LINKS})
+  set(portable OFF)
   if(folder IN_LIST VORLANX_PORTABLE_LAYERS)
-    vorlanx_check_portable(vorlanx_${folder} ${ARG_SOURCES})
+    set(portable ON)
   endif()
+  vorlanx_check_includes(vorlanx_${folder} "${folders}" ${portable} ${ARG_SOURCES})
 endfunction()
 
 # A program or test target that sees every layer and `EXTRA` folders.
@@ -54,9 +58,12 @@ function(vorlanx_sees_all target)
   target_include_directories(${target} PRIVATE ${view})
 endfunction()
 
-# Fails the build when a portable layer's file includes anything but the
-# standard library and the project's own headers.
-function(vorlanx_check_portable target)
+# Fails the build when a file of the layer (its sources and the headers
+# beside them) includes a project header outside `allowed` folders, by a
+# path that climbs out of its folder, or (when `portable`) anything but the
+# standard library and the project's own headers. The compiler alone would
+# miss a quoted include found next to the including file.
+function(vorlanx_check_includes target allowed portable)
   set(files "")
   foreach(src IN LISTS ARGN)
     get_filename_component(abs ${src} ABSOLUTE)
@@ -65,16 +72,17 @@ function(vorlanx_check_portable target)
     list(APPEND files ${abs} ${headers})
   endforeach()
   list(REMOVE_DUPLICATES files)
-  set(stamp ${CMAKE_BINARY_DIR}/layers/${target}.portable)
-  # One argument for the script: the list with '|' between the files.
+  set(stamp ${CMAKE_BINARY_DIR}/layers/${target}.includes)
+  # One argument each for the script: the lists with '|' between items.
   string(REPLACE ";" "|" file_arg "${files}")
+  string(REPLACE ";" "|" allowed_arg "${allowed}")
   add_custom_command(
     OUTPUT ${stamp}
-    COMMAND ${CMAKE_COMMAND} -DFILES=${file_arg} -DSTAMP=${stamp}
-            -P ${CMAKE_SOURCE_DIR}/cmake/CheckPortable.cmake
-    DEPENDS ${files} ${CMAKE_SOURCE_DIR}/cmake/CheckPortable.cmake
-    COMMENT "Checking that ${target} includes no host headers"
+    COMMAND ${CMAKE_COMMAND} -DFILES=${file_arg} -DALLOWED=${allowed_arg} -DPORTABLE=${portable}
+            -DSTAMP=${stamp} -P ${CMAKE_SOURCE_DIR}/cmake/CheckIncludes.cmake
+    DEPENDS ${files} ${CMAKE_SOURCE_DIR}/cmake/CheckIncludes.cmake
+    COMMENT "Checking the includes of ${target}"
     VERBATIM)
-  add_custom_target(${target}_portable DEPENDS ${stamp})
-  add_dependencies(${target} ${target}_portable)
+  add_custom_target(${target}_includes DEPENDS ${stamp})
+  add_dependencies(${target} ${target}_includes)
 endfunction()

@@ -106,15 +106,36 @@ static_assert(OneRowPerCode(), "one row per kind, in code order");
 
 // The name stage's order; not the code order, so that a path holding two
 // extension texts keeps the kind it always had.
-static const ArchiveKind kNameTestOrder[] = {
+constexpr ArchiveKind kNameTestOrder[] = {
     ARJ, LHA, HAP, SQZ, ARC6, PAK, ICE, ZOO, DWC, HYPER, LIMIT,
 };
 
 // The conversion list's order: code order, but RAR before UC2.
-static const ArchiveKind kConversionOrder[] = {
+constexpr ArchiveKind kConversionOrder[] = {
     PKZIP2, PKZIP1, ARJ,   LHA,  SQZ,   HAP, ARC6, PAK,   ZOO,
     DWC,    ICE,    LHARC, LARC, HYPER, RAR, UC2,  LIMIT,
 };
+
+// The orders name each kind of their kind once: every kind with a name test,
+// every kind a CONVERT line can name, and no other.
+template <std::size_t N>
+constexpr bool OrderOf(const ArchiveKind (&order)[N], bool (*has)(const Archiver&)) {
+  std::size_t expected = 0;
+  for (const Archiver& a : kArchivers) expected += has(a) ? 1 : 0;
+  if (expected != N) return false;
+  for (std::size_t i = 0; i < N; ++i) {
+    if (order[i] < kFirstKind || order[i] > kLastKind) return false;
+    if (!has(kArchivers[order[i] - kFirstKind])) return false;
+    for (std::size_t j = 0; j < i; ++j) {
+      if (order[j] == order[i]) return false;
+    }
+  }
+  return true;
+}
+static_assert(OrderOf(kNameTestOrder, [](const Archiver& a) { return a.extension != nullptr; }),
+              "the name stage's order lists exactly the kinds with a name test");
+static_assert(OrderOf(kConversionOrder, [](const Archiver& a) { return a.listed; }),
+              "the conversion order lists exactly the kinds a CONVERT line can name");
 
 }  // namespace
 
