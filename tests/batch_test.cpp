@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 
 #include "tests/support/batch_compare.h"
 #include "tests/support/samples.h"
@@ -13,8 +15,37 @@
 namespace vorlanx {
 namespace {
 
+namespace fs = std::filesystem;
 using test::DosLines;
 using test::SameBytes;
+
+// A drive that fills up: the batch file takes `room` more bytes, then a
+// write stops short (what fits is written) and fails.
+class FillingPlatform : public test::TestPlatform {
+ public:
+  std::unique_ptr<File> Open(const std::string& path, const std::string& mode) override {
+    auto f = TestPlatform::Open(path, mode);
+    if (!f || path != kBatchFile) return f;
+    return std::make_unique<FillingFile>(std::move(f), room);
+  }
+  std::size_t room = SIZE_MAX;
+
+ private:
+  class FillingFile : public test::ForwardingFile {
+   public:
+    FillingFile(std::unique_ptr<File> inner, std::size_t& room)
+        : ForwardingFile(std::move(inner)), room_(room) {}
+    bool Write(const void* buf, std::size_t n) override {
+      const std::size_t fits = std::min(n, room_);
+      if (fits > 0 && !ForwardingFile::Write(buf, fits)) return false;
+      room_ -= fits;
+      return fits == n;
+    }
+
+   private:
+    std::size_t& room_;
+  };
+};
 
 class BatchTest : public ::testing::Test {
  protected:
@@ -89,13 +120,125 @@ TEST_F(BatchTest, AppendsToTheHeaderWithoutTrailingLineBreak) {
   EXPECT_TRUE(SameBytes("MD \\VORLANX\r\n@DEL C:\\A.ARJ  ", Batch()));
 }
 
-// A batch file that cannot be opened loses the line and nothing else.
-TEST_F(BatchTest, UnopenableBatchFileLosesTheLineSilently) {
+// A batch file that cannot be opened loses the line, shows nothing itself,
+// and marks the batch as not whole, so that it is never started.
+TEST_F(BatchTest, UnopenableBatchFileMarksTheBatchNotWhole) {
   std::remove(plat.Host("THEBATCH.BAT").c_str());
   plat.WriteFile("THEBATCH.BAT/keep", "");  // a directory in its place
+  ASSERT_TRUE(run.batch.whole);
   WriteBatchLine(run, "@DEL", "C:\\A.ARJ", " ", FollowUp::kError);
+  EXPECT_FALSE(run.batch.whole);
   EXPECT_TRUE(plat.messages.empty());
   EXPECT_EQ("", plat.ReadFile("THEBATCH.BAT/keep"));
+}
+
+// Every write of the batch is checked: the header's, a command line's (its
+// follow-up included) and a text line's. A write that stops short, even by
+// its last byte, marks the batch as not whole; one that fits leaves it
+// whole.
+TEST(BatchWrites, AWriteCutShortMarksTheBatchNotWhole) {
+  const std::string header = DosLines(test::BatchHeaderLines());
+  {
+    FillingPlatform plat;
+    plat.room = header.size() - 1;
+    EXPECT_FALSE(WriteBatchHeader(plat));
+    plat.room = header.size();
+    EXPECT_TRUE(WriteBatchHeader(plat));
+  }
+  // "\r\nPKUNZIP.EXE -d -o C:\IN\DEMO.ZIP  " and its follow-up line.
+  const std::string line = "\r\nPKUNZIP.EXE -d -o C:\\IN\\DEMO.ZIP  ";
+  const std::string follow_up = "\r\n@IF ERRORLEVEL == 1 MOVE C:\\IN\\DEMO.ZIP \\VORLANX\\ERROR";
+  struct Case {
+    const char* what;
+    std::size_t room;
+    bool text;  // WriteBatchText instead of WriteBatchLine
+    bool whole;
+  };
+  const Case cases[] = {
+      {"the command line fits", line.size() + follow_up.size(), false, true},
+      {"its follow-up is cut by a byte", line.size() + follow_up.size() - 1, false, false},
+      {"nothing fits", 0, false, false},
+      {"a text line fits", line.size(), true, true},
+      {"a text line is cut by a byte", line.size() - 1, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FillingPlatform plat;
+    vorlanx::Run run{plat};
+    run.file.path = "C:\\IN\\DEMO.ZIP";
+    ASSERT_TRUE(plat.Open(kBatchFile, "w+"));
+    plat.room = c.room;
+    if (c.text) {
+      WriteBatchText(run, line.substr(2));
+    } else {
+      WriteBatchLine(run, "PKUNZIP.EXE -d -o", "C:\\IN\\DEMO.ZIP", " ", FollowUp::kError);
+    }
+    EXPECT_EQ(c.whole, run.batch.whole);
+    EXPECT_EQ(std::min(c.room, (c.text ? line : line + follow_up).size()),
+              plat.ReadFile("THEBATCH.BAT").size());
+  }
+}
+
+// A program the batch runs is named by the full DOS path DOS will run it
+// from, so that no file an archive brought into the work folder can stand
+// in for it: found along the DOS path (the tools drive Y: first, where
+// MOVE.COM is), with .COM, .EXE or .BAT added to a bare name. A program DOS
+// would not find, or finds first as a file it cannot run (an empty .COM, an
+// .EXE without MZ), keeps its name: the preflight then refuses the batch.
+// The interpreter's own commands stay as they are, even beside a program
+// of the same name. The '@' stays in front, the switches behind, and a '%'
+// is doubled.
+TEST(BatchCommandTest, ProgramsByTheirFullPath) {
+  test::TestPlatform plat;
+  const std::string tools = test::MakeTemporaryDirectory("vorlanx-tools");
+  std::ofstream(tools + "/MOVE.COM", std::ios::binary) << "\xC3";  // RET
+  plat.SetDosPrograms("C:\\ARC;C:\\BIN", tools);
+  plat.WriteFile("ARC/PKUNZIP.EXE", "MZ program");
+  plat.WriteFile("ARC/PKZIP.EXE", "MZ program");
+  plat.WriteFile("ARC/ZM.EXE", "ZM an old program");
+  plat.WriteFile("ARC/TOOL.COM", "\xC3");
+  plat.WriteFile("ARC/TOOL.EXE", "MZ program");
+  plat.WriteFile("ARC/EMPTY.COM", "");
+  plat.WriteFile("ARC/NOMZ.EXE", "no program");
+  plat.WriteFile("ARC/SHADOW.EXE", "no program");  // found first: DOS cannot run it
+  plat.WriteFile("BIN/SHADOW.EXE", "MZ program");
+  plat.WriteFile("BIN/LHA.EXE", "MZ program");
+  plat.WriteFile("ARC/100%.EXE", "MZ program");
+  plat.WriteFile("ARC/DEL.COM", "\xC3");
+  plat.WriteFile("ARC/MD.EXE", "MZ program");
+  plat.WriteFile("TBAV/TBSCAN.EXE", "MZ program");
+  vorlanx::Run run{plat};
+  struct Case {
+    const char* command;
+    const char* batch;  // as the batch names it
+  };
+  const Case cases[] = {
+      {"PKUNZIP.EXE -d -o", "C:\\ARC\\PKUNZIP.EXE -d -o"},
+      {"@PKZIP -z", "@C:\\ARC\\PKZIP.EXE -z"},
+      {"ZM.EXE x", "C:\\ARC\\ZM.EXE x"},
+      {"TOOL", "C:\\ARC\\TOOL.COM"},
+      {"LHA.EXE m", "C:\\BIN\\LHA.EXE m"},
+      {"MOVE", "Y:\\MOVE.COM"},
+      {"@MOVE", "@Y:\\MOVE.COM"},
+      {"TBSCAN.EXE ", "TBSCAN.EXE "},
+      {"C:\\TBAV\\TBSCAN.EXE", "C:\\TBAV\\TBSCAN.EXE"},
+      {"\\TBAV\\TBSCAN.EXE ", "C:\\TBAV\\TBSCAN.EXE "},
+      {"100%.EXE -x", "C:\\ARC\\100%%.EXE -x"},
+      {"ARJ.EXE m -a+", "ARJ.EXE m -a+"},
+      {"EMPTY.COM x", "EMPTY.COM x"},
+      {"NOMZ.EXE x", "NOMZ.EXE x"},
+      {"SHADOW.EXE", "SHADOW.EXE"},
+      {"DEL C:\\A.ZIP", "DEL C:\\A.ZIP"},
+      {"md \\QUIBTMP", "md \\QUIBTMP"},
+      {"@IF EXIST C:\\A DEL C:\\A", "@IF EXIST C:\\A DEL C:\\A"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.batch, BatchCommand(run, c.command)) << c.command;
+
+  // Without the tools drive DOS finds no MOVE.
+  vorlanx::Run without_tools{plat};
+  plat.SetDosPrograms("C:\\ARC", "");
+  EXPECT_EQ("MOVE", BatchCommand(without_tools, "MOVE"));
+  fs::remove_all(tools);
 }
 
 }  // namespace

@@ -37,9 +37,11 @@ class CommandsTest : public ::testing::Test {
   void SetUp() override { Reset(); }
 
   // The initial settings with the log on, a fresh log with its banner, an
-  // empty batch file, and C:\IN\DEMO.ZIP (PKZIP2) in hand.
+  // empty batch file, both comment files usable, and C:\IN\DEMO.ZIP
+  // (PKZIP2) in hand.
   void Reset() {
     run.settings = InitialSettings();
+    run.batch = {0, true, {}, {}, true, true};
     run.settings.log_file = "C:\\VORLANX.LOG";
     WriteLogBanner(run);
     banner_size = plat.ReadFile("VORLANX.LOG").size();
@@ -76,9 +78,11 @@ class CommandsTest : public ::testing::Test {
 };
 
 // C:\IN\DEMO.ZIP (PKZIP2) to ARJ with both comment switches: the
-// extraction moves the original in place, the creation the held one; the
-// comment lines come after the creation's jump, so only a successful
-// creation reaches them. The log notes both steps.
+// extraction names the archive with its extension and moves the original
+// in place, the creation names the new archive without one and moves the
+// held original; the comment lines come after the creation's jump, so only
+// a successful creation reaches them, and each runs only while the file it
+// reads is there. The log notes both steps.
 TEST_F(CommandsTest, ExtractionAndRepackingToArjWithCommentLines) {
   run.settings.target = ARJ;
   run.settings.strip_comment = true;
@@ -88,39 +92,52 @@ TEST_F(CommandsTest, ExtractionAndRepackingToArjWithCommentLines) {
   WriteExtraction(run);
   WriteRepacking(run, kHeld);
 
-  EXPECT_TRUE(
-      SameBytes(Appended(test::Concat(
-                    test::Concat({"PKUNZIP.EXE -d -o C:\\IN\\DEMO  ", kErrorMove},
-                                 Created("ARJ.EXE m -a+ -r+ -y+ -jm C:\\IN\\DEMO *.*")),
-                    {"@ARJ.EXE c C:\\IN\\DEMO -zNUL", "@ARJ.EXE c C:\\IN\\DEMO -zC:\\COMMENT"})),
-                Batch()));
+  EXPECT_TRUE(SameBytes(
+      Appended(test::Concat(test::Concat({"PKUNZIP.EXE -d -o C:\\IN\\DEMO.ZIP  ", kErrorMove},
+                                         Created("ARJ.EXE m -a+ -r+ -y+ -jm C:\\IN\\DEMO *.*")),
+                            {"@IF EXIST \\VORLANX\\NOCOMENT.TXT ARJ.EXE c C:\\IN\\DEMO "
+                             "-z\\VORLANX\\NOCOMENT.TXT",
+                             "@IF EXIST C:\\COMMENT ARJ.EXE c C:\\IN\\DEMO -zC:\\COMMENT"})),
+      Batch()));
   EXPECT_TRUE(SameBytes(
       LogLines({"Uncompressing C:\\IN\\DEMO", "Creating New Archive C:\\IN\\DEMO "}), Log()));
 }
 
 // Each shape of extraction line once: the program, the archive and a
 // closing blank; ZOO's file pattern in place of the blank; and a kind
-// nothing extracts, which gets the log line alone.
+// nothing extracts, which gets the log line alone. The archive is named as
+// dropped, extension included: an extractor given the name without it adds
+// its own default extension and opens another file (DEMO.LZH would be read
+// as DEMO.ZIP). The log names it without.
 TEST_F(CommandsTest, ExtractionShapes) {
   struct Case {
     const char* what;
+    std::string path;
     ArchiveKind kind;
-    const char* line;  // nullptr: no extraction line
+    std::string line;  // "": no extraction line
+    std::string logged;
   };
+  const std::string zip = "C:\\IN\\DEMO.ZIP";
   const Case cases[] = {
-      {"plain", PKZIP2, "PKUNZIP.EXE -d -o C:\\IN\\DEMO  "},
-      {"ZOO's pattern", ZOO, "ZOO.EXE x.// C:\\IN\\DEMO *"},
-      {"HA: none", HA, nullptr},
-      {"RAR: none", RAR, nullptr},
-      {"no archive: none", NOT_AN_ARCHIVE, nullptr},
+      {"plain", zip, PKZIP2, "PKUNZIP.EXE -d -o C:\\IN\\DEMO.ZIP  ", "C:\\IN\\DEMO"},
+      {"ZOO's pattern", zip, ZOO, "ZOO.EXE x.// C:\\IN\\DEMO.ZIP *", "C:\\IN\\DEMO"},
+      {"a ZIP archive named .LZH", "C:\\IN\\DEMO.LZH", PKZIP2,
+       "PKUNZIP.EXE -d -o C:\\IN\\DEMO.LZH  ", "C:\\IN\\DEMO"},
+      {"no extension", "C:\\IN\\DEMO", ARJ, "ARJ.EXE x -y -jg+ C:\\IN\\DEMO  ", "C:\\IN\\DEMO"},
+      {"a dot in a folder only", "C:\\OLD.ARC\\DEMO", LHA, "LHA.EXE x /m+ /c+ C:\\OLD.ARC\\DEMO  ",
+       "C:\\OLD.ARC\\DEMO"},
+      {"HA: none", zip, HA, "", "C:\\IN\\DEMO"},
+      {"RAR: none", zip, RAR, "", "C:\\IN\\DEMO"},
+      {"no archive: none", zip, NOT_AN_ARCHIVE, "", "C:\\IN\\DEMO"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Reset();
-    run.file.kind = c.kind;
+    SetFile(c.path, c.kind);
     WriteExtraction(run);
-    EXPECT_TRUE(SameBytes(c.line ? Appended({c.line, kErrorMove}) : "", Batch()));
-    EXPECT_TRUE(SameBytes(LogLines({"Uncompressing C:\\IN\\DEMO"}), Log()));
+    const std::string error = "@IF ERRORLEVEL == 1 MOVE " + c.path + " \\VORLANX\\ERROR";
+    EXPECT_TRUE(SameBytes(c.line.empty() ? "" : Appended({c.line, error}), Batch()));
+    EXPECT_TRUE(SameBytes(LogLines({"Uncompressing " + c.logged}), Log()));
   }
 }
 
@@ -149,14 +166,26 @@ TEST_F(CommandsTest, CreationShapes) {
 }
 
 // The comment lines: only for the PKZIP and ARJ targets, the strip line
-// before the add line, neither with a follow-up.
+// before the add line, neither with a follow-up, each behind a test that
+// the file it reads is there (a "<" from a missing file would read the
+// keyboard, and the batch would wait for ever). A comment is stripped by
+// reading the program's empty file, never NUL (DOSBox's NUL reads as
+// endless zero bytes). A switch whose file the drop found unusable writes
+// no line.
 TEST_F(CommandsTest, CommentLinesByTargetAndSwitch) {
   const std::string zip = "PKZIP.EXE -mexrp -wHS C:\\IN\\DEMO *.*";
   const std::string arj = "ARJ.EXE m -a+ -r+ -y+ -jm C:\\IN\\DEMO *.*";
+  const std::string zip_strip =
+      "@IF EXIST \\VORLANX\\NOCOMENT.TXT PKZIP -z C:\\IN\\DEMO < \\VORLANX\\NOCOMENT.TXT";
+  const std::string zip_add = "@IF EXIST C:\\COMMENT PKZIP -z C:\\IN\\DEMO < C:\\COMMENT  ";
+  const std::string arj_strip =
+      "@IF EXIST \\VORLANX\\NOCOMENT.TXT ARJ.EXE c C:\\IN\\DEMO -z\\VORLANX\\NOCOMENT.TXT";
+  const std::string arj_add = "@IF EXIST C:\\COMMENT ARJ.EXE c C:\\IN\\DEMO -zC:\\COMMENT";
   struct Case {
     ArchiveKind target;
     bool strip;
     bool add;
+    bool usable;  // the drop found both files usable
     std::vector<std::string> lines;
   };
   const auto zip_then = [&](std::vector<std::string> comments) {
@@ -166,25 +195,26 @@ TEST_F(CommandsTest, CommentLinesByTargetAndSwitch) {
     return test::Concat(Created(arj), comments);
   };
   const Case cases[] = {
-      {PKZIP2, true, true,
-       zip_then({"@PKZIP -z C:\\IN\\DEMO < NUL", "@PKZIP -z C:\\IN\\DEMO < C:\\COMMENT  "})},
-      {PKZIP1, true, true,
-       zip_then({"@PKZIP -z C:\\IN\\DEMO < NUL", "@PKZIP -z C:\\IN\\DEMO < C:\\COMMENT  "})},
-      {PKZIP1, false, true, zip_then({"@PKZIP -z C:\\IN\\DEMO < C:\\COMMENT  "})},
-      {ARJ, false, true, arj_then({"@ARJ.EXE c C:\\IN\\DEMO -zC:\\COMMENT"})},
-      {ARJ, true, false, arj_then({"@ARJ.EXE c C:\\IN\\DEMO -zNUL"})},
-      {ARJ, false, false, arj_then({})},
-      {LHA, true, true, Created("LHA.EXE m /a+ /r+ /x+ /m C:\\IN\\DEMO *.*")},
-      {NO_TARGET, true, true, {}},
-      {RAR, true, true, {}},
+      {PKZIP2, true, true, true, zip_then({zip_strip, zip_add})},
+      {PKZIP1, true, true, true, zip_then({zip_strip, zip_add})},
+      {PKZIP1, false, true, true, zip_then({zip_add})},
+      {PKZIP2, true, true, false, zip_then({})},
+      {ARJ, false, true, true, arj_then({arj_add})},
+      {ARJ, true, false, true, arj_then({arj_strip})},
+      {ARJ, false, false, true, arj_then({})},
+      {ARJ, true, true, false, arj_then({})},
+      {LHA, true, true, true, Created("LHA.EXE m /a+ /r+ /x+ /m C:\\IN\\DEMO *.*")},
+      {NO_TARGET, true, true, true, {}},
+      {RAR, true, true, true, {}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.target);
+    SCOPED_TRACE(std::to_string(c.target) + (c.usable ? "" : ", files unusable"));
     Reset();
     run.settings.target = c.target;
     run.settings.strip_comment = c.strip;
     run.settings.add_comment = c.add;
     run.settings.comment_file = "C:\\COMMENT";
+    run.batch.add_comment = run.batch.strip_comment = c.usable;
     WriteRepacking(run, kHeld);
     EXPECT_TRUE(SameBytes(Appended(c.lines), Batch()));
     EXPECT_TRUE(SameBytes(LogLines({"Creating New Archive C:\\IN\\DEMO "}), Log()));
@@ -212,12 +242,14 @@ TEST_F(CommandsTest, LongComposedTextsAreWhole) {
     WriteRepacking(run, in_place);
   }
 
+  const std::string empty = "\\VORLANX\\NOCOMENT.TXT";
   std::vector<std::string> lines = Created("PKZIP.EXE -mexrp -wHS " + base + " *.*", in_place);
-  lines = test::Concat(
-      lines, {"@PKZIP -z " + base + " < NUL", "@PKZIP -z " + base + " < " + comment + "  "});
+  lines =
+      test::Concat(lines, {"@IF EXIST " + empty + " PKZIP -z " + base + " < " + empty,
+                           "@IF EXIST " + comment + " PKZIP -z " + base + " < " + comment + "  "});
   lines = test::Concat(lines, Created("ARJ.EXE m -a+ -r+ -y+ -jm " + base + " *.*", in_place));
-  lines = test::Concat(lines,
-                       {"@ARJ.EXE c " + base + " -zNUL", "@ARJ.EXE c " + base + " -z" + comment});
+  lines = test::Concat(lines, {"@IF EXIST " + empty + " ARJ.EXE c " + base + " -z" + empty,
+                               "@IF EXIST " + comment + " ARJ.EXE c " + base + " -z" + comment});
   lines = test::Concat(lines, Created("LHA.EXE m /a+ /r+ /x+ /m " + base + " *.*", in_place));
   lines = test::Concat(lines, Created("LHA.EXE s /a+ /m " + base + "  ", in_place));
   lines = test::Concat(lines, Created("DEL " + base + ".LZH  ", in_place));
@@ -270,18 +302,20 @@ TEST_F(CommandsTest, PercentSignsAreDoubledInTheBatchOnly) {
   WriteRepacking(run, held);
 
   const std::string error = "@IF ERRORLEVEL == 1 MOVE C:\\IN\\100%%S.ZIP \\VORLANX\\ERROR";
+  const std::string empty = "\\VORLANX\\NOCOMENT.TXT";
   std::vector<std::string> lines = {
-      "ZOO.EXE x.// C:\\IN\\100%%S *",
+      "ZOO.EXE x.// C:\\IN\\100%%S.ZIP *",
       error,
       "C:\\SCAN%%\\SCAN.EXE /%V  ",
       "@IF ERRORLEVEL == 4 MOVE C:\\IN\\100%%S.ZIP \\VORLANX\\VIRUS",
   };
   lines = test::Concat(lines, Created("PKZIP.EXE -mexrp -wHS C:\\IN\\100%%S *.*", held));
-  lines = test::Concat(
-      lines, {"@PKZIP -z C:\\IN\\100%%S < NUL", "@PKZIP -z C:\\IN\\100%%S < C:\\%%s%%.TXT  "});
+  lines =
+      test::Concat(lines, {"@IF EXIST " + empty + " PKZIP -z C:\\IN\\100%%S < " + empty,
+                           "@IF EXIST C:\\%%s%%.TXT PKZIP -z C:\\IN\\100%%S < C:\\%%s%%.TXT  "});
   lines = test::Concat(lines, Created("ARJ.EXE m -a+ -r+ -y+ -jm C:\\IN\\100%%S *.*", held));
-  lines = test::Concat(
-      lines, {"@ARJ.EXE c C:\\IN\\100%%S -zNUL", "@ARJ.EXE c C:\\IN\\100%%S -zC:\\%%s%%.TXT"});
+  lines = test::Concat(lines, {"@IF EXIST " + empty + " ARJ.EXE c C:\\IN\\100%%S -z" + empty,
+                               "@IF EXIST C:\\%%s%%.TXT ARJ.EXE c C:\\IN\\100%%S -zC:\\%%s%%.TXT"});
   EXPECT_TRUE(SameBytes(Appended(lines), Batch()));
   EXPECT_TRUE(
       SameBytes(LogLines({"Uncompressing C:\\IN\\100%S", "Creating New Archive C:\\IN\\100%S ",

@@ -79,8 +79,20 @@ TEST_F(ConfigTest, LinesAndTheSettingsTheyGive) {
        [](Settings& s) { s.comment_file = ""; }},
       {"value after its key stores the key", "SCAN FILE = C:\\TBAV\\TBSCAN.EXE\r\n",
        [](Settings& s) { s.scanner_program = "SCAN FILE"; }},
-      {"no '=': the whole line, its one-character line break included", "SCAN FILE\r\n",
-       [](Settings& s) { s.scanner_program = "SCAN FILE\n"; }},
+      // Without its separator a value is the whole line, but never its line
+      // break, nor a lone CR: either would split the batch line it goes into.
+      {"no '=': the whole line, up to its CR LF", "SCAN FILE\r\n",
+       [](Settings& s) { s.scanner_program = "SCAN FILE"; }},
+      {"no '=': the whole line, up to its LF", " /NOMEM SCAN SWITCH\n",
+       [](Settings& s) { s.scanner_switches = " /NOMEM SCAN SWITCH"; }},
+      {"no '=': the last line, without a line break", "SCAN FILE",
+       [](Settings& s) { s.scanner_program = "SCAN FILE"; }},
+      {"no '=': a lone CR ends the value", "SCAN FILE\rC:\\X.EXE\r\n",
+       [](Settings& s) { s.scanner_program = "SCAN FILE"; }},
+      {"a lone CR in front of the '=' ends the value", "C:\\TBAV\\TBSCAN.EXE\r = SCAN FILE\r\n",
+       [](Settings& s) { s.scanner_program = "C:\\TBAV\\TBSCAN.EXE"; }},
+      {"a lone CR in front of the blank ends the value", "C:\\COMMENT\rX COMMENT FILE\r\n",
+       [](Settings& s) { s.comment_file = "C:\\COMMENT"; }},
       {"too long for its field: cut to it",
        std::string(60, 'A') + " = SCAN FILE\r\n" + std::string(45, 'b') + " LOG FILE LOCATION\r\n",
        [](Settings& s) {
@@ -288,11 +300,11 @@ TEST_F(ConfigTest, LongLinesAreReadInPiecesOf99) {
     Read(c.file);
     EXPECT_EQ(run.settings.target, c.target);
   }
-  // The second piece ends with the line, its line break included: here it
-  // is stored whole as a value without '='.
+  // The second piece ends with the line's line break: here it is stored
+  // as a value without '=', up to that line break.
   run.settings = InitialSettings();
   Read(std::string(99, '-') + "SCAN SWITCH" + std::string(20, '.') + "\r\n");
-  EXPECT_EQ(run.settings.scanner_switches, "SCAN SWITCH" + std::string(20, '.') + "\n");
+  EXPECT_EQ(run.settings.scanner_switches, "SCAN SWITCH" + std::string(20, '.'));
 }
 
 // The configuration file's path may be a host path.

@@ -181,5 +181,39 @@ TEST_F(ConsoleTest, DosboxGetsTheDummyVideoDriverOnlyWithoutADisplay) {
   }
 }
 
+// A batch that cannot be written whole (here: files may not grow past 4 KB,
+// as on a full drive) could end anywhere, before an archive's new archive
+// is made: it is emptied, not started, and vorlanx-drop fails, --no-run
+// too.
+TEST_F(ConsoleTest, BatchNotWrittenWholeFails) {
+  const std::string sh = test::OnPath("sh");
+  ASSERT_NE("", sh);
+  plat.WriteFile("VORLANX.CFG", "ARJ ARCHIVE\r\nCONVERT PKZIP2\r\nNO CREATE LOG\r\n");
+  // Twelve archives make a batch of about 8 KB.
+  std::vector<std::string> args = {"--no-run"};
+  for (int n = 1; n <= 12; ++n) {
+    const std::string archive = "IN/LONGNAME/LONGNAME/LONGNAME/ARCHIV" +
+                                std::string(n < 10 ? "0" : "") + std::to_string(n) + ".ZIP";
+    plat.WriteFile(archive, test::Zip2());
+    args.push_back(archive);
+  }
+  // A POSIX sh's ulimit -f counts blocks of 512 bytes; with SIGXFSZ
+  // ignored, a write past the limit fails instead of ending the program.
+  const ProgramResult r = Drop(args, {sh, "-c", "trap '' XFSZ; ulimit -f 8; exec \"$0\" \"$@\""});
+  EXPECT_EQ(1, r.status) << r.err;
+  EXPECT_EQ(
+      "Error: The batch file C:\\THEBATCH.BAT could not be written whole (is drive C: full?): it "
+      "was emptied and not started\n",
+      r.err);
+  EXPECT_TRUE(std::filesystem::exists(plat.Host("THEBATCH.BAT")));
+  EXPECT_EQ("", plat.ReadFile("THEBATCH.BAT"));
+  EXPECT_EQ(test::Zip2(), plat.ReadFile("IN/LONGNAME/LONGNAME/LONGNAME/ARCHIV12.ZIP"));
+
+  // Without the limit the same drop writes the whole batch.
+  const ProgramResult whole = Drop(args);
+  EXPECT_EQ(0, whole.status) << whole.err;
+  EXPECT_GT(plat.ReadFile("THEBATCH.BAT").size(), 4096U);
+}
+
 }  // namespace
 }  // namespace vorlanx

@@ -12,12 +12,18 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
+#include <memory>
 #include <sstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/support/run_program.h"
 #include "tests/support/samples.h"
@@ -75,69 +81,181 @@ struct BatchEndWait {
   }
 };
 
+// Mounts a small tmpfs on a directory for one test and unmounts it when it
+// goes, so that a drive C: there fills up after a few pages of 4 KB.
+class SmallFileSystem {
+ public:
+  SmallFileSystem(const std::string& dir, const std::string& size) : dir_(dir) {
+    const std::string mount = test::OnPath("mount");
+    mounted_ =
+        !mount.empty() &&
+        RunProgram({mount, "-t", "tmpfs", "-o", "size=" + size, "tmpfs", dir}, "/").status == 0;
+  }
+  ~SmallFileSystem() {
+    if (!mounted_) return;
+    const std::string umount = test::OnPath("umount");
+    if (RunProgram({umount, dir_}, "/").status != 0) RunProgram({umount, "-l", dir_}, "/");
+  }
+  SmallFileSystem(const SmallFileSystem&) = delete;
+  SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+
+  bool Mounted() const { return mounted_; }
+
+ private:
+  std::string dir_;
+  bool mounted_ = false;
+};
+
+// Fills the file system of `dir` with the file `dir`/<name> until exactly
+// `pages` pages of 4 KB are free; false when it cannot.
+bool LeaveFreePages(const std::string& dir, const std::string& name, int pages) {
+  const std::string path = dir + "/" + name;
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  const std::string page(4096, 'f');
+  off_t size = 0;
+  while (::write(fd, page.data(), page.size()) == static_cast<ssize_t>(page.size())) {
+    size += static_cast<off_t>(page.size());
+  }
+  const bool full = errno == ENOSPC && size >= pages * 4096;
+  const bool ok = full && ::ftruncate(fd, size - pages * 4096) == 0;
+  ::close(fd);
+  return ok;
+}
+
+// `image`, a .COM program (its code assembled for offset 100h), as an .EXE
+// that DOS loads the same way: an MZ header whose entry point CS:IP =
+// -10h:100h and stack SS:SP = -10h:FFFEh are relative to the load segment,
+// which lies 10h paragraphs after the program segment prefix, so that CS,
+// DS, ES and SS all hold the prefix's segment as for a .COM; a 64 KB
+// segment is asked for.
+std::string AsExe(const std::string& image) {
+  constexpr std::size_t kHeader = 32;
+  const std::size_t size = kHeader + image.size();
+  const std::uint16_t words[] = {
+      0x5A4D,                                          // "MZ"
+      static_cast<std::uint16_t>(size % 512),          // bytes in the last 512-byte page
+      static_cast<std::uint16_t>((size + 511) / 512),  // pages
+      0,                                               // relocations
+      kHeader / 16,                                    // header paragraphs
+      0x1000,                                          // paragraphs needed after the image
+      0xFFFF,                                          // paragraphs wanted
+      0xFFF0,                                          // SS
+      0xFFFE,                                          // SP
+      0,                                               // checksum
+      0x0100,                                          // IP
+      0xFFF0,                                          // CS
+      kHeader - 4,                                     // relocation table
+      0,                                               // overlay
+  };
+  std::string exe(kHeader, '\0');
+  for (std::size_t i = 0; i < std::size(words); ++i) {
+    exe[2 * i] = static_cast<char>(words[i] & 0xFF);
+    exe[2 * i + 1] = static_cast<char>(words[i] >> 8);
+  }
+  return exe + image;
+}
+
+// How a DosDrive is set up.
+struct DriveOptions {
+  int limit_seconds = kDosboxLimitSeconds;  // longest a DOSBox run may take
+  std::string small;                        // drive C: on a tmpfs of this size ("64k"); "" for none
+};
+
 // A drive C: set up for vorlanx-drop: platform settings with the DOS path
 // C:\ARC, a configuration converting PKZIP archives to ARJ with TBSCAN on,
-// and DOSBox started through a wrapper that bounds its run.
+// and DOSBox started through a wrapper that bounds its run. Drive C: is a
+// folder of its own; the settings, the wrapper and the build of the fakes
+// lie beside it.
 class DosDrive {
  public:
-  DosDrive(const std::string& dosbox, const std::string& nasm, const std::string& timeout)
-      : nasm_(nasm) {
+  DosDrive(const std::string& dosbox, const std::string& nasm, const std::string& timeout,
+           const DriveOptions& options = {})
+      : nasm_(nasm), drive_(plat_.Host("C")) {
+    fs::create_directories(drive_);
+    if (!options.small.empty()) {
+      small_ = std::make_unique<SmallFileSystem>(drive_, options.small);
+      if (!small_->Mounted()) return;
+    }
     const std::string wrapper = plat_.Host("host/dosbox");
-    const std::string limit = std::to_string(kDosboxLimitSeconds);
+    const std::string limit = std::to_string(options.limit_seconds);
     // The wrapper notes its process id, which `timeout` keeps and makes the
     // id of the process group it runs DOSBox in.
-    plat_.WriteFile("host/dosbox", "#!/bin/sh\necho $$ > \"" + Host("host/dosbox.pid") +
+    plat_.WriteFile("host/dosbox", "#!/bin/sh\necho $$ > \"" + plat_.Host("host/dosbox.pid") +
                                        "\"\nexec \"" + timeout + "\" -k 5 " + limit + " \"" +
                                        dosbox + "\" \"$@\"\n");
     fs::permissions(wrapper, fs::perms::owner_all);
-    const std::string ini = "[drives]\nC = " + DriveDir() +
-                            "\n[dos]\npath = C:\\ARC\n[runner]\nprogram = " + wrapper + "\n";
-    plat_.WriteFile(".config/vorlanx/platform.ini", ini);
-    plat_.WriteFile("VORLANX.CFG",
-                    "ARJ ARCHIVE\r\nCONVERT PKZIP2 PKZIP1\r\nC:\\VORLANX.LOG LOG FILE "
-                    "LOCATION\r\nTBSCAN VIRUS\r\nYES CHECK FOR VIRUS\r\n");
-    fs::create_directories(plat_.Host("ARC"));
+    SetDosPath("C:\\ARC");
+    Write("VORLANX.CFG",
+          "ARJ ARCHIVE\r\nCONVERT PKZIP2 PKZIP1\r\nC:\\VORLANX.LOG LOG FILE "
+          "LOCATION\r\nTBSCAN VIRUS\r\nYES CHECK FOR VIRUS\r\n");
+    fs::create_directories(Host("ARC"));
   }
 
-  std::string DriveDir() const { return plat_.FileSystem().DriveDir(); }
-  std::string Host(const std::string& relative) const { return plat_.Host(relative); }
+  // False when drive C: was to be on a tmpfs that could not be mounted.
+  bool Ready() const { return !small_ || small_->Mounted(); }
+
+  // Sets the [dos] path of the platform settings as it is written there.
+  void SetDosPath(const std::string& dos_path) const {
+    plat_.WriteFile(".config/vorlanx/platform.ini",
+                    "[drives]\nC = " + DriveDir() + "\n[dos]\npath = " + dos_path +
+                        "\n[runner]\nprogram = " + plat_.Host("host/dosbox") + "\n");
+  }
+
+  std::string DriveDir() const { return drive_; }
+  std::string Host(const std::string& relative) const { return drive_ + "/" + relative; }
   void Write(const std::string& relative, const std::string& bytes) const {
-    plat_.WriteFile(relative, bytes);
+    const fs::path p = Host(relative);
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << bytes;
   }
-  std::string Read(const std::string& relative) const { return plat_.ReadFile(relative); }
+  std::string Read(const std::string& relative) const { return ReadHost(Host(relative)); }
 
-  // Builds C:\ARC\<NAME>.EXE, which exits with `code` after `wait_ticks`;
-  // `defines` choose what else it does (see fake.asm), e.g. "EXTRACT=1".
-  testing::AssertionResult Fake(const std::string& name, int code, int wait_ticks = 0,
-                                const std::vector<std::string>& defines = {}) const {
-    std::vector<std::string> args = {nasm_,
-                                     "-f",
-                                     "bin",
-                                     "-DNAME='" + name + "'",
-                                     "-DCODE=" + std::to_string(code),
-                                     "-DWAIT=" + std::to_string(wait_ticks),
-                                     "-o",
-                                     Host("ARC/" + name + ".EXE")};
+  // Assembles `source` with nasm; the image, "" when it does not assemble.
+  std::string Assemble(const std::string& name, const std::string& source,
+                       const std::vector<std::string>& defines = {}) const {
+    const std::string asm_file = plat_.Host("host/" + name + ".asm");
+    const std::string bin_file = plat_.Host("host/" + name + ".bin");
+    plat_.WriteFile("host/" + name + ".asm", source);
+    std::vector<std::string> args = {nasm_, "-f", "bin", "-o", bin_file};
     for (const std::string& d : defines) args.push_back("-D" + d);
-    args.push_back(VORLANX_TEST_DATA "/e2e/fake.asm");
-    const ProgramResult r = RunProgram(args, DriveDir());
-    if (r.status == 0) return testing::AssertionSuccess();
-    return testing::AssertionFailure() << "nasm for " << name << ": " << r.err;
+    args.push_back(asm_file);
+    const ProgramResult r = RunProgram(args, plat_.Host("host"));
+    EXPECT_EQ(0, r.status) << "nasm for " << name << ": " << r.err;
+    return r.status == 0 ? ReadHost(bin_file) : std::string();
+  }
+
+  // Builds C:\<dir>\<name>.EXE, which records `name` and exits with
+  // `code` after `wait_ticks`; `defines` choose what else it does (see
+  // fake.asm), e.g. "EXTRACT=1", or what it records instead ("NAME=...").
+  testing::AssertionResult Fake(const std::string& name, int code, int wait_ticks = 0,
+                                std::vector<std::string> defines = {},
+                                const std::string& dir = "ARC") const {
+    const bool named = std::any_of(defines.begin(), defines.end(),
+                                   [](const std::string& d) { return d.rfind("NAME=", 0) == 0; });
+    if (!named) defines.push_back("NAME='" + name + "'");
+    defines.push_back("CODE=" + std::to_string(code));
+    defines.push_back("WAIT=" + std::to_string(wait_ticks));
+    const std::string image = Assemble(name, ReadHost(VORLANX_TEST_DATA "/e2e/fake.asm"), defines);
+    if (image.empty()) return testing::AssertionFailure() << "nasm failed for " << name;
+    // The preflight takes an .EXE only with its MZ header.
+    Write(dir + "/" + name + ".EXE", AsExe(image));
+    return testing::AssertionSuccess();
   }
 
   // Runs vorlanx-drop in drive C: with `args`.
   ProgramResult Drop(std::vector<std::string> args) const {
     args.insert(args.begin(), VORLANX_BUILD_DIR "/vorlanx-drop");
     return RunProgram(args, DriveDir(),
-                      {"XDG_CONFIG_HOME=" + Host(".config"), "SDL_VIDEODRIVER=dummy"});
+                      {"XDG_CONFIG_HOME=" + plat_.Host(".config"), "SDL_VIDEODRIVER=dummy"});
   }
 
   // The drive's contents, without the test's own set-up and the files that
-  // every drop writes (batch, configuration, log, the fakes' record).
+  // every drop writes (batch, configuration, log, the fakes' records).
   Tree Files() const {
     static const char* const kSetUp[] = {
-        "ARC",     "host",         "RAN.TXT",     "SEEN.TXT",
-        ".config", "THEBATCH.BAT", "VORLANX.CFG", "VORLANX.LOG",
+        "ARC",          "TBAV",        "RAN.TXT",     "SEEN.TXT",
+        "THEBATCH.BAT", "VORLANX.CFG", "VORLANX.LOG", "READ.TXT",
     };
     Tree tree;
     const fs::path root = DriveDir();
@@ -164,7 +282,7 @@ class DosDrive {
   // Stops the running DOSBox at once, as a user closing its window or a
   // power cut would.
   void KillDosbox() const {
-    const int pid = std::atoi(Read("host/dosbox.pid").c_str());
+    const int pid = std::atoi(ReadHost(plat_.Host("host/dosbox.pid")).c_str());
     if (pid > 1) ::kill(-pid, SIGKILL);
   }
 
@@ -184,15 +302,24 @@ class DosDrive {
   }
 
  private:
-  test::TestPlatform plat_;  // for its fresh drive directory
-  std::string nasm_;         // host path of nasm
+  static std::string ReadHost(const std::string& host) {
+    std::ifstream in(host, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+  }
+
+  test::TestPlatform plat_;                 // for its fresh directory
+  std::string nasm_;                        // host path of nasm
+  std::string drive_;                       // host directory of drive C:
+  std::unique_ptr<SmallFileSystem> small_;  // drive C:'s tmpfs, unmounted before plat_ goes
 };
 
 // The three commands the batch runs for C:\IN\<stem>.ZIP, as the fakes
 // record them.
 std::vector<std::string> CommandsFor(const std::string& stem) {
   return {
-      "PKUNZIP -d -o C:\\IN\\" + stem,
+      "PKUNZIP -d -o C:\\IN\\" + stem + ".ZIP",
       "TBSCAN ad",
       "ARJ m -a+ -r+ -y+ -jm C:\\IN\\" + stem + " *.*",
   };
@@ -411,7 +538,7 @@ TEST_F(EndToEndTest, SelfExtractorThatFailsKeepsTheLhaArchive) {
   const ProgramResult r = drive.Drop({"--wait", "IN/DEMO.ZIP"});
 
   EXPECT_EQ(0, r.status) << r.err;
-  EXPECT_EQ(drive.Ran(), (std::vector<std::string>{"PKUNZIP -d -o C:\\IN\\DEMO",
+  EXPECT_EQ(drive.Ran(), (std::vector<std::string>{"PKUNZIP -d -o C:\\IN\\DEMO.ZIP",
                                                    "LHA m /a+ /r+ /x+ /m C:\\IN\\DEMO *.*",
                                                    "LHA s /a+ /m C:\\IN\\DEMO"}));
   EXPECT_EQ(drive.Files(), WithDirectories({
@@ -434,7 +561,7 @@ TEST_F(EndToEndTest, FailedCreationRunsNoCommentLine) {
   const ProgramResult r = drive.Drop({"--wait", "IN/DEMO.ZIP"});
 
   EXPECT_EQ(0, r.status) << r.err;
-  EXPECT_EQ(drive.Ran(), (std::vector<std::string>{"PKUNZIP -d -o C:\\IN\\DEMO",
+  EXPECT_EQ(drive.Ran(), (std::vector<std::string>{"PKUNZIP -d -o C:\\IN\\DEMO.ZIP",
                                                    "ARJ m -a+ -r+ -y+ -jm C:\\IN\\DEMO *.*"}));
   EXPECT_EQ(kZip, drive.Read("VORLANX/ERROR/DEMO.ZIP"));
 }
@@ -483,21 +610,25 @@ TEST_F(EndToEndTest, StoppedBatchHoldsTheOriginalUntilItIsMovedBack) {
 TEST_F(EndToEndTest, MissingProgramStartsNothing) {
   DosDrive drive(dosbox_, nasm_, timeout_);
   ASSERT_TRUE(drive.Fake("PKUNZIP", 0));
+  ASSERT_TRUE(drive.Fake("TBSCAN", 0));
+  drive.Write("VORLANX.CFG",
+              "ARJ ARCHIVE\r\nCONVERT PKZIP2 LHA\r\nTBSCAN VIRUS\r\nYES CHECK FOR VIRUS\r\n");
   drive.Write("IN/DEMO.ZIP", kZip);
+  drive.Write("IN/TWO.LZH", "lzh");
 
-  const ProgramResult r = drive.Drop({"--wait", "IN/DEMO.ZIP"});
+  const ProgramResult r = drive.Drop({"--wait", "IN/DEMO.ZIP", "IN/TWO.LZH"});
 
   EXPECT_EQ(1, r.status);
-  EXPECT_NE(std::string::npos, drive.Read("THEBATCH.BAT").find("ARJ.EXE m "));
-  EXPECT_EQ(drive.Files(), (Tree{{"IN/", ""}, {"IN/DEMO.ZIP", kZip}}));
+  EXPECT_NE(std::string::npos, drive.Read("THEBATCH.BAT").find("\r\nARJ.EXE m "));
+  EXPECT_EQ(drive.Files(), (Tree{{"IN/", ""}, {"IN/DEMO.ZIP", kZip}, {"IN/TWO.LZH", "lzh"}}));
   EXPECT_FALSE(fs::exists(drive.Host("RAN.TXT")));
   const std::size_t box = r.err.find("ERROR: ");
   ASSERT_NE(std::string::npos, box) << r.err;
   EXPECT_EQ(std::string::npos, r.err.find("ERROR: ", box + 1)) << r.err;
   const std::string text = r.err.substr(box, r.err.find('\n', box) - box);
-  EXPECT_NE(std::string::npos, text.find("TBSCAN.EXE")) << text;
-  EXPECT_NE(std::string::npos, text.find("ARJ.EXE")) << text;
+  EXPECT_NE(std::string::npos, text.find("ARJ.EXE, LHA.EXE")) << text;
   EXPECT_EQ(std::string::npos, text.find("PKUNZIP")) << text;
+  EXPECT_EQ(std::string::npos, text.find("TBSCAN")) << text;
 }
 
 // A drop while a batch runs is refused: the running batch file stays as it
@@ -519,6 +650,8 @@ TEST_F(EndToEndTest, SecondDropWhileABatchRunsIsRefused) {
   ASSERT_EQ(0, first.status) << first.err;
   ASSERT_TRUE(WaitFor([&] { return !drive.Ran().empty(); }, seconds(30)));
   const std::string batch = drive.Read("THEBATCH.BAT");
+  const std::string log = drive.Read("VORLANX.LOG");
+  ASSERT_NE(std::string::npos, log.find("Uncompressing C:\\IN\\DEMO")) << log;
   ASSERT_TRUE(Locked(drive.Host("THEBATCH.BAT")));
 
   const ProgramResult second = drive.Drop({"--wait", "IN/OTHER.ZIP"});
@@ -527,6 +660,7 @@ TEST_F(EndToEndTest, SecondDropWhileABatchRunsIsRefused) {
   EXPECT_NE(std::string::npos, second.err.find("A conversion batch is still running"))
       << second.err;
   EXPECT_EQ(batch, drive.Read("THEBATCH.BAT"));
+  EXPECT_EQ(log, drive.Read("VORLANX.LOG")) << "the running batch's log was written over";
   EXPECT_TRUE(Locked(drive.Host("THEBATCH.BAT"))) << "the slow extraction ended too early";
   EXPECT_TRUE(fs::is_directory(drive.Host("QUIBTMP")));
   EXPECT_TRUE(fs::is_directory(drive.Host("VORLANX/ERROR")));
@@ -541,6 +675,437 @@ TEST_F(EndToEndTest, SecondDropWhileABatchRunsIsRefused) {
                                  {"VORLANX/ERROR/", ""},
                                  {"VORLANX/VIRUS/", ""}}));
   EXPECT_EQ(drive.Ran(), CommandsFor("DEMO"));
+}
+
+// --- What the batch runs, and what it is never started with ---------------------
+
+// Checks that a drop ran no program and left drive C: as `before`.
+void ExpectNothingRan(const DosDrive& drive, const Tree& before) {
+  EXPECT_FALSE(fs::exists(drive.Host("RAN.TXT"))) << drive.Read("RAN.TXT");
+  EXPECT_EQ(drive.Files(), before);
+}
+
+// Run as a .COM, these bytes end the program at once with exit code 0
+// (mov ax,4C00h / int 21h). An extractor fake that records them first
+// leaves files that DOS would run as programs that succeed and do nothing.
+const std::string kExitAtOnce("\xB8\x00\x4C\xCD\x21", 5);
+constexpr char kExitAtOnceBytes[] = "0B8h,0,4Ch,0CDh,21h";
+
+// An archive may bring along programs named as the batch's own: the
+// batch names every program by where it was found, so those in the work
+// folder never run in place of the user's scanner, packer or MOVE (one
+// that did would pass the files unscanned, pack nothing, or leave the
+// original unheld).
+TEST_F(EndToEndTest, ProgramsTheArchiveBringsAlongNeverRun) {
+  for (const std::string impostor : {"TBSCAN.EXE", "ARJ.EXE", "MOVE.COM"}) {
+    SCOPED_TRACE(impostor);
+    DosDrive drive(dosbox_, nasm_, timeout_);
+    ASSERT_TRUE(drive.Fake("PKUNZIP", 0, 0,
+                           {"EXTRACT=1", "EXTRACTED='" + impostor + "',0,'A.TXT',0",
+                            std::string("NAME=") + kExitAtOnceBytes + ",'PKUNZIP'"}));
+    ASSERT_TRUE(drive.Fake("TBSCAN", 0));
+    ASSERT_TRUE(drive.Fake("ARJ", 0, 0, {"PACK=1", "MAKE=6", "MAKEEXT='.ARJ'"}));
+    drive.Write("IN/DEMO.ZIP", kZip);
+
+    const ProgramResult r = drive.Drop({"--wait", "IN/DEMO.ZIP"});
+
+    EXPECT_EQ(0, r.status) << r.err;
+    std::vector<std::string> ran = CommandsFor("DEMO");
+    ran[0] = kExitAtOnce + ran[0];
+    EXPECT_EQ(drive.Ran(), ran);
+    // The user's packer packed what the archive held, the impostor too.
+    EXPECT_EQ(drive.Seen(), (std::vector<std::string>{
+                                "PACK ARJ m -a+ -r+ -y+ -jm C:\\IN\\DEMO *.*",
+                                "SEEN A.TXT",
+                                "SEEN " + impostor,
+                            }));
+    // The original was held by the real MOVE and deleted once it was packed.
+    EXPECT_EQ(drive.Files(), WithDirectories({{"IN/DEMO.ARJ", NewArj("DEMO")}}));
+  }
+}
+
+// A blank after a ';' of the DOS path ("C:\TBAV; C:\ARC"): DOSBox gets the
+// same directories as the preflight and the batch's program paths, and
+// finds every program.
+TEST_F(EndToEndTest, BlankAfterASemicolonOfTheDosPath) {
+  DosDrive drive(dosbox_, nasm_, timeout_);
+  drive.SetDosPath("C:\\TBAV; C:\\ARC ;");
+  ASSERT_TRUE(drive.Fake("PKUNZIP", 0));
+  ASSERT_TRUE(drive.Fake("TBSCAN", 0, 0, {}, "TBAV"));
+  ASSERT_TRUE(drive.Fake("ARJ", 0, 0, {"MAKE=6", "MAKEEXT='.ARJ'"}));
+  drive.Write("IN/DEMO.ZIP", kZip);
+
+  const ProgramResult r = drive.Drop({"--wait", "IN/DEMO.ZIP"});
+
+  EXPECT_EQ(0, r.status) << r.err;
+  EXPECT_EQ(drive.Ran(), CommandsFor("DEMO"));
+  EXPECT_EQ(drive.Files(), WithDirectories({{"IN/DEMO.ARJ", NewArj("DEMO")}}));
+  const std::string batch = drive.Read("THEBATCH.BAT");
+  EXPECT_NE(std::string::npos, batch.find("\r\nC:\\TBAV\\TBSCAN.EXE ")) << batch;
+  EXPECT_NE(std::string::npos, batch.find("\r\nC:\\ARC\\ARJ.EXE m ")) << batch;
+}
+
+// A program file DOS cannot run (an empty one, or an archive under the
+// program's name) sets no exit code: the batch is not started, and the
+// error says which file and why.
+TEST_F(EndToEndTest, ProgramThatCannotRunStartsNothing) {
+  for (const std::string& bytes : {std::string(), kZip}) {
+    SCOPED_TRACE(bytes.size());
+    DosDrive drive(dosbox_, nasm_, timeout_);
+    ASSERT_TRUE(drive.Fake("TBSCAN", 0));
+    ASSERT_TRUE(drive.Fake("ARJ", 0));
+    drive.Write("ARC/PKUNZIP.EXE", bytes);
+    drive.Write("IN/DEMO.ZIP", kZip);
+    const Tree before = drive.Files();
+
+    const ProgramResult r = drive.Drop({"--wait", "IN/DEMO.ZIP"});
+
+    EXPECT_EQ(1, r.status);
+    EXPECT_NE(std::string::npos,
+              r.err.find("ERROR: The batch was not started: C:\\ARC\\PKUNZIP.EXE is no program DOS "
+                         "can run (an .EXE file must begin with MZ).\n"))
+        << r.err;
+    ExpectNothingRan(drive, before);
+  }
+}
+
+// Drive C: fills up while the batch is written: a batch cut off anywhere
+// could delete an original before its new archive is made, so it is
+// emptied and not started, and vorlanx-drop fails.
+TEST_F(EndToEndTest, BatchThatCannotBeWrittenWholeIsNotStarted) {
+  DosDrive drive(dosbox_, nasm_, timeout_, {.limit_seconds = kDosboxLimitSeconds, .small = "64k"});
+  if (!drive.Ready()) GTEST_SKIP() << "no tmpfs can be mounted here";
+  ASSERT_TRUE(drive.Fake("PKUNZIP", 0));
+  ASSERT_TRUE(drive.Fake("TBSCAN", 0));
+  ASSERT_TRUE(drive.Fake("ARJ", 0));
+  drive.Write("VORLANX.CFG",
+              "ARJ ARCHIVE\r\nCONVERT PKZIP2\r\nTBSCAN VIRUS\r\nYES CHECK FOR VIRUS\r\nNO CREATE "
+              "LOG\r\n");
+  // Eight archives in a deep folder make a batch longer than one page of
+  // 4 KB; one page is left free.
+  std::vector<std::string> drop = {"--wait"};
+  for (int n = 1; n <= 8; ++n) {
+    const std::string archive =
+        "IN/LONGNAME/LONGNAME/LONGNAME/ARCHIVE" + std::to_string(n) + ".ZIP";
+    drive.Write(archive, kZip);
+    drop.push_back(archive);
+  }
+  ASSERT_TRUE(LeaveFreePages(drive.DriveDir(), "FILLER", 1));
+  const Tree before = drive.Files();
+
+  const ProgramResult r = drive.Drop(drop);
+
+  EXPECT_EQ(1, r.status);
+  EXPECT_NE(std::string::npos,
+            r.err.find("Error: The batch file C:\\THEBATCH.BAT could not be written whole (is "
+                       "drive C: full?): it was emptied and not started\n"))
+      << r.err;
+  EXPECT_TRUE(fs::exists(drive.Host("THEBATCH.BAT")));
+  EXPECT_EQ("", drive.Read("THEBATCH.BAT"));
+  ExpectNothingRan(drive, before);
+}
+
+// A file where a work folder belongs: MD and CD would fail in DOS and the
+// batch would extract and pack in the root of drive C:. Nothing is
+// written and nothing runs.
+TEST_F(EndToEndTest, FileWhereAWorkFolderBelongs) {
+  for (const std::string folder : {"QUIBTMP", "VORLANX"}) {
+    SCOPED_TRACE(folder);
+    DosDrive drive(dosbox_, nasm_, timeout_);
+    ASSERT_TRUE(drive.Fake("PKUNZIP", 0, 0, {"EXTRACT=1"}));
+    ASSERT_TRUE(drive.Fake("TBSCAN", 0));
+    ASSERT_TRUE(drive.Fake("ARJ", 0, 0, {"PACK=1"}));
+    drive.Write("IN/DEMO.ZIP", kZip);
+    drive.Write(folder, "a file");
+    const Tree before = drive.Files();
+
+    const ProgramResult r = drive.Drop({"--wait", "IN/DEMO.ZIP"});
+
+    EXPECT_EQ(1, r.status);
+    EXPECT_NE(std::string::npos,
+              r.err.find("Error: The work folder C:\\" + folder +
+                         " cannot be used: a file of that name is in the way. Remove or rename "
+                         "what is in the way, then drop the files again.\n"))
+        << r.err;
+    EXPECT_EQ("", drive.Read("THEBATCH.BAT"));
+    ExpectNothingRan(drive, before);
+  }
+}
+
+// A ZIP archive under another extension: the extractor is handed the
+// dropped file by its full name, not a name it would complete with .ZIP
+// and so open another archive.
+TEST_F(EndToEndTest, ExtractorIsHandedTheDroppedFile) {
+  DosDrive drive(dosbox_, nasm_, timeout_);
+  ASSERT_TRUE(drive.Fake("PKUNZIP", 0));
+  ASSERT_TRUE(drive.Fake("TBSCAN", 0));
+  ASSERT_TRUE(drive.Fake("ARJ", 0, 0, {"MAKE=6", "MAKEEXT='.ARJ'"}));
+  drive.Write("IN/DEMO.DAT", kZip);
+  drive.Write("IN/DEMO.ZIP", "another archive");
+
+  const ProgramResult r = drive.Drop({"--wait", "IN/DEMO.DAT"});
+
+  EXPECT_EQ(0, r.status) << r.err;
+  EXPECT_EQ(drive.Ran(), (std::vector<std::string>{"PKUNZIP -d -o C:\\IN\\DEMO.DAT", "TBSCAN ad",
+                                                   "ARJ m -a+ -r+ -y+ -jm C:\\IN\\DEMO *.*"}));
+  EXPECT_EQ(drive.Files(),
+            WithDirectories({{"IN/DEMO.ARJ", NewArj("DEMO")}, {"IN/DEMO.ZIP", "another archive"}}));
+}
+
+// The packer adds to an archive it finds: a file whose new archive would
+// be another file's of the same drop, or one already there, is skipped
+// with its reason and left as it is, and the archive there is not added
+// to.
+TEST_F(EndToEndTest, NewArchiveThatWouldLandOnAnother) {
+  const std::string lzh = "xx-lh5-" + std::string(30, '\0');
+  struct Case {
+    const char* what;
+    Tree before;                    // the drive's IN folder
+    std::vector<std::string> drop;  // the files dropped
+    std::string message;
+    std::vector<std::string> ran;
+    Tree after;
+  };
+  const Case cases[] = {
+      {"two files of one drop",
+       {{"IN/DEMO.ZIP", kZip}, {"IN/DEMO.LZH", lzh}},
+       {"IN/DEMO.ZIP", "IN/DEMO.LZH"},
+       "ERROR: Could not convert C:\\IN\\DEMO.LZH: its new archive C:\\IN\\DEMO.ARJ is also made "
+       "for another file of this drop\n",
+       CommandsFor("DEMO"),
+       {{"IN/DEMO.ARJ", NewArj("DEMO")}, {"IN/DEMO.LZH", lzh}}},
+      {"an archive already there",
+       {{"IN/DEMO.ZIP", kZip}, {"IN/DEMO.ARJ", "earlier"}},
+       {"IN/DEMO.ZIP"},
+       "ERROR: Could not convert C:\\IN\\DEMO.ZIP: its new archive C:\\IN\\DEMO.ARJ exists "
+       "already: the archiver would add to it. Move it away first\n",
+       {},
+       {{"IN/DEMO.ZIP", kZip}, {"IN/DEMO.ARJ", "earlier"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DosDrive drive(dosbox_, nasm_, timeout_);
+    ASSERT_TRUE(drive.Fake("PKUNZIP", 0));
+    ASSERT_TRUE(drive.Fake("LHA", 0));
+    ASSERT_TRUE(drive.Fake("TBSCAN", 0));
+    ASSERT_TRUE(drive.Fake("ARJ", 0, 0, {"MAKE=6", "MAKEEXT='.ARJ'"}));
+    drive.Write("VORLANX.CFG",
+                "ARJ ARCHIVE\r\nCONVERT PKZIP2 LHA\r\nTBSCAN VIRUS\r\nYES CHECK FOR VIRUS\r\n");
+    for (const auto& [path, bytes] : c.before) drive.Write(path, bytes);
+    std::vector<std::string> args = {"--wait"};
+    args.insert(args.end(), c.drop.begin(), c.drop.end());
+
+    const ProgramResult r = drive.Drop(args);
+
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_NE(std::string::npos, r.err.find(c.message)) << r.err;
+    EXPECT_EQ(drive.Ran(), c.ran);
+    EXPECT_EQ(drive.Files(), WithDirectories(c.after));
+  }
+}
+
+// A dropped file whose name DOS takes for a device (NUL.ZIP, PRN) would
+// have the archivers read and write the device: it is refused and left
+// alone; the other files of the drop are converted.
+TEST_F(EndToEndTest, DeviceNamesAreRefused) {
+  DosDrive drive(dosbox_, nasm_, timeout_);
+  ASSERT_TRUE(drive.Fake("PKUNZIP", 0));
+  ASSERT_TRUE(drive.Fake("TBSCAN", 0));
+  ASSERT_TRUE(drive.Fake("ARJ", 0, 0, {"MAKE=6", "MAKEEXT='.ARJ'"}));
+  drive.Write("IN/NUL.ZIP", kZip);
+  drive.Write("IN/PRN", kZip);
+  drive.Write("IN/DEMO.ZIP", kZip);
+
+  const ProgramResult r = drive.Drop({"--wait", "IN/NUL.ZIP", "IN/PRN", "IN/DEMO.ZIP"});
+
+  EXPECT_EQ(0, r.status) << r.err;
+  for (const std::string name : {"NUL.ZIP", "PRN"}) {
+    EXPECT_NE(std::string::npos,
+              r.err.find("ERROR: Could not use IN/" + name + ": \"" + name +
+                         "\" names a DOS device, which DOS would open instead of the file\n"))
+        << r.err;
+  }
+  EXPECT_EQ(drive.Ran(), CommandsFor("DEMO"));
+  EXPECT_EQ(
+      drive.Files(),
+      WithDirectories({{"IN/NUL.ZIP", kZip}, {"IN/PRN", kZip}, {"IN/DEMO.ARJ", NewArj("DEMO")}}));
+}
+
+// With the scan on, a scanner line that names no program DOS can run
+// would let every archive pass unscanned: the drop is refused before a
+// line is written.
+TEST_F(EndToEndTest, ScanWithoutAScannerIsRefused) {
+  struct Case {
+    const char* what;
+    const char* lines;    // after the scan is turned on
+    const char* scanner;  // as the message names it
+  };
+  const Case cases[] = {
+      {"no scanner line", "", ""},
+      {"the scanner line the wrong way round",
+       "TBSCAN VIRUS\r\nSCAN FILE = C:\\ARC\\TBSCAN.EXE\r\n", "SCAN FILE"},
+      {"a scanner that is not there", "TBSCAN VIRUS\r\nC:\\TBAV\\TBSCAN.EXE = SCAN FILE\r\n",
+       "C:\\TBAV\\TBSCAN.EXE"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DosDrive drive(dosbox_, nasm_, timeout_);
+    ASSERT_TRUE(drive.Fake("PKUNZIP", 0));
+    ASSERT_TRUE(drive.Fake("TBSCAN", 0));
+    ASSERT_TRUE(drive.Fake("ARJ", 0));
+    drive.Write("VORLANX.CFG",
+                std::string("ARJ ARCHIVE\r\nCONVERT PKZIP2\r\nYES CHECK FOR VIRUS\r\n") + c.lines);
+    drive.Write("IN/DEMO.ZIP", kZip);
+    const Tree before = drive.Files();
+
+    const ProgramResult r = drive.Drop({"--wait", "IN/DEMO.ZIP"});
+
+    EXPECT_EQ(1, r.status);
+    EXPECT_NE(std::string::npos,
+              r.err.find(std::string("Error: The virus scan is on, but its scanner \"") +
+                         c.scanner + "\" cannot be found or run."))
+        << r.err;
+    EXPECT_EQ("", drive.Read("THEBATCH.BAT"));
+    ExpectNothingRan(drive, before);
+  }
+}
+
+// Copies its standard input, to its end or up to 1024 bytes, to the end
+// of C:\READ.TXT: the comment an archiver was given to read. Read from
+// the keyboard (a "<" from a file DOSBox cannot open), it waits for ever.
+constexpr char kCommentReader[] = R"(cpu 8086
+org 100h
+  mov dx, out_name
+  mov ax, 3D01h         ; open for writing
+  int 21h
+  jnc opened
+  mov ah, 3Ch           ; create
+  xor cx, cx
+  int 21h
+  jc quit
+opened:
+  mov [handle], ax
+  mov bx, ax
+  mov ax, 4202h         ; to the end
+  xor cx, cx
+  xor dx, dx
+  int 21h
+copy:
+  cmp word [total], 1024
+  jae close
+  mov ah, 3Fh           ; read standard input
+  xor bx, bx
+  mov cx, 128
+  mov dx, buffer
+  int 21h
+  jc close
+  test ax, ax
+  jz close
+  add [total], ax
+  mov cx, ax
+  mov ah, 40h           ; write
+  mov bx, [handle]
+  mov dx, buffer
+  int 21h
+  jmp copy
+close:
+  mov ah, 3Eh
+  mov bx, [handle]
+  int 21h
+quit:
+  mov ax, 4C00h
+  int 21h
+out_name db 'C:\READ.TXT', 0
+handle dw 0
+total dw 0
+buffer times 128 db 0
+)";
+
+// PKZIP reads a new archive's comment from its standard input. The line
+// that adds the comment file runs only when that file can be read from
+// the work folder (DOSBox would leave the archiver reading the keyboard,
+// and the batch would hang); the line that strips a comment reads an
+// empty file (DOSBox's NUL reads as endless zero bytes). A comment reader
+// stands in for PKZIP on the comment lines (PKZIP.COM, found before
+// PKZIP.EXE); a hang ends at a short time limit and fails the case.
+TEST_F(EndToEndTest, CommentLinesNeverWait) {
+  struct Case {
+    const char* what;
+    const char* lines;  // the comment settings
+    bool comment_file;  // whether C:\COMMENT is there
+    const char* read;   // what the comment reader read; nullptr: it did not run
+    const char* error;  // part of the message; "" for none
+  };
+  const Case cases[] = {
+      {"add a comment file that is not there", "C:\\COMMENT COMMENT FILE\r\nYES ADD COMMENT\r\n",
+       false, nullptr,
+       "Error: The comment file \"C:\\COMMENT\" cannot be read as a file of drive C:"},
+      {"add a comment file named without its folder", "COMMENT COMMENT FILE\r\nYES ADD COMMENT\r\n",
+       true, nullptr, "Error: The comment file \"COMMENT\" cannot be read as a file of drive C:"},
+      {"strip the comment", "YES STRIP COMMENT\r\n", false, "", ""},
+      {"strip the comment, then add the comment file",
+       "C:\\COMMENT COMMENT FILE\r\nYES STRIP COMMENT\r\nYES ADD COMMENT\r\n", true,
+       "a comment\r\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DosDrive drive(dosbox_, nasm_, timeout_, {.limit_seconds = 20, .small = ""});
+    ASSERT_TRUE(drive.Fake("ARJ", 0, 0, {"EXTRACT=1"}));
+    ASSERT_TRUE(drive.Fake("PKZIP", 0, 0, {"PACK=1", "MAKE=3", "MAKEEXT='.ZIP'"}));
+    const std::string reader = drive.Assemble("COMMENT", kCommentReader);
+    ASSERT_NE("", reader);
+    drive.Write("ARC/PKZIP.COM", reader);
+    drive.Write("VORLANX.CFG", std::string("PKZIP2 ARCHIVE\r\nCONVERT ARJ\r\n") + c.lines);
+    if (c.comment_file) drive.Write("COMMENT", "a comment\r\n");
+    drive.Write("IN/DEMO.ARJ", test::ArjStart());
+
+    const auto start = std::chrono::steady_clock::now();
+    const ProgramResult r = drive.Drop({"--wait", "IN/DEMO.ARJ"});
+    EXPECT_LT(std::chrono::steady_clock::now() - start, seconds(15)) << "the batch hung";
+
+    EXPECT_EQ(0, r.status) << r.err;
+    if (*c.error) {
+      EXPECT_NE(std::string::npos, r.err.find(c.error)) << r.err;
+    } else {
+      EXPECT_EQ(std::string::npos, r.err.find("Error")) << r.err;
+    }
+    EXPECT_EQ(fs::exists(drive.Host("READ.TXT")), c.read != nullptr);
+    if (c.read) {
+      EXPECT_EQ(c.read, drive.Read("READ.TXT"));
+    }
+    EXPECT_EQ(drive.Ran(), (std::vector<std::string>{"ARJ x -y -jg+ C:\\IN\\DEMO.ARJ",
+                                                     "PKZIP -mexrp -wHS C:\\IN\\DEMO *.*"}));
+    // Converted; the empty comment file went with the work folders.
+    Tree after = {{"IN/DEMO.ZIP", "PKZIP -mexrp -wHS C:\\IN\\DEMO *.*\r\n"}};
+    if (c.comment_file) after["COMMENT"] = "a comment\r\n";
+    EXPECT_EQ(drive.Files(), WithDirectories(after));
+  }
+}
+
+// ARJ takes the comment from a file named in its switch: the comment is
+// stripped with the empty file, then the comment file is added, each line
+// with the full path of the user's ARJ.
+TEST_F(EndToEndTest, ArjCommentLines) {
+  DosDrive drive(dosbox_, nasm_, timeout_);
+  ASSERT_TRUE(drive.Fake("PKUNZIP", 0, 0, {"EXTRACT=1"}));
+  ASSERT_TRUE(drive.Fake("ARJ", 0, 0, {"PACK=1", "MAKE=6", "MAKEEXT='.ARJ'"}));
+  drive.Write("VORLANX.CFG",
+              "ARJ ARCHIVE\r\nCONVERT PKZIP2\r\nC:\\COMMENT COMMENT FILE\r\nYES STRIP "
+              "COMMENT\r\nYES ADD COMMENT\r\n");
+  drive.Write("COMMENT", "a comment\r\n");
+  drive.Write("IN/DEMO.ZIP", kZip);
+
+  const ProgramResult r = drive.Drop({"--wait", "IN/DEMO.ZIP"});
+
+  EXPECT_EQ(0, r.status) << r.err;
+  EXPECT_EQ(drive.Ran(), (std::vector<std::string>{
+                             "PKUNZIP -d -o C:\\IN\\DEMO.ZIP",
+                             "ARJ m -a+ -r+ -y+ -jm C:\\IN\\DEMO *.*",
+                             "ARJ c C:\\IN\\DEMO -z\\VORLANX\\NOCOMENT.TXT",
+                             "ARJ c C:\\IN\\DEMO -zC:\\COMMENT",
+                         }));
+  EXPECT_EQ(drive.Files(),
+            WithDirectories({{"IN/DEMO.ARJ", NewArj("DEMO")}, {"COMMENT", "a comment\r\n"}}));
 }
 
 }  // namespace

@@ -3,8 +3,11 @@
 #include "host/host_fs.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "host/dos_path.h"
 #include "tests/support/test_platform.h"
@@ -119,6 +122,135 @@ TEST_F(DosDriveTest, DroppedHostPaths) {
     EXPECT_EQ(c.host, got.host);
     EXPECT_NE(std::string::npos, got.why.find(c.why)) << got.why;
   }
+}
+
+// DOS opens a device for a name whose base is a device's, whatever its
+// extension and case, in a folder's name too: the archivers would read and
+// write the device, not the file.
+TEST_F(DosDriveTest, DeviceNamesAreRefused) {
+  const std::string d = Drive();
+  struct Case {
+    std::string file;    // relative to the drive
+    std::string device;  // the component refused; "" when the file is taken
+  };
+  const Case cases[] = {
+      {"in/CON.ZIP", "CON.ZIP"},   {"in/nul", "nul"},           {"in/AUX.ZIP", "AUX.ZIP"},
+      {"in/PRN", "PRN"},           {"in/LPT1.ZIP", "LPT1.ZIP"}, {"in/COM9.ARJ", "COM9.ARJ"},
+      {"in/lpt9.lzh", "lpt9.lzh"}, {"in/CLOCK$", "CLOCK$"},     {"NUL/A.ZIP", "NUL"},
+      {"in/CONS.ZIP", ""},         {"in/COM10.ZIP", ""},        {"in/COM0.ZIP", ""},
+      {"in/LPT.ZIP", ""},          {"in/NULL.ZIP", ""},         {"in/CLOCK.ZIP", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    plat.WriteFile(c.file, "PK");
+    const DroppedPath got = HostToDos(d, d + "/" + c.file);
+    EXPECT_EQ(c.device.empty(), got.ok) << got.why;
+    if (c.device.empty()) {
+      EXPECT_EQ(
+          "C:\\" + c.file.substr(0, c.file.find('/')) + "\\" + c.file.substr(c.file.find('/') + 1),
+          got.dos);
+    } else {
+      EXPECT_EQ("\"" + c.device + "\" names a DOS device, which DOS would open instead of the file",
+                got.why);
+    }
+  }
+}
+
+// The batch and the log are never written through a link: its target may
+// lie anywhere, outside drive C: too. Neither a link to a file nor a
+// dangling one is opened for writing, and the target stays as it was.
+TEST_F(DosDriveTest, WritingDoesNotFollowALink) {
+  test::TestPlatform outside;
+  outside.WriteFile("TARGET.TXT", "not yours");
+  std::filesystem::create_symlink(outside.Host("TARGET.TXT"), plat.Host("THEBATCH.BAT"));
+  std::filesystem::create_symlink(outside.Host("NEW.TXT"), plat.Host("VORLANX.LOG"));
+  for (const char* mode : {"w", "w+", "at"}) {
+    SCOPED_TRACE(mode);
+    EXPECT_FALSE(plat.Open("C:\\THEBATCH.BAT", mode));
+    EXPECT_FALSE(plat.Open("C:\\VORLANX.LOG", mode));
+  }
+  EXPECT_EQ("not yours", outside.ReadFile("TARGET.TXT"));
+  EXPECT_FALSE(std::filesystem::exists(outside.Host("NEW.TXT")));
+  EXPECT_TRUE(plat.IsSymbolicLink("C:\\THEBATCH.BAT"));
+  EXPECT_TRUE(plat.IsSymbolicLink("\\vorlanx.log"));  // dangling
+  EXPECT_FALSE(plat.IsSymbolicLink("C:\\NONE.TXT"));
+
+  // A file of the drive itself is written, created or appended to.
+  plat.WriteFile("OWN.TXT", "old");
+  auto own = plat.Open("C:\\OWN.TXT", "at");
+  ASSERT_TRUE(own);
+  EXPECT_TRUE(own->Write("+"));
+  own.reset();
+  auto made = plat.Open("C:\\NEW.TXT", "w+");
+  ASSERT_TRUE(made);
+  EXPECT_TRUE(made->Write("new"));
+  made.reset();
+  EXPECT_EQ("old+", plat.ReadFile("OWN.TXT"));
+  EXPECT_EQ("new", plat.ReadFile("NEW.TXT"));
+  EXPECT_FALSE(plat.IsSymbolicLink("C:\\OWN.TXT"));
+}
+
+// A work folder is made when it is missing and must then be a folder of
+// the drive that files can be made in; else the reason, for the user.
+TEST_F(DosDriveTest, MakeWorkFolder) {
+  test::TestPlatform outside;
+  plat.WriteFile("VORLANX/OLD.TXT", "kept");
+  plat.WriteFile("QUIBTMP", "a file");
+  std::filesystem::create_symlink(outside.FileSystem().DriveDir(), plat.Host("LINKED"));
+  std::filesystem::create_symlink(outside.Host("GONE"), plat.Host("DANGLING"));
+  struct Case {
+    const char* folder;
+    std::string why;  // the start of the reason; "" when it can be used
+  };
+  const Case cases[] = {
+      {"\\VORLANX", ""},         // there already
+      {"\\VORLANX\\ERROR", ""},  // made
+      {"\\vorlanx\\error", ""},  // the same, in other letters
+      {"\\QUIBTMP", "a file of that name is in the way"},
+      {"\\LINKED", "it is a symbolic link, not a folder"},
+      {"\\DANGLING", "it is a symbolic link, not a folder"},
+      {"\\NONE\\1", "it cannot be made ("},  // its parent is missing
+      {"D:\\VORLANX", "it is not on drive C:"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    const std::string why = plat.MakeWorkFolder(c.folder);
+    EXPECT_EQ(c.why, why.substr(0, c.why.size())) << why;
+    EXPECT_EQ(c.why.empty(), why.empty()) << why;
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(plat.Host("VORLANX/ERROR")));
+  EXPECT_EQ("kept", plat.ReadFile("VORLANX/OLD.TXT"));
+  EXPECT_EQ("a file", plat.ReadFile("QUIBTMP"));
+  EXPECT_TRUE(std::filesystem::is_empty(outside.FileSystem().DriveDir()));
+  EXPECT_FALSE(std::filesystem::exists(outside.Host("GONE")));
+  EXPECT_FALSE(std::filesystem::exists(plat.Host("NONE")));
+}
+
+TEST_F(DosDriveTest, MakeWorkFolderThatCannotBeWrittenTo) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root may write into any folder";
+  std::filesystem::create_directories(plat.Host("QUIBTMP"));
+  std::filesystem::permissions(plat.Host("QUIBTMP"), std::filesystem::perms::owner_read |
+                                                         std::filesystem::perms::owner_exec);
+  EXPECT_EQ("files cannot be made in it", plat.MakeWorkFolder("\\QUIBTMP"));
+  std::filesystem::permissions(plat.Host("QUIBTMP"), std::filesystem::perms::owner_all);
+}
+
+// RemoveFile takes a regular file only: not a folder, and not a link (nor
+// the file it points to).
+TEST_F(DosDriveTest, RemoveFileRemovesOnlyAFile) {
+  test::TestPlatform outside;
+  outside.WriteFile("TARGET.TXT", "not yours");
+  plat.WriteFile("VORLANX/NOCOMENT.TXT", "");
+  std::filesystem::create_directories(plat.Host("VORLANX/EMPTY"));
+  std::filesystem::create_symlink(outside.Host("TARGET.TXT"), plat.Host("VORLANX/LINK.TXT"));
+  EXPECT_TRUE(plat.RemoveFile("\\VORLANX\\NOCOMENT.TXT"));
+  EXPECT_FALSE(std::filesystem::exists(plat.Host("VORLANX/NOCOMENT.TXT")));
+  EXPECT_FALSE(plat.RemoveFile("\\VORLANX\\NOCOMENT.TXT"));  // gone already
+  EXPECT_FALSE(plat.RemoveFile("\\VORLANX\\EMPTY"));
+  EXPECT_TRUE(std::filesystem::is_directory(plat.Host("VORLANX/EMPTY")));
+  EXPECT_FALSE(plat.RemoveFile("\\VORLANX\\LINK.TXT"));
+  EXPECT_TRUE(std::filesystem::is_symlink(plat.Host("VORLANX/LINK.TXT")));
+  EXPECT_EQ("not yours", outside.ReadFile("TARGET.TXT"));
 }
 
 TEST(DosNameTest, Names) {

@@ -90,13 +90,14 @@ TEST(IdentifyTest, NameStageDecidesWithoutOpeningTheFile) {
       {"C:\\A.DWC", DWC},
       {"C:\\A.HYP", HYPER},
       {"C:\\A.LIM", LIMIT},
-      // Anywhere in the path, the directory included.
-      {"C:\\OLD.ARJ\\X.ZIP", ARJ},
-      // The earlier text wins: ".PAK" before ".ZOO", ".LZH" before ".ARC".
-      {"C:\\A.ZOO\\B.PAK", PAK},
-      {"C:\\A.ARC\\B.LZH", LHA},
+      // A name holding two texts (no DOS name, but the order still
+      // decides): ".PAK" before ".ZOO", ".LZH" before ".ARC".
+      {"C:\\A.ZOO.PAK", PAK},
+      {"C:\\A.ARC.LZH", LHA},
       // Longer extensions hold the text too.
       {"C:\\A.HYPER", HYPER},
+      // The file's own name counts, not a folder's (ARJ is tested first).
+      {"C:\\OLD.ARJ\\A.ZOO", ZOO},
   };
   for (const auto& [path, kind] : names) {
     SCOPED_TRACE(path);
@@ -151,7 +152,6 @@ TEST(IdentifyTest, HeaderStage) {
       {"HYPER before the .SDN test", "C:\\X.SDN", Padded("\x1AH"), HYPER, kNone},
       {"PAK: 1A in a .SDN file", "C:\\X.SDN", Padded("\x1A\x0B"), PAK, kNone},
       {"PAK: .SDN with a negative second byte", "C:\\X.SDN", Padded("\x1A\x9F"), PAK, kNone},
-      {"PAK: .SDN in a directory name", "C:\\OLD.SDN\\X", Padded("\x1A\x0B"), PAK, kNone},
       {"HAP: 3HF from byte 1, byte 0 not tested", "C:\\X.DAT", Padded("\x91\x33HF"), HAP, kNone},
       {"HYPER before HAP", "C:\\X.DAT", Padded("\x1A\x33HF"), HYPER, kNone},
       {"HYPER before the .SDN test and HAP", "C:\\X.SDN", Padded("\x1A\x33HF"), HYPER, kNone},
@@ -229,8 +229,26 @@ TEST(IdentifyTest, StubHeaderAndFirstBlock) {
       {"block window ends at file byte 99", "C:\\X.EXE", With(exe, 97, "JSX"), ARJ, kNone},
       {"file byte 100 is outside it", "C:\\X.EXE", With(exe, 98, "JSX"), NOT_AN_ARCHIVE, kNone},
       {"upper and lower case differ", "C:\\X.EXE", With(exe, 60, "rjsx"), NOT_AN_ARCHIVE, kNone},
-      {".COM anywhere reaches the stub tests", "C:\\TOOLS.COM\\A.DAT", With(exe, 60, "RJSX"), ARJ,
-       kNone},
+      {"a .COM reaches the stub tests too", "C:\\IN\\A.COM", With(exe, 60, "RJSX"), ARJ, kNone},
+  });
+}
+
+// --- Folder names ------------------------------------------------------------------
+
+// Every test of an extension text looks at the file's own name: a folder
+// named OLD.ARC, OLD.SDN, X.EXE or TOOLS.COM says nothing of the files in
+// it, which are identified by their content.
+TEST(IdentifyTest, FolderNamesSayNothing) {
+  constexpr Problem kNone = Problem::kNone;
+  const std::string rjsx = With(Spaces(120), 60, "RJSX");
+  RunCases({
+      {"a ZIP archive in OLD.ARC", "C:\\OLD.ARC\\DEMO.ZIP", test::Zip2(), PKZIP2, kNone},
+      {"'/' separates too", "C:/OLD.ARC/DEMO.ZIP", test::Zip2(), PKZIP2, kNone},
+      {"text in OLD.ARJ", "C:\\OLD.ARJ\\X.DAT", Padded("plain text"), NOT_AN_ARCHIVE, kNone},
+      {"no .SDN test for a folder", "C:\\OLD.SDN\\X", Padded("\x1A\x0B"), NOT_AN_ARCHIVE, kNone},
+      {"no stub tests under X.EXE", "C:\\X.EXE\\A.DAT", rjsx, NOT_AN_ARCHIVE, kNone},
+      {"no stub tests under TOOLS.COM", "C:\\TOOLS.COM\\A.DAT", rjsx, NOT_AN_ARCHIVE, kNone},
+      {"the file's own .EXE still counts", "C:\\X.EXE\\A.EXE", rjsx, ARJ, kNone},
   });
 }
 

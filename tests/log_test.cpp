@@ -3,12 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "tests/support/batch_compare.h"
 #include "tests/support/test_platform.h"
 
 namespace vorlanx {
 namespace {
 
+namespace fs = std::filesystem;
 using test::Message;
 using test::SameBytes;
 
@@ -55,6 +59,43 @@ TEST_F(LogTest, UnopenableLogLosesTheLineSilently) {
   WriteLogBanner(run);
   WriteLogLine(run, "Uncompressing C:\\X");
   EXPECT_TRUE(plat.messages.empty());
+}
+
+// A link as the log could point anywhere, outside drive C: too: one
+// message, and neither the banner nor a line reaches its target, be it a
+// file or nothing yet.
+TEST_F(LogTest, SymbolicLinkAsTheLogIsNeverWrittenThrough) {
+  const std::string outside = test::MakeTemporaryDirectory("vorlanx-outside");
+  struct Case {
+    const char* what;
+    bool target_exists;
+  };
+  for (const Case c : {Case{"to a file", true}, Case{"dangling", false}}) {
+    SCOPED_TRACE(c.what);
+    plat.messages.clear();
+    const std::string target = outside + "/TARGET.TXT";
+    fs::remove(target);
+    if (c.target_exists) std::ofstream(target) << "not the log";
+    fs::remove(plat.Host("VORLANX.LOG"));
+    fs::create_symlink(target, plat.Host("VORLANX.LOG"));
+
+    WriteLogBanner(run);
+    WriteLogLine(run, "Uncompressing C:\\X");
+
+    EXPECT_EQ((std::vector<Message>{
+                  {"Error",
+                   "The log file C:\\VORLANX.LOG is a symbolic link: Vorlanx writes its log only "
+                   "as a file of drive C: itself, so no log is written",
+                   Severity::kError},
+              }),
+              plat.messages);
+    EXPECT_EQ(c.target_exists, fs::exists(target));
+    if (c.target_exists) {
+      EXPECT_EQ("not the log", plat.ReadFile("VORLANX.LOG"));
+    }
+    EXPECT_TRUE(fs::is_symlink(plat.Host("VORLANX.LOG")));
+  }
+  fs::remove_all(outside);
 }
 
 // A fatal message shows the same text twice, "Aborting Vorlanx" first;

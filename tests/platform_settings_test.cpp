@@ -56,6 +56,30 @@ TEST_F(PlatformSettingsTest, ReadsEveryKeyWithComments) {
   EXPECT_TRUE(got.problems.empty());
 }
 
+// The DOS path is read once, one way, for DOSBox and the preflight alike:
+// blanks around its entries go (DOS would take a blank after a ';' as part
+// of the directory's name) and so do empty entries. A blank in front of a
+// ';' starts a comment, as everywhere in the file.
+TEST_F(PlatformSettingsTest, DosPathIsNormalized) {
+  struct Case {
+    const char* value;
+    const char* dos_path;
+  };
+  const Case cases[] = {
+      {"C:\\TBAV;  C:\\ARC ;", "C:\\TBAV;C:\\ARC"},
+      {"C:\\TBAV;\tC:\\ARC", "C:\\TBAV;C:\\ARC"},
+      {"C:\\ARC;;;C:\\TBAV;;", "C:\\ARC;C:\\TBAV"},
+      {"C:\\ARC;", "C:\\ARC"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    const PlatformSettingsLoad got =
+        LoadPlatformSettings(Ini(std::string("[dos]\npath = ") + c.value + "\n"), "/w");
+    EXPECT_EQ(c.dos_path, got.values.dos_path);
+    EXPECT_TRUE(got.problems.empty());
+  }
+}
+
 // Each bad value is named with its line, and its default stays in force.
 TEST_F(PlatformSettingsTest, BadValuesAreNamedAndDefaulted) {
   const PlatformSettingsLoad got = LoadPlatformSettings(Ini("[drives]\n"

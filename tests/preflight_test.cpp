@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <map>
 #include <set>
 
 #include "platform/text.h"
@@ -13,11 +15,27 @@
 namespace vorlanx {
 namespace {
 
-// `exists` over a fixed set of DOS paths, matched ignoring case as DOS does.
-DosFileExists FilesAt(const std::set<std::string>& files) {
-  std::set<std::string> upper;
-  for (const std::string& f : files) upper.insert(UpperCase(f));
-  return [upper](const std::string& dos) { return upper.count(UpperCase(dos)) > 0; };
+// A probe over a fixed set of DOS paths, matched ignoring case as DOS
+// does; the files in `unrunnable` are there but DOS cannot run them, for
+// the reason given.
+DosFileProbe FilesAt(const std::set<std::string>& files,
+                     const std::map<std::string, std::string>& unrunnable = {}) {
+  std::map<std::string, std::string> upper;
+  for (const std::string& f : files) upper[UpperCase(f)] = "";
+  for (const auto& [f, why] : unrunnable) upper[UpperCase(f)] = why;
+  return [upper](const std::string& dos) {
+    const auto found = upper.find(UpperCase(dos));
+    return found == upper.end() ? DosFile{false, {}} : DosFile{true, found->second};
+  };
+}
+
+// The missing programs as "NAME" or, for one that is there but cannot run,
+// "NAME: why".
+std::vector<std::string> Described(const std::vector<MissingProgram>& missing) {
+  std::vector<std::string> out;
+  for (const MissingProgram& m : missing)
+    out.push_back(m.why.empty() ? m.name : m.name + ": " + m.why);
+  return out;
 }
 
 TEST(NamedProgramTest, FirstWordOfEveryKindOfLine) {
@@ -39,6 +57,14 @@ TEST(NamedProgramTest, FirstWordOfEveryKindOfLine) {
       {"@PKZIP -z C:\\IN\\DEMO < C:\\COMMENT  ", "PKZIP"},
       {"@ARJ.EXE c C:\\IN\\DEMO -zNUL", "ARJ.EXE"},
       {"MD \\QUIBTMP\\1", ""},
+      // ... and with the full paths the programs were found at.
+      {"C:\\ARC\\PKUNZIP.EXE -d -o C:\\IN\\DEMO.ZIP  ", "C:\\ARC\\PKUNZIP.EXE"},
+      {"@IF ERRORLEVEL == 1 Y:\\MOVE.COM C:\\IN\\DEMO.ZIP \\VORLANX\\ERROR", "Y:\\MOVE.COM"},
+      {"@Y:\\MOVE.COM C:\\IN\\DEMO.ZIP \\VORLANX\\1", "Y:\\MOVE.COM"},
+      {"@IF EXIST \\VORLANX\\NOCOMENT.TXT C:\\ARC\\PKZIP.EXE -z C:\\IN\\DEMO < "
+       "\\VORLANX\\NOCOMENT.TXT",
+       "C:\\ARC\\PKZIP.EXE"},
+      {"@IF EXIST C:\\COMMENT C:\\ARC\\ARJ.EXE c C:\\IN\\DEMO -zC:\\COMMENT", "C:\\ARC\\ARJ.EXE"},
       {"@IF NOT EXIST C:\\IN\\DEMO.ZIP GOTO V1", ""},
       {"@MOVE C:\\IN\\DEMO.ZIP \\VORLANX\\1", "MOVE"},
       {"@IF EXIST \\VORLANX\\1\\DEMO.ZIP DEL \\VORLANX\\1\\DEMO.ZIP", ""},
@@ -78,7 +104,7 @@ TEST(NamedProgramTest, FirstWordOfEveryKindOfLine) {
 }
 
 TEST(FindProgramTest, LooksUpLikeDos) {
-  const DosFileExists exists = FilesAt({
+  const DosFileProbe probe = FilesAt({
       "Y:\\MOVE.COM",
       "C:\\ARC\\PKUNZIP.EXE",
       "C:\\ARC2\\PKUNZIP.EXE",
@@ -110,7 +136,35 @@ TEST(FindProgramTest, LooksUpLikeDos) {
       {"D:\\ARC\\UC.EXE", ""},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(FindProgram(c.program, path, work, exists), c.found) << c.program;
+    const FoundProgram found = FindProgram(c.program, path, work, probe);
+    EXPECT_EQ(found.path, c.found) << c.program;
+    EXPECT_EQ(found.unrunnable, "") << c.program;
+  }
+}
+
+// DOS runs the first file it finds for a name, whether it can run or not:
+// a broken one is not passed over for a good one further on, and it comes
+// back with its reason.
+TEST(FindProgramTest, TheFirstFileFoundCountsEvenWhenItCannotRun) {
+  const DosFileProbe probe =
+      FilesAt({"C:\\ARC2\\PKUNZIP.EXE", "C:\\ARC\\UC.EXE"},
+              {{"C:\\ARC\\PKUNZIP.EXE", "empty"}, {"C:\\ARC\\UC.COM", "big"}});
+  const std::string path = RunPath("C:\\ARC;C:\\ARC2");
+  const DosLocation root{'C', {}};
+  struct Case {
+    const char* program;
+    const char* path;
+    const char* unrunnable;
+  };
+  const Case cases[] = {
+      {"PKUNZIP.EXE", "C:\\ARC\\PKUNZIP.EXE", "empty"},
+      {"UC", "C:\\ARC\\UC.COM", "big"},  // .COM before .EXE in the same directory
+      {"C:\\ARC2\\PKUNZIP.EXE", "C:\\ARC2\\PKUNZIP.EXE", ""},
+  };
+  for (const Case& c : cases) {
+    const FoundProgram found = FindProgram(c.program, path, root, probe);
+    EXPECT_EQ(found.path, c.path) << c.program;
+    EXPECT_EQ(found.unrunnable, c.unrunnable) << c.program;
   }
 }
 
@@ -121,28 +175,103 @@ TEST(MissingProgramsTest, NamesEachMissingProgramOnceInOrder) {
       "MD \\VORLANX\\VIRUS",
       "MD \\QUIBTMP",
       "CD \\QUIBTMP",
-      "PKUNZIP.EXE -d -o C:\\IN\\DEMO  ",
+      "PKUNZIP.EXE -d -o C:\\IN\\DEMO.ZIP  ",
       "@IF ERRORLEVEL == 1 MOVE C:\\IN\\DEMO.ZIP \\VORLANX\\ERROR",
       "C:\\TBAV\\TBSCAN.EXE  ad ",
       "@IF ERRORLEVEL == 4 MOVE C:\\IN\\DEMO.ZIP \\VORLANX\\VIRUS",
       "@DEL C:\\IN\\DEMO.ZIP  ",
       "ARJ.EXE m -a+ -r+ -y+ -jm C:\\IN\\DEMO *.*",
       "@IF ERRORLEVEL == 1 MOVE C:\\IN\\DEMO.ZIP \\VORLANX\\ERROR",
-      "@arj.exe c C:\\IN\\DEMO -zNUL",
+      "@IF EXIST C:\\COMMENT arj.exe c C:\\IN\\DEMO -zC:\\COMMENT",
       "..\\ARC\\LHA.EXE x",  // relative to \QUIBTMP, where the CD line went
-      "PKUNZIP.EXE -d -o C:\\IN\\OTHER  ",
+      "PKUNZIP.EXE -d -o C:\\IN\\OTHER.ZIP  ",
   });
   const std::string path = RunPath("C:\\ARC");
-  EXPECT_EQ(MissingPrograms(batch, path,
-                            FilesAt({"Y:\\MOVE.COM", "C:\\ARC\\PKUNZIP.EXE", "C:\\ARC\\ARJ.EXE",
-                                     "C:\\TBAV\\TBSCAN.EXE", "C:\\ARC\\LHA.EXE"})),
-            std::vector<std::string>{});
   EXPECT_EQ(
-      MissingPrograms(batch, path, FilesAt({"C:\\ARC\\PKUNZIP.EXE"})),
+      Described(MissingPrograms(batch, path,
+                                FilesAt({"Y:\\MOVE.COM", "C:\\ARC\\PKUNZIP.EXE", "C:\\ARC\\ARJ.EXE",
+                                         "C:\\TBAV\\TBSCAN.EXE", "C:\\ARC\\LHA.EXE"}))),
+      std::vector<std::string>{});
+  EXPECT_EQ(
+      Described(MissingPrograms(batch, path, FilesAt({"C:\\ARC\\PKUNZIP.EXE"}))),
       (std::vector<std::string>{"MOVE", "C:\\TBAV\\TBSCAN.EXE", "ARJ.EXE", "..\\ARC\\LHA.EXE"}));
   // The header alone names nothing.
-  EXPECT_EQ(MissingPrograms(test::DosLines(test::BatchHeaderLines()), path, FilesAt({})),
+  EXPECT_EQ(Described(MissingPrograms(test::DosLines(test::BatchHeaderLines()), path, FilesAt({}))),
             std::vector<std::string>{});
+}
+
+// A program that is there but cannot run counts as missing, with its
+// reason, once however often it is named; the others are still found.
+TEST(MissingProgramsTest, AProgramThatCannotRunIsMissingWithItsReason) {
+  const std::string batch = test::DosLines({
+      "CD \\QUIBTMP",
+      "C:\\ARC\\PKUNZIP.EXE -d -o C:\\IN\\DEMO.ZIP  ",
+      "@IF ERRORLEVEL == 1 Y:\\MOVE.COM C:\\IN\\DEMO.ZIP \\VORLANX\\ERROR",
+      "C:\\ARC\\ARJ.EXE m -a+ -r+ -y+ -jm C:\\IN\\DEMO *.*",
+      "c:\\arc\\pkunzip.exe -d -o C:\\IN\\OTHER.ZIP  ",
+      "LHA.EXE x",
+  });
+  const DosFileProbe probe =
+      FilesAt({"Y:\\MOVE.COM", "C:\\ARC\\ARJ.EXE"}, {{"C:\\ARC\\PKUNZIP.EXE", "no MZ"}});
+  EXPECT_EQ(Described(MissingPrograms(batch, RunPath("C:\\ARC"), probe)),
+            (std::vector<std::string>{"C:\\ARC\\PKUNZIP.EXE: no MZ", "LHA.EXE"}));
+}
+
+// DOS loads a .COM whole into one 64 KB segment behind its 256-byte
+// prefix, and an .EXE by its MZ (or ZM) header; a .BAT is read by the
+// interpreter, whatever its size.
+TEST(WhyNotRunnableTest, SizeOfACommandFileHeaderOfAnExecutable) {
+  const std::string com_why =
+      " is no program DOS can run (a .COM file must hold 1 to 65,280 bytes)";
+  const std::string exe_why = " is no program DOS can run (an .EXE file must begin with MZ)";
+  struct Case {
+    const char* name;
+    std::uint64_t size;
+    std::string head;
+    std::string why;  // "" when DOS can run it
+  };
+  const Case cases[] = {
+      {"C:\\ARC\\X.COM", 0, "", com_why},
+      {"C:\\ARC\\X.COM", 1, "\xC3", ""},
+      {"C:\\ARC\\X.COM", 65280, "\xB8\x07", ""},
+      {"C:\\ARC\\X.COM", 65281, "\xB8\x07", com_why},
+      {"Y:\\move.com", 0, "", com_why},  // the extension in any case
+      {"C:\\ARC\\X.EXE", 4096, "MZ", ""},
+      {"C:\\ARC\\X.EXE", 4096, "ZM", ""},
+      {"C:\\ARC\\X.EXE", 5, "\xB8\x07", exe_why},  // no header
+      {"C:\\ARC\\X.EXE", 9, "PK", exe_why},
+      {"C:\\ARC\\X.EXE", 4096, "mz", exe_why},
+      {"C:\\ARC\\X.EXE", 1, "M", exe_why},
+      {"C:\\ARC\\x.exe", 0, "", exe_why},
+      {"C:\\ARC\\X.BAT", 0, "", ""},
+      {"C:\\ARC\\X.BAT", 1ULL << 32, "@E", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " of " + std::to_string(c.size) + " bytes");
+    EXPECT_EQ(WhyNotRunnable(c.name, c.size, c.head), c.why.empty() ? "" : c.name + c.why);
+  }
+}
+
+// DOS reads every character between two ';' as part of the directory: a
+// blank after one would make the preflight and DOSBox look in different
+// places.
+TEST(NormalizedDosPathTest, BlanksAroundEntriesAndEmptyEntriesGo) {
+  struct Case {
+    const char* path;
+    const char* normalized;
+  };
+  const Case cases[] = {
+      {"C:\\ARC;C:\\TBAV", "C:\\ARC;C:\\TBAV"},
+      {"C:\\TBAV;  C:\\ARC ;", "C:\\TBAV;C:\\ARC"},
+      {"\tC:\\TBAV\t;\tC:\\ARC", "C:\\TBAV;C:\\ARC"},
+      {";;C:\\ARC;;;C:\\TBAV;", "C:\\ARC;C:\\TBAV"},
+      {"  ;  ; ", ""},
+      {"", ""},
+      {"C:\\", "C:\\"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(NormalizedDosPath(c.path), c.normalized) << '"' << c.path << '"';
+  }
 }
 
 }  // namespace

@@ -27,18 +27,52 @@ RunnerSettings SettingsFor(const test::TestPlatform& c, const test::TestPlatform
   return s;
 }
 
-TEST(HostFileExistsTest, MapsBothDrivesIgnoringCase) {
+// Both drives, names ignoring case, regular files only; a file that is
+// there comes with why DOS cannot run it, read from its size and its first
+// two bytes.
+TEST(HostFileProbeTest, MapsBothDrivesAndSaysWhatCannotRun) {
   test::TestPlatform c, tools;
-  c.WriteFile("arc/Pkunzip.exe", "");
-  c.WriteFile("tbav/sub/x.exe", "");
-  tools.WriteFile("MOVE.COM", "");
-  const DosFileExists exists = HostFileExists(SettingsFor(c, tools));
-  EXPECT_TRUE(exists("C:\\ARC\\PKUNZIP.EXE"));
-  EXPECT_TRUE(exists("c:\\Arc\\pkunzip.EXE"));
-  EXPECT_TRUE(exists("Y:\\move.com"));
-  EXPECT_FALSE(exists("C:\\MOVE.COM"));
-  EXPECT_FALSE(exists("C:\\TBAV\\SUB"));  // a directory is no program
-  EXPECT_FALSE(exists("D:\\ARC\\PKUNZIP.EXE"));
+  c.WriteFile("arc/Pkunzip.exe", "MZ\x90");
+  c.WriteFile("tbav/sub/x.exe", "MZ");
+  c.WriteFile("arc/EMPTY.COM", "");
+  c.WriteFile("arc/BIG.COM", std::string(65281, '\x90'));
+  c.WriteFile("arc/FULL.COM", std::string(65280, '\x90'));
+  c.WriteFile("arc/TEXT.EXE", "text, no program");
+  c.WriteFile("arc/M.EXE", "M");
+  c.WriteFile("arc/EMPTY.BAT", "");
+  tools.WriteFile("MOVE.COM", "\xC3");
+  const DosFileProbe probe =
+      HostFileProbe(c.FileSystem().DriveDir(), tools.FileSystem().DriveDir());
+  struct Case {
+    const char* dos;
+    bool exists;
+    const char* why;  // part of the reason; "" when it can run
+  };
+  const Case cases[] = {
+      {"C:\\ARC\\PKUNZIP.EXE", true, ""},
+      {"c:\\Arc\\pkunzip.EXE", true, ""},
+      {"Y:\\move.com", true, ""},
+      {"C:\\ARC\\FULL.COM", true, ""},
+      {"C:\\ARC\\EMPTY.BAT", true, ""},
+      {"C:\\ARC\\EMPTY.COM", true, "must hold 1 to 65,280 bytes"},
+      {"C:\\ARC\\BIG.COM", true, "must hold 1 to 65,280 bytes"},
+      {"C:\\ARC\\TEXT.EXE", true, "must begin with MZ"},
+      {"C:\\ARC\\M.EXE", true, "must begin with MZ"},
+      {"C:\\MOVE.COM", false, ""},
+      {"C:\\TBAV\\SUB", false, ""},  // a directory is no program
+      {"D:\\ARC\\PKUNZIP.EXE", false, ""},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.dos);
+    const DosFile file = probe(k.dos);
+    EXPECT_EQ(file.exists, k.exists);
+    if (*k.why) {
+      EXPECT_NE(file.unrunnable.find(k.why), std::string::npos) << file.unrunnable;
+      EXPECT_EQ(file.unrunnable.find(k.dos), 0U) << file.unrunnable;  // named as asked for
+    } else {
+      EXPECT_EQ(file.unrunnable, "");
+    }
+  }
 }
 
 // vorlanx-drop and the tests sit in the build directory, next to dos/.
@@ -138,9 +172,16 @@ TEST(StartDosboxTest, HandsTheLockToDosboxAndRunsTheBatch) {
   EXPECT_EQ(c.ReadFile("OUT.TXT"), "A\r\nC\r\nE\r\n") << c.ReadFile("dosbox.log");
 }
 
+// The names of the programs the preflight refused.
+std::vector<std::string> Names(const std::vector<MissingProgram>& missing) {
+  std::vector<std::string> names;
+  for (const MissingProgram& m : missing) names.push_back(m.name);
+  return names;
+}
+
 TEST(StartDosboxTest, StartsNothingWhenSomethingIsMissing) {
   test::TestPlatform c, tools;
-  c.WriteFile("ARC/PKUNZIP.EXE", ExitProgram(0));
+  c.WriteFile("ARC/PKUNZIP.EXE", "MZ");
   c.WriteFile("THEBATCH.BAT",
               test::DosLines({"MD \\QUIBTMP", "PKUNZIP.EXE -d -o C:\\IN\\DEMO  ",
                               "@IF ERRORLEVEL == 1 MOVE C:\\IN\\DEMO.ZIP \\VORLANX\\ERROR",
@@ -156,7 +197,7 @@ TEST(StartDosboxTest, StartsNothingWhenSomethingIsMissing) {
   s.program = "/bin/true";
   DosboxStart r = StartDosbox(s, -1);
   EXPECT_EQ(r.pid, -1);
-  EXPECT_EQ(r.missing, (std::vector<std::string>{"MOVE", "ARJ.EXE"}));
+  EXPECT_EQ(Names(r.missing), (std::vector<std::string>{"MOVE", "ARJ.EXE"}));
   EXPECT_NE(r.error.find("MOVE, ARJ.EXE"), std::string::npos) << r.error;
 
   // No DOSBox: say so, and how to get one.
@@ -169,11 +210,49 @@ TEST(StartDosboxTest, StartsNothingWhenSomethingIsMissing) {
   }
   // A program the system cannot execute is reported from the child.
   tools.WriteFile("MOVE.COM", ExitProgram(0));
-  c.WriteFile("ARC/ARJ.EXE", ExitProgram(0));
+  c.WriteFile("ARC/ARJ.EXE", "MZ");
   s.program = bad_format;
   r = StartDosbox(s, -1);
   EXPECT_EQ(r.pid, -1);
   EXPECT_NE(r.error.find("cannot be started"), std::string::npos) << r.error;
+}
+
+// A program that is there but cannot run stops the start as a missing one
+// does, and the error says why, after the programs that are not found at
+// all; DOS would run the broken file and the delete line after it would
+// destroy an archive that nothing extracted.
+TEST(StartDosboxTest, SaysWhyAProgramCannotRun) {
+  test::TestPlatform c, tools;
+  c.WriteFile("ARC/PKUNZIP.EXE", "PK\x03\x04 an archive, no program");
+  c.WriteFile("ARC/ARJ.EXE", "MZ");
+  tools.WriteFile("MOVE.COM", "");
+  RunnerSettings s = SettingsFor(c, tools);
+  s.dos_path = "C:\\ARC";
+  s.program = "/bin/true";
+  const std::string not_found =
+      " DOS cannot find LHA.EXE on its path or where the batch names it (the DOS path is "
+      "C:\\ARC; set it in platform.ini, [dos] path =).";
+  const std::string no_exe =
+      " C:\\ARC\\PKUNZIP.EXE is no program DOS can run (an .EXE file must begin with MZ).";
+  const std::string no_com =
+      " Y:\\MOVE.COM is no program DOS can run (a .COM file must hold 1 to 65,280 bytes).";
+  struct Case {
+    std::vector<std::string> lines;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{"CD \\QUIBTMP", "PKUNZIP.EXE -d -o C:\\IN\\DEMO.ZIP  ", "ARJ.EXE m C:\\IN\\DEMO *.*"},
+       "The batch was not started:" + no_exe},
+      {{"CD \\QUIBTMP", "C:\\ARC\\PKUNZIP.EXE -d -o C:\\IN\\DEMO.ZIP  ",
+        "@IF ERRORLEVEL == 1 Y:\\MOVE.COM C:\\IN\\DEMO.ZIP \\VORLANX\\ERROR", "LHA.EXE x"},
+       "The batch was not started:" + not_found + no_exe + no_com},
+  };
+  for (const Case& k : cases) {
+    c.WriteFile("THEBATCH.BAT", test::DosLines(k.lines));
+    const DosboxStart r = StartDosbox(s, -1);
+    EXPECT_EQ(r.pid, -1);
+    EXPECT_EQ(r.error, k.error);
+  }
 }
 
 }  // namespace

@@ -106,7 +106,8 @@ TEST_F(StartupTest, WithoutAFileTheDefaultsAreUsed) {
   EXPECT_NE(std::string::npos, plat.ReadFile("VORLANX.LOG").find(" VORLANX "));
 }
 
-// Empty work directories go; one note warns of archives moved aside.
+// Empty work directories go, and with them the empty file the batch
+// stripped comments with; one note warns of archives moved aside.
 TEST_F(StartupTest, EndRemovesEmptyDirectoriesAndWarnsOnce) {
   const Message warning{"There are errors",
                         "Check your log file or look in the\nNewly created VORLANX\\ERROR and/or "
@@ -130,7 +131,9 @@ TEST_F(StartupTest, EndRemovesEmptyDirectoriesAndWarnsOnce) {
       fs::create_directories(plat.Host(dir));
     }
     for (const std::string& f : c.files) plat.WriteFile(f, "x");
+    plat.WriteFile("VORLANX/NOCOMENT.TXT", "");
     EndRun(run);
+    EXPECT_FALSE(fs::exists(plat.Host("VORLANX/NOCOMENT.TXT")));
     EXPECT_FALSE(fs::exists(plat.Host("QUIBTMP")));
     EXPECT_EQ(c.files.empty(), !fs::exists(plat.Host("VORLANX")));
     EXPECT_EQ(c.warned ? std::vector<Message>{warning} : std::vector<Message>{}, plat.messages);
