@@ -300,7 +300,12 @@ void ConvertFile(Run& run) {
     WriteBatchText(run, BatchCommand(run, "@MOVE") + " " + original + " " + folders.holding);
   }
   WriteRepacking(run, {held, folders.label});
-  if (s.delete_originals) WriteBatchText(run, "@IF EXIST " + held + " DEL " + held);
+  // The original goes only once its new archive is there: a packer that
+  // exits with 0 and makes nothing leaves it held, not lost.
+  if (s.delete_originals) {
+    WriteBatchText(run,
+                   "@IF EXIST " + BatchPath(made.back()) + " IF EXIST " + held + " DEL " + held);
+  }
   WriteBatchText(run, ":" + folders.label);
   WriteBatchText(run, "CD \\QUIBTMP");
   WriteBatchText(run, "RD " + folders.extraction);

@@ -58,6 +58,7 @@ bool InWorkFolder(const std::string& dos_path) {
 
 std::vector<std::string> HeldOriginals(Platform& platform) {
   std::vector<std::string> held;
+  if (platform.IsSymbolicLink(kHoldingRoot)) return held;  // refused as a work folder
   for (const std::string& folder : ArchiveFoldersUnder(platform, kHoldingRoot)) {
     for (const DirEntry& e : platform.ListDirectory(folder)) {
       held.push_back("C:" + folder + "\\" + e.name);
@@ -79,17 +80,26 @@ std::string HeldOriginalsNote(const std::vector<std::string>& held) {
 }
 
 void RemoveExtractionFolders(Platform& platform) {
+  // A work folder that is a link leads out of drive C:: nothing under it
+  // is removed (the drop then refuses the link).
+  if (platform.IsSymbolicLink(kExtractionRoot)) return;
   for (const std::string& folder : ArchiveFoldersUnder(platform, kExtractionRoot)) {
     platform.RemoveTree(folder);
   }
 }
 
 void RemoveEmptyWorkDirectories(Platform& platform) {
-  platform.RemoveFile(kEmptyCommentFile);
-  for (const std::string& folder : ArchiveFoldersUnder(platform, kHoldingRoot)) {
-    platform.RemoveDir(folder);
+  const bool holding_linked = platform.IsSymbolicLink(kHoldingRoot);
+  if (!holding_linked) {
+    platform.RemoveFile(kEmptyCommentFile);
+    for (const std::string& folder : ArchiveFoldersUnder(platform, kHoldingRoot)) {
+      platform.RemoveDir(folder);
+    }
   }
-  for (const char* dir : kWorkDirectories) platform.RemoveDir(dir);
+  for (const char* dir : kWorkDirectories) {
+    const bool inside_link = holding_linked && std::string(dir).rfind(kHoldingRoot, 0) == 0;
+    if (!inside_link && !platform.IsSymbolicLink(dir)) platform.RemoveDir(dir);
+  }
 }
 
 }  // namespace vorlanx

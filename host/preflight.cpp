@@ -184,12 +184,14 @@ std::string WhyNotRunnable(const std::string& name, std::uint64_t size, const st
   const std::size_t dot = name.rfind('.');
   const std::string ext = dot == std::string::npos ? std::string() : UpperCase(name.substr(dot));
   // A .COM is loaded whole into one 64 KB segment after its 256-byte
-  // prefix; an empty one sets no exit code at all.
+  // prefix; an empty one sets no exit code at all. One that begins with
+  // MZ is loaded as an .EXE, whatever its size.
   constexpr std::uint64_t kLargestCom = 65280;
-  if (ext == ".COM" && (size == 0 || size > kLargestCom)) {
+  const bool exe_header = head == "MZ" || head == "ZM";
+  if (ext == ".COM" && !exe_header && (size == 0 || size > kLargestCom)) {
     return name + " is no program DOS can run (a .COM file must hold 1 to 65,280 bytes)";
   }
-  if (ext == ".EXE" && head != "MZ" && head != "ZM") {
+  if (ext == ".EXE" && !exe_header) {
     return name + " is no program DOS can run (an .EXE file must begin with MZ)";
   }
   return {};

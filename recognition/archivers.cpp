@@ -134,6 +134,15 @@ constexpr bool OrderOf(const ArchiveKind (&order)[N], bool (*has)(const Archiver
 }
 static_assert(OrderOf(kNameTestOrder, [](const Archiver& a) { return a.extension != nullptr; }),
               "the name stage's order lists exactly the kinds with a name test");
+// A kind the batch can make names the file it makes: the batch deletes an
+// original only once that file is there.
+constexpr bool EveryCreationNamesItsFile() {
+  for (const Archiver& a : kArchivers) {
+    if (a.creation[0].program != nullptr && a.makes[0] == nullptr) return false;
+  }
+  return true;
+}
+static_assert(EveryCreationNamesItsFile(), "every kind the batch makes has its extension");
 static_assert(OrderOf(kConversionOrder, [](const Archiver& a) { return a.listed; }),
               "the conversion order lists exactly the kinds a CONVERT line can name");
 

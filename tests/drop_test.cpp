@@ -43,7 +43,8 @@ struct Programs {
 };
 
 // The lines of archive n of a batch converted to ARJ, without scanner, the
-// original held aside while the new archive is made: `extraction` is the
+// original held aside while the new archive is made and deleted once the
+// new archive is there: `extraction` is the
 // program part of its kind's extraction line, `comments` the comment lines
 // after the creation; the paths are as they stand in the batch.
 std::vector<std::string> ToArj(unsigned n, const std::string& extraction,
@@ -66,7 +67,7 @@ std::vector<std::string> ToArj(unsigned n, const std::string& extraction,
   };
   lines = Concat(lines, comments);
   return Concat(lines, {
-                           "@IF EXIST " + held + " DEL " + held,
+                           "@IF EXIST " + dos_base + ".ARJ IF EXIST " + held + " DEL " + held,
                            ":V" + k,
                            "CD \\QUIBTMP",
                            "RD \\QUIBTMP\\" + k,
@@ -172,7 +173,7 @@ TEST_F(DropTest, ExampleDropToArjWithComments) {
           "@IF NOT EXIST \\VORLANX\\1\\DEMO.ZIP GOTO V1",
           "@IF EXIST \\VORLANX\\NOCOMENT.TXT ARJ.EXE c C:\\IN\\DEMO -z\\VORLANX\\NOCOMENT.TXT",
           "@IF EXIST C:\\COMMENT ARJ.EXE c C:\\IN\\DEMO -zC:\\COMMENT",
-          "@IF EXIST \\VORLANX\\1\\DEMO.ZIP DEL \\VORLANX\\1\\DEMO.ZIP",
+          "@IF EXIST C:\\IN\\DEMO.ARJ IF EXIST \\VORLANX\\1\\DEMO.ZIP DEL \\VORLANX\\1\\DEMO.ZIP",
           ":V1",
           "CD \\QUIBTMP",
           "RD \\QUIBTMP\\1",
@@ -204,27 +205,27 @@ TEST_F(DropTest, ExampleDropWithScannerNamesEveryProgramByItsPath) {
   run.settings.scanner_program = "TBSCAN.EXE ";
   run.settings.scanner_switches = " ad";
   EXPECT_TRUE(Drop({"C:\\IN\\DEMO.ZIP"}).written);
-  EXPECT_TRUE(
-      SameBytes(BatchOf({
-                    "MD \\QUIBTMP\\1",
-                    "CD \\QUIBTMP\\1",
-                    "C:\\ARC\\PKUNZIP.EXE -d -o C:\\IN\\DEMO.ZIP  ",
-                    "@IF ERRORLEVEL == 1 Y:\\MOVE.COM C:\\IN\\DEMO.ZIP \\VORLANX\\ERROR",
-                    "C:\\ARC\\TBSCAN.EXE   ad  ",
-                    "@IF ERRORLEVEL == 4 Y:\\MOVE.COM C:\\IN\\DEMO.ZIP \\VORLANX\\VIRUS",
-                    "@IF NOT EXIST C:\\IN\\DEMO.ZIP GOTO V1",
-                    "MD \\VORLANX\\1",
-                    "@Y:\\MOVE.COM C:\\IN\\DEMO.ZIP \\VORLANX\\1",
-                    "C:\\ARC\\ARJ.EXE m -a+ -r+ -y+ -jm C:\\IN\\DEMO *.*",
-                    "@IF ERRORLEVEL == 1 Y:\\MOVE.COM \\VORLANX\\1\\DEMO.ZIP \\VORLANX\\ERROR",
-                    "@IF NOT EXIST \\VORLANX\\1\\DEMO.ZIP GOTO V1",
-                    "@IF EXIST \\VORLANX\\1\\DEMO.ZIP DEL \\VORLANX\\1\\DEMO.ZIP",
-                    ":V1",
-                    "CD \\QUIBTMP",
-                    "RD \\QUIBTMP\\1",
-                    "RD \\VORLANX\\1",
-                }),
-                Batch()));
+  EXPECT_TRUE(SameBytes(
+      BatchOf({
+          "MD \\QUIBTMP\\1",
+          "CD \\QUIBTMP\\1",
+          "C:\\ARC\\PKUNZIP.EXE -d -o C:\\IN\\DEMO.ZIP  ",
+          "@IF ERRORLEVEL == 1 Y:\\MOVE.COM C:\\IN\\DEMO.ZIP \\VORLANX\\ERROR",
+          "C:\\ARC\\TBSCAN.EXE   ad  ",
+          "@IF ERRORLEVEL == 4 Y:\\MOVE.COM C:\\IN\\DEMO.ZIP \\VORLANX\\VIRUS",
+          "@IF NOT EXIST C:\\IN\\DEMO.ZIP GOTO V1",
+          "MD \\VORLANX\\1",
+          "@Y:\\MOVE.COM C:\\IN\\DEMO.ZIP \\VORLANX\\1",
+          "C:\\ARC\\ARJ.EXE m -a+ -r+ -y+ -jm C:\\IN\\DEMO *.*",
+          "@IF ERRORLEVEL == 1 Y:\\MOVE.COM \\VORLANX\\1\\DEMO.ZIP \\VORLANX\\ERROR",
+          "@IF NOT EXIST \\VORLANX\\1\\DEMO.ZIP GOTO V1",
+          "@IF EXIST C:\\IN\\DEMO.ARJ IF EXIST \\VORLANX\\1\\DEMO.ZIP DEL \\VORLANX\\1\\DEMO.ZIP",
+          ":V1",
+          "CD \\QUIBTMP",
+          "RD \\QUIBTMP\\1",
+          "RD \\VORLANX\\1",
+      }),
+      Batch()));
   EXPECT_TRUE(plat.messages.empty());
 }
 
@@ -793,7 +794,7 @@ TEST_F(DropTest, WorkFoldersInTheWay) {
 // drop's tidy-up remove what lies there: the numbered folders of \QUIBTMP
 // with their files, the empty comment file of \VORLANX. Disabled: the
 // drop tidies the work folders before it checks them for links.
-TEST_F(DropTest, DISABLED_LinkedWorkFoldersKeepWhatTheyPointTo) {
+TEST_F(DropTest, LinkedWorkFoldersKeepWhatTheyPointTo) {
   HostFolder extractions;
   HostFolder holdings;
   fs::create_directories(extractions.path + "/1");
