@@ -360,18 +360,43 @@ class EndToEndTest : public ::testing::Test {
 TEST_F(EndToEndTest, WhereTheDroppedArchiveEndsUp) {
   struct Case {
     const char* what;
-    int unzip, scan, arj;  // exit codes of PKUNZIP, TBSCAN and ARJ
-    bool packed;           // whether ARJ ran
-    std::string stem;      // drops C:\IN\<stem>.ZIP
-    std::string lands;     // where it is afterwards; "" when deleted
-    Tree before;           // further files on the drive, kept as they are
+    int unzip, scan, arj;        // exit codes of PKUNZIP, TBSCAN and ARJ
+    bool packed;                 // whether ARJ ran
+    std::string stem;            // drops C:\IN\<stem>.ZIP
+    std::string lands;           // where it is afterwards; "" when deleted
+    Tree before;                 // further files on the drive, kept as they are
+    bool makes = true;           // whether ARJ makes the new archive (also when it fails)
+    const char* note = nullptr;  // what the end of the run says; nullptr: nothing
   };
+  const char* const kErrors = "There are errors: Check your log file";
+  const char* const kHeld = "Archives held aside: ";
   const Case cases[] = {
-      {"extraction fails", 1, 0, 0, false, "DEMO", "VORLANX/ERROR/DEMO.ZIP", {}},
+      {"extraction fails", 1, 0, 0, false, "DEMO", "VORLANX/ERROR/DEMO.ZIP", {}, true, kErrors},
       {"every step succeeds", 0, 0, 0, true, "DEMO", "", {}},
-      {"the scanner reports a find", 0, 4, 0, false, "DEMO", "VORLANX/VIRUS/DEMO.ZIP", {}},
+      {"the scanner reports a find",
+       0,
+       4,
+       0,
+       false,
+       "DEMO",
+       "VORLANX/VIRUS/DEMO.ZIP",
+       {},
+       true,
+       kErrors},
       {"TBSCAN's exit code 1 is no find", 0, 1, 0, true, "DEMO", "", {}},
-      {"creation fails", 0, 0, 1, true, "DEMO", "VORLANX/ERROR/DEMO.ZIP", {}},
+      {"creation fails", 0, 0, 1, true, "DEMO", "VORLANX/ERROR/DEMO.ZIP", {}, true, kErrors},
+      // A packer that says it succeeded but made nothing: the original is
+      // kept, held aside and named, not deleted.
+      {"creation claims success and makes nothing",
+       0,
+       0,
+       0,
+       true,
+       "DEMO",
+       "VORLANX/1/DEMO.ZIP",
+       {},
+       false,
+       kHeld},
       {"an earlier failure's archive of the same name",
        1,
        0,
@@ -379,9 +404,29 @@ TEST_F(EndToEndTest, WhereTheDroppedArchiveEndsUp) {
        false,
        "DEMO",
        "VORLANX/ERROR/DEMO~1.ZIP",
-       {{"VORLANX/ERROR/DEMO.ZIP", "earlier"}}},
-      {"a '%' in the name, extraction fails", 1, 0, 0, false, "100%", "VORLANX/ERROR/100%.ZIP", {}},
-      {"a '%' in the name, creation fails", 0, 0, 1, true, "100%", "VORLANX/ERROR/100%.ZIP", {}},
+       {{"VORLANX/ERROR/DEMO.ZIP", "earlier"}},
+       true,
+       kErrors},
+      {"a '%' in the name, extraction fails",
+       1,
+       0,
+       0,
+       false,
+       "100%",
+       "VORLANX/ERROR/100%.ZIP",
+       {},
+       true,
+       kErrors},
+      {"a '%' in the name, creation fails",
+       0,
+       0,
+       1,
+       true,
+       "100%",
+       "VORLANX/ERROR/100%.ZIP",
+       {},
+       true,
+       kErrors},
       {"a '%' in the name, every step succeeds", 0, 0, 0, true, "100%", "", {}},
   };
   for (const Case& c : cases) {
@@ -389,7 +434,10 @@ TEST_F(EndToEndTest, WhereTheDroppedArchiveEndsUp) {
     DosDrive drive(dosbox_, nasm_, timeout_);
     ASSERT_TRUE(drive.Fake("PKUNZIP", c.unzip));
     ASSERT_TRUE(drive.Fake("TBSCAN", c.scan));
-    ASSERT_TRUE(drive.Fake("ARJ", c.arj));
+    // The sixth word of ARJ's tail is C:\IN\<stem>: the new archive.
+    std::vector<std::string> packer;
+    if (c.makes) packer = {"MAKE=6", "MAKEEXT='.ARJ'"};
+    ASSERT_TRUE(drive.Fake("ARJ", c.arj, 0, packer));
     const std::string dropped = "IN/" + c.stem + ".ZIP";
     drive.Write(dropped, kZip);
     for (const auto& [path, bytes] : c.before) drive.Write(path, bytes);
@@ -399,14 +447,17 @@ TEST_F(EndToEndTest, WhereTheDroppedArchiveEndsUp) {
     EXPECT_EQ(0, r.status) << r.err;
     Tree after = c.before;
     if (!c.lands.empty()) after[c.lands] = kZip;
+    if (c.packed && c.makes) {
+      after["IN/" + c.stem + ".ARJ"] = "ARJ m -a+ -r+ -y+ -jm C:\\IN\\" + c.stem + " *.*\r\n";
+    }
     after["IN/"] = "";
     EXPECT_EQ(drive.Files(), WithDirectories(after));
     std::vector<std::string> ran = CommandsFor(c.stem);
     if (!c.packed) ran.pop_back();
     EXPECT_EQ(drive.Ran(), ran);
-    EXPECT_EQ(!c.lands.empty(),
-              r.err.find("There are errors: Check your log file") != std::string::npos)
-        << r.err;
+    for (const char* note : {kErrors, kHeld}) {
+      EXPECT_EQ(c.note == note, r.err.find(note) != std::string::npos) << note << ": " << r.err;
+    }
   }
 }
 
@@ -639,7 +690,7 @@ TEST_F(EndToEndTest, SecondDropWhileABatchRunsIsRefused) {
   DosDrive drive(dosbox_, nasm_, timeout_);
   ASSERT_TRUE(drive.Fake("PKUNZIP", 0, kSlowTicks));
   ASSERT_TRUE(drive.Fake("TBSCAN", 0));
-  ASSERT_TRUE(drive.Fake("ARJ", 0));
+  ASSERT_TRUE(drive.Fake("ARJ", 0, 0, {"MAKE=6", "MAKEEXT='.ARJ'"}));
   drive.Write("IN/DEMO.ZIP", kZip);
   drive.Write("IN/OTHER.ZIP", kZip);
   const BatchEndWait first_batch_end{drive.Host("THEBATCH.BAT")};
@@ -669,6 +720,7 @@ TEST_F(EndToEndTest, SecondDropWhileABatchRunsIsRefused) {
   ASSERT_TRUE(WaitFor([&] { return !Locked(drive.Host("THEBATCH.BAT")); },
                       seconds(kDosboxLimitSeconds + 10)));
   EXPECT_EQ(drive.Files(), (Tree{{"IN/", ""},
+                                 {"IN/DEMO.ARJ", "ARJ m -a+ -r+ -y+ -jm C:\\IN\\DEMO *.*\r\n"},
                                  {"IN/OTHER.ZIP", kZip},
                                  {"QUIBTMP/", ""},
                                  {"VORLANX/", ""},
