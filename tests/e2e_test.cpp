@@ -417,7 +417,7 @@ TEST_F(EndToEndTest, WhereTheDroppedArchiveEndsUp) {
        {},
        true,
        kErrors},
-      {"a '%' in the name, creation fails",
+      {"a '%' in the name, creation fails and makes nothing",
        0,
        0,
        1,
@@ -425,7 +425,7 @@ TEST_F(EndToEndTest, WhereTheDroppedArchiveEndsUp) {
        "100%",
        "VORLANX/ERROR/100%.ZIP",
        {},
-       true,
+       false,
        kErrors},
       {"a '%' in the name, every step succeeds", 0, 0, 0, true, "100%", "", {}},
   };
@@ -459,6 +459,40 @@ TEST_F(EndToEndTest, WhereTheDroppedArchiveEndsUp) {
       EXPECT_EQ(c.note == note, r.err.find(note) != std::string::npos) << note << ": " << r.err;
     }
   }
+}
+
+// The packer takes the extracted files, exits with 0 and makes no archive:
+// the original, now its only copy, is not deleted but held in \VORLANX\1
+// byte for byte. The end of the run names it, and the next drop is refused
+// and names it, running nothing and leaving both archives as they are.
+TEST_F(EndToEndTest, PackerThatMakesNothingLeavesTheOriginalHeld) {
+  DosDrive drive(dosbox_, nasm_, timeout_);
+  ASSERT_TRUE(drive.Fake("PKUNZIP", 0, 0, {"EXTRACT=1"}));
+  ASSERT_TRUE(drive.Fake("TBSCAN", 0));
+  ASSERT_TRUE(drive.Fake("ARJ", 0, 0, {"PACK=1"}));
+  drive.Write("IN/DEMO.ZIP", kZip);
+  drive.Write("IN/OTHER.ZIP", kZip);
+  const std::string held = "C:\\VORLANX\\1\\DEMO.ZIP";
+  const Tree kept = WithDirectories({{"IN/OTHER.ZIP", kZip}, {"VORLANX/1/DEMO.ZIP", kZip}});
+
+  const ProgramResult r = drive.Drop({"--wait", "IN/DEMO.ZIP"});
+
+  EXPECT_EQ(0, r.status) << r.err;
+  EXPECT_EQ(drive.Ran(), CommandsFor("DEMO"));
+  EXPECT_EQ(drive.Seen(), (std::vector<std::string>{"PACK ARJ m -a+ -r+ -y+ -jm C:\\IN\\DEMO *.*",
+                                                    "SEEN A.TXT", "SEEN B.TXT"}));
+  EXPECT_EQ(drive.Files(), kept);
+  const std::size_t note = r.err.find("Archives held aside: ");
+  ASSERT_NE(std::string::npos, note) << r.err;
+  EXPECT_NE(std::string::npos, r.err.find(held, note)) << r.err;
+
+  const ProgramResult refused = drive.Drop({"--wait", "IN/OTHER.ZIP"});
+
+  EXPECT_EQ(1, refused.status) << refused.err;
+  EXPECT_NE(std::string::npos, refused.err.find("the only copy of its original: " + held))
+      << refused.err;
+  EXPECT_EQ(drive.Ran(), CommandsFor("DEMO"));
+  EXPECT_EQ(drive.Files(), kept);
 }
 
 // --- Fakes that really extract and pack ---------------------------------------
