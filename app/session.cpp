@@ -25,10 +25,15 @@ void ReadStartupConfiguration(Run& run) {
     UseDefaults(run.platform, run.settings);
     return;
   }
-  // The caption names the file before it is read.
+  // The caption names the file before it is read. A file that cannot be
+  // read changes no setting, and is reported.
   run.platform.SetCaption("Vorlanx Using File: " + found);
+  if (!ReadConfiguration(run.platform, run.settings, found)) {
+    ReportError(run.platform, "The configuration file " + found +
+                                  " cannot be read: none of its settings is in force");
+    return;
+  }
   run.settings.config_file = found;
-  ReadConfiguration(run.platform, run.settings, found);
 }
 
 void StartRun(Run& run) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/text.h"
 
@@ -192,6 +193,30 @@ std::string ValueOf(const std::string& line, char separator) {
   return value;
 }
 
+// The position of `word` in `line` as a whole word (delimited by anything
+// but a letter or digit), or npos.
+std::size_t WholeWordAt(const std::string& line, std::string_view word) {
+  const auto is_alnum = [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+  };
+  for (std::size_t at = line.find(word); at != std::string::npos; at = line.find(word, at + 1)) {
+    const bool starts = at == 0 || !is_alnum(line[at - 1]);
+    const std::size_t end = at + word.size();
+    const bool ends = end == line.size() || !is_alnum(line[end]);
+    if (starts && ends) return at;
+  }
+  return std::string::npos;
+}
+
+// "YES" or "NO", whichever comes first, when the line holds both as whole
+// words; nullptr otherwise.
+const char* FirstAnswerWord(const std::string& line) {
+  const std::size_t yes = WholeWordAt(line, "YES");
+  const std::size_t no = WholeWordAt(line, "NO");
+  if (yes == std::string::npos || no == std::string::npos) return nullptr;
+  return yes < no ? "YES" : "NO";
+}
+
 // Cuts a text to what a field of `size` bytes (terminator included) holds.
 std::string FitField(const std::string& value, std::size_t size) {
   return value.size() < size ? value : value.substr(0, size - 1);
@@ -221,9 +246,15 @@ void Examine(const std::string& line, Settings& settings, std::size_t& fill) {
   // Comments.
   if (Has(line, kComment)) return;
 
-  // Switches.
+  // Switches. A line that holds both YES and NO as words ("NO BREAK AV
+  // (YES/NO)") means the one that comes first; a line with only one of
+  // them is read as ever, "NO" inside NOT or NONE included.
+  const char* answer = FirstAnswerWord(line);
   for (const SwitchRow& row : kSwitchRows) {
-    if (Has(line, row.key) && Has(line, row.word)) settings.*row.field = row.value;
+    if (!Has(line, row.key)) continue;
+    const bool said =
+        answer != nullptr ? std::string_view(answer) == row.word : Has(line, row.word);
+    if (said) settings.*row.field = row.value;
   }
 
   // The target.
@@ -250,15 +281,16 @@ constexpr char kNoConfigNote[] =
 
 }  // namespace
 
-void ReadConfiguration(Platform& platform, Settings& settings, const std::string& path) {
-  // The conversion list starts empty at every read, also one that fails.
+bool ReadConfiguration(Platform& platform, Settings& settings, const std::string& path) {
+  // A file that cannot be opened changes nothing.
+  std::unique_ptr<File> file = platform.Open(path, "rt");
+  if (!file) return false;
+
+  // The conversion list starts empty at every read.
   for (std::size_t i = 0; i < kConversionListUsed; ++i) {
     settings.conversion_list[i] = NOT_AN_ARCHIVE;
   }
   std::size_t fill = 0;
-
-  std::unique_ptr<File> file = platform.Open(path, "rt");
-  if (!file) return;
 
   DosTextReader reader(*file);
   std::string piece;
@@ -268,6 +300,7 @@ void ReadConfiguration(Platform& platform, Settings& settings, const std::string
     // The line is examined as C text: a NUL byte ends it.
     Examine(UpperCase(piece.substr(0, piece.find('\0'))), settings, fill);
   }
+  return true;
 }
 
 void UseDefaults(Platform& platform, Settings& settings) {

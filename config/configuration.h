@@ -2,8 +2,7 @@
 //
 // VORLANX.CFG is plain text read line by line. Each line is upper-cased and
 // searched for fixed key texts anywhere in it; a value stands at the start of
-// its line, in front of its key text. Lines that match nothing are ignored,
-// and nothing is ever reported to the user.
+// its line, in front of its key text. Lines that match nothing are ignored.
 #pragma once
 
 #include <string>
@@ -14,10 +13,11 @@
 namespace vorlanx {
 
 // Applies the configuration file at `path` (a DOS path, or the host path
-// that the start-up search found) to `settings`. The conversion list is
-// emptied first, also when the file cannot be opened; every other setting
-// changes only where a line names it.
-void ReadConfiguration(Platform& platform, Settings& settings, const std::string& path);
+// that the start-up search found) to `settings`: the conversion list is
+// emptied first, and every other setting changes only where a line names
+// it. False, with nothing changed, when the file cannot be opened; the
+// caller tells the user.
+bool ReadConfiguration(Platform& platform, Settings& settings, const std::string& path);
 
 // Tells the user that no configuration file was found and installs the
 // built-in configuration.

@@ -1,6 +1,10 @@
 #include "core/log.h"
 
+#include <algorithm>
 #include <cstdio>
+
+#include "core/work_folders.h"
+#include "platform/text.h"
 
 namespace vorlanx {
 
@@ -8,6 +12,55 @@ namespace {
 
 // The horizontal line of code page 437's box-drawing characters.
 constexpr char kLine = '\xC4';
+
+// The banner up to its date: how every log this program wrote begins.
+std::string BannerStart() {
+  return std::string(kCrLf) + kCrLf + " " + std::string(3, kLine) + " VORLANX " +
+         std::string(5, kLine) + " Archive " + kLine + "Converter " + kLine + " begun " + kLine;
+}
+
+// A path as the file system takes it from the root of drive C:, for
+// comparing names: upper case, without the drive, '\' between parts.
+std::string RootPath(Platform& platform, const std::string& path) {
+  std::string dos = path;
+  if (!dos.empty() && dos[0] == '/') {
+    const DroppedPath on_drive = platform.DosPathOf(dos);
+    if (!on_drive.ok) return {};
+    dos = on_drive.dos;
+  }
+  dos = UpperCase(dos);
+  if (dos.size() >= 2 && dos[1] == ':') dos.erase(0, 2);
+  std::replace(dos.begin(), dos.end(), '/', '\\');
+  if (dos.empty() || dos[0] != '\\') dos.insert(dos.begin(), '\\');
+  return dos;
+}
+
+// Why the log path must not be emptied for a log, "" when it may: it is
+// missing, empty or an earlier log; not the batch, the configuration or
+// the comment file, nor in a work folder.
+std::string WhyNotALog(Run& run) {
+  Platform& platform = run.platform;
+  const Settings& s = run.settings;
+  const std::string log = RootPath(platform, s.log_file);
+  if (log == RootPath(platform, kBatchFile)) return "it is the batch file";
+  if (!s.config_file.empty() && log == RootPath(platform, s.config_file)) {
+    return "it is the configuration file";
+  }
+  if (!s.comment_file.empty() && log == RootPath(platform, s.comment_file)) {
+    return "it is the comment file";
+  }
+  if (InWorkFolder(log)) return "it lies in a work folder of Vorlanx";
+  auto existing = platform.Open(s.log_file, "rb");
+  if (existing) {
+    const std::string start = BannerStart();
+    std::string head(start.size(), '\0');
+    head.resize(existing->Read(head.data(), head.size()));
+    if (start.compare(0, head.size(), head) != 0) {
+      return "it holds something else than a log of Vorlanx";
+    }
+  }
+  return {};
+}
 
 }  // namespace
 
@@ -19,6 +72,17 @@ void WriteLogBanner(Run& run) {
     ReportError(run.platform, "The log file " + run.settings.log_file +
                                   " is a symbolic link: Vorlanx writes its log only as a file of "
                                   "drive C: itself, so no log is written");
+    run.settings.write_log = false;
+    return;
+  }
+  // The banner empties the file: only one that is no other file of the run
+  // and holds nothing but an earlier log. Otherwise the run writes no log,
+  // not a line of it either.
+  const std::string why = WhyNotALog(run);
+  if (!why.empty()) {
+    ReportError(run.platform, "The log file " + run.settings.log_file + " is not written: " + why +
+                                  ". Choose another LOG FILE LOCATION in VORLANX.CFG.");
+    run.settings.write_log = false;
     return;
   }
   auto log = run.platform.Open(run.settings.log_file, "w+");

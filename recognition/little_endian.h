@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace vorlanx {
 
@@ -35,6 +36,17 @@ constexpr std::int16_t LeInt16(const std::array<std::uint8_t, N>& b) {
 template <std::size_t At, std::size_t N>
 constexpr std::int32_t LeInt32(const std::array<std::uint8_t, N>& b) {
   return static_cast<std::int32_t>(LeUint32<At>(b));
+}
+
+// The same at an offset known only while the code runs, for records found
+// by a search; the caller has checked that the field lies inside `b`.
+inline std::uint16_t LeUint16At(std::span<const std::uint8_t> b, std::size_t at) {
+  return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
+}
+
+inline std::uint32_t LeUint32At(std::span<const std::uint8_t> b, std::size_t at) {
+  return static_cast<std::uint32_t>(b[at]) | static_cast<std::uint32_t>(b[at + 1]) << 8 |
+         static_cast<std::uint32_t>(b[at + 2]) << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
 }
 
 }  // namespace vorlanx

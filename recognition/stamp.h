@@ -15,18 +15,24 @@
 
 namespace vorlanx {
 
-// The start of an ARJ archive's main header.
+// An ARJ header: the header id 60 EA, the basic header's size, the basic
+// header, and its CRC-32. The start of the main header's basic header:
 //
 //   offset  size  field
 //        0     2  header id 60 EA
-//        2     2  basic header size
+//        2     2  basic header size (1 to 2600)
 //        4     1  first header size ... (archiver version, flags, dates)
 //       20     4  archive size
-//       24     2  low 16 bits of the security envelope's position
-inline constexpr std::size_t kArjHeaderSize = 26;
+//       24     4  position of the security envelope; 0: none
+//  4 + size    4  CRC-32 of the basic header's bytes
+inline constexpr std::size_t kArjHeaderSize = 28;
+inline constexpr std::size_t kArjBasicSizeAt = 2;
+inline constexpr std::size_t kArjBasicAt = 4;
 inline constexpr std::size_t kArjEnvelopeAt = 24;
+inline constexpr std::uint16_t kArjLargestBasic = 2600;
 struct ArjMainHeader {
-  std::int16_t envelope_low;  // low word of the security envelope's position; 0: none
+  std::uint16_t basic_size;         // bytes of the basic header
+  std::uint32_t envelope_position;  // where the security envelope is; 0: none
 };
 
 // A ZIP local file header; the name, the extra field and the compressed
@@ -63,20 +69,44 @@ struct ZipLocalHeader {
 //       38     4  external file attributes
 //       42     4  offset of the local header
 inline constexpr std::size_t kZipCentralSize = 46;
+inline constexpr std::size_t kZipCentralSignatureAt = 0;
 inline constexpr std::size_t kZipCentralInternalAt = 36;
 inline constexpr std::size_t kZipCentralExternalAt = 38;
 struct ZipCentralHeader {
+  std::uint32_t signature;           // 50 4B 01 02 when it is one
   std::int16_t internal_attributes;  // internal file attributes
   std::int32_t external_attributes;  // external file attributes
+};
+
+// The end of central directory record, the last record of a ZIP archive
+// (a comment of up to 65,535 bytes may follow it).
+//
+//   offset  size  field
+//        0     4  signature 50 4B 05 06
+//        4    12  disk numbers, entry counts, central directory size
+//       16     4  offset of the central directory from the archive's start
+//       20     2  comment length
+inline constexpr std::size_t kZipEndSize = 22;
+inline constexpr std::size_t kZipEndCentralAt = 16;
+inline constexpr std::size_t kZipLargestComment = 65535;
+struct ZipEndRecord {
+  std::uint32_t central_offset;  // where the first central directory header is
 };
 
 // The records from their bytes.
 ArjMainHeader DecodeArjMainHeader(const std::array<std::uint8_t, kArjHeaderSize>& b);
 ZipLocalHeader DecodeZipLocalHeader(const std::array<std::uint8_t, kZipLocalSize>& b);
 ZipCentralHeader DecodeZipCentralHeader(const std::array<std::uint8_t, kZipCentralSize>& b);
+ZipEndRecord DecodeZipEndRecord(const std::array<std::uint8_t, kZipEndSize>& b);
+
+// The CRC-32 of `n` bytes, as ARJ (and ZIP) compute it.
+std::uint32_t Crc32(const std::uint8_t* bytes, std::size_t n);
 
 // True when `archive`, read from its start, carries a stamp: a security
-// envelope when `kind` is ARJ, else an -AV stamp of a ZIP archive.
+// envelope when `kind` is ARJ, else an -AV stamp of a ZIP archive. Only a
+// real ARJ main header (at the start, or after a self-extractor's stub)
+// and a real central directory header are judged; a file without one is
+// not stamped.
 bool HasAuthenticityStamp(File& archive, ArchiveKind kind);
 
 }  // namespace vorlanx
