@@ -65,6 +65,7 @@ std::string WhyNotALog(Run& run) {
 }  // namespace
 
 void WriteLogBanner(Run& run) {
+  run.log_refused = false;
   if (!run.settings.write_log) return;
   // A link could point anywhere, outside drive C: too: it is never written
   // through.
@@ -72,7 +73,7 @@ void WriteLogBanner(Run& run) {
     ReportError(run.platform, "The log file " + run.settings.log_file +
                                   " is a symbolic link: Vorlanx writes its log only as a file of "
                                   "drive C: itself, so no log is written");
-    run.settings.write_log = false;
+    run.log_refused = true;
     return;
   }
   // The banner empties the file: only one that is no other file of the run
@@ -82,7 +83,7 @@ void WriteLogBanner(Run& run) {
   if (!why.empty()) {
     ReportError(run.platform, "The log file " + run.settings.log_file + " is not written: " + why +
                                   ". Choose another LOG FILE LOCATION in VORLANX.CFG.");
-    run.settings.write_log = false;
+    run.log_refused = true;
     return;
   }
   auto log = run.platform.Open(run.settings.log_file, "w+");
@@ -100,7 +101,7 @@ void WriteLogBanner(Run& run) {
 }
 
 void WriteLogLine(Run& run, const std::string& message) {
-  if (!run.settings.write_log) return;
+  if (!run.settings.write_log || run.log_refused) return;
   auto log = run.platform.Open(run.settings.log_file, "at");
   if (!log) return;
 

@@ -8,7 +8,8 @@ Run::Run(Platform& on)
       file{NOT_AN_ARCHIVE, {}, {}},
       batch{0, true, {}, {}, false, false},
       told_of_held(false),
-      log_date{0, 0, 0} {}
+      log_date{0, 0, 0},
+      log_refused(false) {}
 
 void TakeFile(FileInHand& file, const std::string& dos_path) {
   file.path = dos_path;

@@ -48,6 +48,7 @@ struct Run {
   BatchInProgress batch;  // the batch being written
   bool told_of_held;      // a drop was refused for held originals: the end need not repeat it
   LogDate log_date;       // set by the log banner
+  bool log_refused;       // the log path was refused at the banner: no line is written
 };
 
 // Takes `dos_path`, as dropped, as the file in hand: the path itself, and
