@@ -83,7 +83,8 @@ std::string Json(const std::string& s) {
 void ShowSettings(const Settings& s) {
   std::string list;
   for (std::size_t i = 0; i < kConversionListUsed; ++i) {
-    list += (i ? "," : "") + std::to_string(s.conversion_list[i]);
+    if (i > 0) list += ',';
+    list += std::to_string(s.conversion_list[i]);
   }
   std::printf(
       "{\"Check4Virus\":%d,\"VirusProgram\":%d,\"DeleteFiles\":%d,\"UseLog\":%d,"

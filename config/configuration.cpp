@@ -316,7 +316,7 @@ void UseDefaults(Platform& platform, Settings& settings) {
   settings.comment_file = "C:\\COMMENT";
   settings.log_file = "C:\\VORLANX.LOG";
   settings.scanner_program = "C:\\TBAV\\TBSCAN.EXE";
-  settings.scanner_switches = " ";
+  settings.scanner_switches.assign(1, ' ');  // one blank
 }
 
 }  // namespace vorlanx

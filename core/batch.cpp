@@ -17,23 +17,29 @@ static const char* const kInternalCommands[] = {"CD", "DEL", "GOTO", "IF", "MD",
 
 // Appends `text` to the batch; false when not all of it was written.
 bool Append(Run& run, const std::string& text) {
-  auto bat = run.platform.Open(kBatchFile, "at");
-  const bool written = bat && bat->Write(text);
+  bool written = false;
+  if (run.batch.file) {
+    written = run.batch.file->Write(text);
+  } else {
+    auto bat = run.platform.Open(kBatchFile, "at");
+    written = bat && bat->Write(text) && bat->Flush();
+  }
   if (!written) run.batch.whole = false;
   return written;
 }
 
 }  // namespace
 
-bool WriteBatchHeader(Platform& platform) {
+std::unique_ptr<File> CreateBatch(Platform& platform) {
   auto bat = platform.Open(kBatchFile, "w+");
-  if (!bat) return false;
+  if (!bat) return nullptr;
   std::string header;
   for (const char* line : kBatchHeader) {
     if (!header.empty()) header += kCrLf;
     header += line;
   }
-  return bat->Write(header);
+  if (!bat->Write(header) || !bat->Flush()) return nullptr;
+  return bat;
 }
 
 std::string BatchCommand(Run& run, const std::string& command) {

@@ -16,9 +16,9 @@ enum class FollowUp {
   kVirus,  // move it into \VORLANX\VIRUS when the scanner reports a find
 };
 
-// Creates the batch file anew with its header; false when it cannot be
-// created or written.
-bool WriteBatchHeader(Platform& platform);
+// Creates the batch file anew and writes its header; the open file, or
+// none when it cannot be created or written.
+std::unique_ptr<File> CreateBatch(Platform& platform);
 
 // `command` (a program with its switches, "@" in front or not) as the batch
 // is to name it: the program, unless it is one of the interpreter's own
@@ -28,6 +28,9 @@ bool WriteBatchHeader(Platform& platform);
 // of the result is doubled.
 std::string BatchCommand(Run& run, const std::string& command);
 
+// The lines below go to the batch file the drop holds open (or, without
+// one, to the file opened for each line).
+//
 // Appends a line break, `first` (as BatchCommand gives it), a blank,
 // `second`, a blank, `third`, and the follow-up line, which moves `moved`
 // (as it stands in the batch), by default the file in hand. A line that

@@ -41,8 +41,21 @@ bool Contains(const std::string& s, const char* part) {
   return s.find(part) != std::string::npos;
 }
 
+// The file in hand, open and at its start: the one the identification
+// opened, or opened now; nullptr when it cannot be opened. Each step that
+// reads the file takes it from here, so that a drop of thousands of files
+// opens each only once.
+File* OpenedFile(Run& run) {
+  if (!run.file.opened) {
+    run.file.opened = run.platform.Open(run.file.path, "rb");
+  } else {
+    run.file.opened->Seek(0, Whence::Set);
+  }
+  return run.file.opened.get();
+}
+
 bool CanOpen(Run& run) {
-  return run.platform.Open(run.file.path, "r") != nullptr;
+  return OpenedFile(run) != nullptr;
 }
 
 // True when the file in hand is a PKZIP2 archive already made with maximum
@@ -51,8 +64,8 @@ bool CanOpen(Run& run) {
 bool AtMaximumCompression(Run& run, bool& cannot_open) {
   // The bytes are read as they are: a text-mode read could shift them.
   unsigned char head[kShortcutRead] = {};
-  auto zip = run.platform.Open(run.file.path, "r");
-  if (!zip) {
+  File* zip = OpenedFile(run);
+  if (zip == nullptr) {
     cannot_open = true;
     return false;
   }
@@ -63,8 +76,8 @@ bool AtMaximumCompression(Run& run, bool& cannot_open) {
 // True when the file in hand carries an authenticity stamp. A stamped ZIP
 // archive is noted in the log.
 bool Stamped(Run& run) {
-  auto archive = run.platform.Open(run.file.path, "rb");
-  if (!archive) {
+  File* archive = OpenedFile(run);
+  if (archive == nullptr) {
     ReportError(run.platform, "Problems opening file to check -AV stamp");
     return false;
   }
@@ -75,7 +88,7 @@ bool Stamped(Run& run) {
 
 // The file's own name: the path's last component.
 std::string FileName(const std::string& path) {
-  const std::size_t sep = path.find_last_of("\\:");
+  const std::size_t sep = path.find_last_of("\\/:");
   return sep == std::string::npos ? path : path.substr(sep + 1);
 }
 
@@ -86,6 +99,31 @@ bool WorkFolderUsable(Platform& platform, const std::string& folder) {
   ReportError(platform, "The work folder C:" + folder + " cannot be used: " + why +
                             ". Remove or rename what is in the way, then drop the files again.");
   return false;
+}
+
+// An archive's folder: its name must be free in the work folder (leftover
+// folders of a stopped batch were removed at the drop's start, what is left
+// there was noted then), so that the batch's MD makes it.
+bool FolderNameFree(Run& run, const std::string& folder) {
+  if (run.batch.in_the_way.count(folder) == 0) return true;
+  ReportError(run.platform, "The work folder C:" + folder +
+                                " cannot be used: a file of that name is in the way. Remove or "
+                                "rename what is in the way, then drop the files again.");
+  return false;
+}
+
+// Notes the names of archive folders that something left in the work
+// folders stands in the way of (all that is left once the drop has tidied
+// them: a file of such a name, a folder it could not remove).
+void NoteWhatIsInTheWay(Run& run) {
+  for (const char* root : {"\\QUIBTMP", "\\VORLANX"}) {
+    for (const DirEntry& e : run.platform.ListDirectory(root)) {
+      const bool number = !e.name.empty() && std::all_of(e.name.begin(), e.name.end(), [](char c) {
+        return c >= '0' && c <= '9';
+      });
+      if (number) run.batch.in_the_way.insert(std::string(root) + "\\" + e.name);
+    }
+  }
 }
 
 // The batch file must be the only file of its name in the root, whatever
@@ -188,9 +226,8 @@ std::vector<std::string> NewArchiveFiles(const Run& run) {
 bool NewArchiveIsFree(Run& run, const std::vector<std::string>& made) {
   for (const std::string& file : made) {
     const std::string upper = UpperCase(file);
-    const auto& earlier = run.batch.new_archives;
     std::string why;
-    if (std::find(earlier.begin(), earlier.end(), upper) != earlier.end()) {
+    if (run.batch.new_archives.count(upper) > 0) {
       why = " is also made for another file of this drop";
     } else if (run.platform.Exists(file) &&
                !(run.settings.delete_originals && upper == run.file.path)) {
@@ -210,7 +247,7 @@ bool NewArchiveIsFree(Run& run, const std::vector<std::string>& made) {
 ArchiveKind IdentifyFileInHand(Run& run) {
   // Names and signatures are compared in upper case.
   run.file.path = UpperCase(run.file.path);
-  const Identification found = IdentifyArchive(run.platform, run.file.path);
+  const Identification found = IdentifyArchive(run.platform, run.file.path, &run.file.opened);
   switch (found.problem) {
     case Identification::Problem::kCannotOpen:
       ReportError(run.platform, FillIn("Could not open %s", {run.file.base}));
@@ -272,14 +309,15 @@ void ConvertFile(Run& run) {
   const std::vector<std::string> made = NewArchiveFiles(run);
   if (!NewArchiveIsFree(run, made)) return;
 
-  // Its own folders, made and checked before any of its lines is written.
+  // Its own folders: the batch makes them in the work folders made and
+  // checked above; nothing may stand in their way.
   const ArchiveFolders folders = FoldersOfArchive(run.batch.archives + 1);
-  if (!WorkFolderUsable(run.platform, folders.extraction) ||
-      (s.delete_originals && !WorkFolderUsable(run.platform, folders.holding))) {
+  if (!FolderNameFree(run, folders.extraction) ||
+      (s.delete_originals && !FolderNameFree(run, folders.holding))) {
     return;
   }
   ++run.batch.archives;
-  for (const std::string& file : made) run.batch.new_archives.push_back(UpperCase(file));
+  for (const std::string& file : made) run.batch.new_archives.insert(UpperCase(file));
 
   // The archive's lines: extract it into a folder of its own, scan what
   // came out, hold the original aside, pack the new archive, and delete the
@@ -364,14 +402,21 @@ DropResult HandleDrop(Run& run, const std::vector<std::string>& paths) {
       return refused;
     }
   }
-  run.batch = {0, true, {}, {}, CommentFileUsable(run), MakeEmptyCommentFile(run)};
+  run.batch = BatchInProgress{};
+  NoteWhatIsInTheWay(run);
+  run.batch.add_comment = CommentFileUsable(run);
+  run.batch.strip_comment = MakeEmptyCommentFile(run);
 
-  // The batch file, created anew with its header.
-  if (!WriteBatchHeader(platform)) {
+  // The batch file, created anew with its header, and the log, both held
+  // open while the drop writes them.
+  run.batch.file = CreateBatch(platform);
+  if (!run.batch.file) {
+    if (auto bat = platform.Open(kBatchFile, "w"); !bat) platform.RemoveFile(kBatchFile);
     ReportError(platform, kBatchCannotBeOpened, true);
     platform.UnlockBatch();
     return refused;
   }
+  if (run.settings.write_log) run.log = platform.Open(run.settings.log_file, "at");
 
   // Every dropped file, in the order of the drop. A file in a work folder
   // is refused: the batch moves, extracts and deletes files there.
@@ -390,6 +435,14 @@ DropResult HandleDrop(Run& run, const std::vector<std::string>& paths) {
     TakeFile(run.file, dropped.dos);
     ConvertFile(run);
   }
+
+  run.file.opened.reset();
+
+  // The files are complete before the batch can start.
+  if (run.log) run.log->Flush();
+  run.log.reset();
+  if (!run.batch.file->Flush()) run.batch.whole = false;
+  run.batch.file.reset();
 
   // A batch cut short (a full drive) could end anywhere, before an
   // archive's new archive is made: it is emptied and never started.

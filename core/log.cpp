@@ -98,18 +98,27 @@ void WriteLogBanner(Run& run) {
   log->Write(std::string(kCrLf) + kCrLf + " " + std::string(3, kLine) + " VORLANX " +
              std::string(5, kLine) + " Archive " + kLine + "Converter " + kLine + " begun " +
              kLine + day + kCrLf + kCrLf);
+  log->Flush();
 }
 
 void WriteLogLine(Run& run, const std::string& message) {
   if (!run.settings.write_log || run.log_refused) return;
-  auto log = run.platform.Open(run.settings.log_file, "at");
-  if (!log) return;
+  std::unique_ptr<File> opened;
+  File* log = run.log.get();
+  if (log == nullptr) {
+    opened = run.platform.Open(run.settings.log_file, "at");
+    log = opened.get();
+  }
+  if (log == nullptr) return;
 
   const LocalTime t = run.platform.Now();
   char stamp[64];
   std::snprintf(stamp, sizeof stamp, " %02d/%02d/%02d %02d:%02d:%02d  ", run.log_date.mon,
                 run.log_date.day, run.log_date.year, t.hour, t.min, t.sec);
+  // A line reaches the file at once, or, while a drop holds the log open,
+  // when the drop ends.
   log->Write(kCrLf + std::string(stamp) + message + " ");
+  if (opened) log->Flush();
 }
 
 void ReportError(Platform& platform, const std::string& message, bool fatal) {

@@ -5,13 +5,15 @@ namespace vorlanx {
 Run::Run(Platform& on)
     : platform(on),
       settings(InitialSettings()),
-      file{NOT_AN_ARCHIVE, {}, {}},
-      batch{0, true, {}, {}, false, false},
+      file{NOT_AN_ARCHIVE, {}, {}, {}},
+      batch(),
+      log(),
       told_of_held(false),
       log_date{0, 0, 0},
       log_refused(false) {}
 
 void TakeFile(FileInHand& file, const std::string& dos_path) {
+  file.opened.reset();
   file.path = dos_path;
   // Drive, directory and base name joined again: the path up to the dot of
   // its file name.

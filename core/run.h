@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "config/settings.h"
@@ -16,9 +18,10 @@ namespace vorlanx {
 
 // The dropped file being handled, rewritten for every file of a drop.
 struct FileInHand {
-  ArchiveKind kind;  // its kind, as the identification found it
-  std::string path;  // the dropped DOS path, upper-cased before identification
-  std::string base;  // the same path without its extension, in the dropped case
+  ArchiveKind kind;              // its kind, as the identification found it
+  std::string path;              // the dropped DOS path, upper-cased before identification
+  std::string base;              // the same path without its extension, in the dropped case
+  std::unique_ptr<File> opened;  // the file, open from its identification on; or none
 };
 
 // The date the log banner was written with; every log line of the run
@@ -31,24 +34,27 @@ struct LogDate {
 
 // What the batch being written holds so far; set anew at every drop.
 struct BatchInProgress {
-  unsigned archives;                            // archives it holds
-  bool whole;                                   // every write of it succeeded
-  std::vector<std::string> new_archives;        // upper-cased paths of the files its creations make
-  std::map<std::string, std::string> programs;  // a program's name -> the path the batch names
-  bool add_comment;    // the comment file can be read from drive C: by the archivers
-  bool strip_comment;  // the empty file that strips a comment was made
+  unsigned archives = 0;                         // archives it holds
+  bool whole = true;                             // every write of it succeeded
+  std::unordered_set<std::string> new_archives;  // upper-cased paths its creations make
+  std::map<std::string, std::string> programs;   // a program's name -> the path the batch names
+  bool add_comment = false;    // the comment file can be read from drive C: by the archivers
+  bool strip_comment = false;  // the empty file that strips a comment was made
+  std::unique_ptr<File> file;  // the batch file, open while the drop writes it; or none
+  std::unordered_set<std::string> in_the_way;  // archive folders a file stands in the way of
 };
 
 struct Run {
   explicit Run(Platform& on);
 
-  Platform& platform;     // the machine: messages, files, clock, the batch's start
-  Settings settings;      // what the configuration decided
-  FileInHand file;        // the dropped file being handled
-  BatchInProgress batch;  // the batch being written
-  bool told_of_held;      // a drop was refused for held originals: the end need not repeat it
-  LogDate log_date;       // set by the log banner
-  bool log_refused;       // the log path was refused at the banner: no line is written
+  Platform& platform;         // the machine: messages, files, clock, the batch's start
+  Settings settings;          // what the configuration decided
+  FileInHand file;            // the dropped file being handled
+  BatchInProgress batch;      // the batch being written
+  std::unique_ptr<File> log;  // the log, open while a drop writes it; or none
+  bool told_of_held;          // a drop was refused for held originals: the end need not repeat it
+  LogDate log_date;           // set by the log banner
+  bool log_refused;           // the log path was refused at the banner: no line is written
 };
 
 // Takes `dos_path`, as dropped, as the file in hand: the path itself, and

@@ -46,8 +46,8 @@ std::string DosToolsDir();
 std::vector<std::string> DosboxArguments(const RunnerSettings& settings, std::string* error);
 
 struct DosboxStart {
-  int pid = -1;                      // the runner's process, -1 when nothing was started
-  std::string error;                 // why nothing was started, for an error box
+  int pid = -1;                         // the runner's process, -1 when nothing was started
+  std::string error;                    // why nothing was started, for an error box
   std::vector<MissingProgram> missing;  // the programs the preflight did not find or cannot run
 };
 

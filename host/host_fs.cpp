@@ -22,11 +22,19 @@ namespace {
 // The host entry a DOS component names: the one spelled exactly as written,
 // else the first case-insensitive match in byte order, else the name as
 // written (something about to be created).
-std::string MatchComponent(const std::string& dir, const std::string& name) {
-  // The exact spelling wins, and needs no scan of the directory.
-  struct stat st {};
-  if (::lstat((dir + "/" + name).c_str(), &st) == 0) return name;
-  const std::vector<std::string> found = NamesIgnoringCase(dir, name);
+std::string MatchComponent(const std::string& dir, const std::string& name, DirectoryIndex* index,
+                           bool* listed_absent = nullptr) {
+  if (index == nullptr) {
+    // The exact spelling wins, and needs no scan of the directory.
+    struct stat st {};
+    if (::lstat((dir + "/" + name).c_str(), &st) == 0) return name;
+  }
+  const std::vector<std::string>* indexed = index != nullptr ? index->Find(dir, name) : nullptr;
+  const std::vector<std::string> scanned =
+      indexed == nullptr ? NamesIgnoringCase(dir, name) : std::vector<std::string>{};
+  const std::vector<std::string>& found = indexed != nullptr ? *indexed : scanned;
+  if (listed_absent != nullptr) *listed_absent = indexed != nullptr && found.empty();
+  if (std::find(found.begin(), found.end(), name) != found.end()) return name;
   return found.empty() ? name : found.front();
 }
 
@@ -41,10 +49,21 @@ bool ParseDosPath(const std::string& dos_path, const std::vector<std::string>& c
 }
 
 // The host path of DOS components taken from the root of the drive.
-std::string ResolveComponents(const std::string& drive_dir, const std::vector<std::string>& parts) {
+// `listed_absent`, when given, tells whether the index holds no entry of
+// the last component's name.
+std::string ResolveComponents(const std::string& drive_dir, const std::vector<std::string>& parts,
+                              DirectoryIndex* index, bool* listed_absent = nullptr) {
   std::string host = drive_dir;
-  for (const std::string& part : parts) host += "/" + MatchComponent(host, part);
+  for (const std::string& part : parts) {
+    const std::string match = MatchComponent(host, part, index, listed_absent);
+    host += '/';
+    host += match;
+  }
   return host;
+}
+
+bool SameTime(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
 bool IsDirectory(const std::string& host) {
@@ -61,9 +80,8 @@ class HostFile : public File {
   HostFile& operator=(const HostFile&) = delete;
 
   std::size_t Read(void* buf, std::size_t n) override { return std::fread(buf, 1, n, f_); }
-  bool Write(const void* buf, std::size_t n) override {
-    return std::fwrite(buf, 1, n, f_) == n && std::fflush(f_) == 0;
-  }
+  bool Write(const void* buf, std::size_t n) override { return std::fwrite(buf, 1, n, f_) == n; }
+  bool Flush() override { return std::fflush(f_) == 0; }
   bool Seek(std::int64_t offset, Whence whence) override {
     const int w = whence == Whence::Set ? SEEK_SET : whence == Whence::Cur ? SEEK_CUR : SEEK_END;
     return ::fseeko(f_, static_cast<off_t>(offset), w) == 0;
@@ -72,6 +90,65 @@ class HostFile : public File {
 
  private:
   std::FILE* f_;
+};
+
+// A file opened for reading, read through a buffer of its own: the
+// identification reads a few small pieces near the start of a file, often
+// the same bytes twice, and a whole drop of files is read this way. One
+// read from the disk serves them all.
+class HostReadFile : public File {
+ public:
+  HostReadFile(int fd, std::int64_t size) : fd_(fd), size_(size) {}
+  ~HostReadFile() override { ::close(fd_); }
+  HostReadFile(const HostReadFile&) = delete;
+  HostReadFile& operator=(const HostReadFile&) = delete;
+
+  // The size when it is not known yet.
+  static constexpr std::int64_t kSizeUnknown = -1;
+
+  std::size_t Read(void* buf, std::size_t n) override {
+    auto* out = static_cast<std::uint8_t*>(buf);
+    std::size_t got = 0;
+    while (got < n && (size_ == kSizeUnknown || pos_ < size_)) {
+      if (pos_ < start_ || pos_ >= start_ + static_cast<std::int64_t>(held_)) {
+        const ssize_t r = ::pread(fd_, block_, sizeof block_, pos_);
+        if (r <= 0) break;
+        start_ = pos_;
+        held_ = static_cast<std::size_t>(r);
+      }
+      const std::size_t at = static_cast<std::size_t>(pos_ - start_);
+      const std::size_t take = std::min(n - got, held_ - at);
+      std::memcpy(out + got, block_ + at, take);
+      got += take;
+      pos_ += static_cast<std::int64_t>(take);
+    }
+    return got;
+  }
+  bool Write(const void*, std::size_t) override { return false; }
+  bool Flush() override { return true; }
+  bool Seek(std::int64_t offset, Whence whence) override {
+    if (whence == Whence::End && size_ == kSizeUnknown) {
+      struct stat st {};
+      if (::fstat(fd_, &st) != 0) return false;
+      size_ = static_cast<std::int64_t>(st.st_size);
+    }
+    const std::int64_t base = whence == Whence::Set ? 0 : whence == Whence::Cur ? pos_ : size_;
+    if (base + offset < 0) return false;
+    pos_ = base + offset;
+    return true;
+  }
+  std::int64_t Tell() override { return pos_; }
+
+ private:
+  // Enough for the identification's reads of one file but for a
+  // self-extractor's signatures further on.
+  static constexpr std::size_t kBlock = 512;
+  int fd_;                  // the open file
+  std::int64_t size_;       // its size when it was opened
+  std::int64_t pos_ = 0;    // where the next read starts
+  std::int64_t start_ = 0;  // the file offset of block_[0]
+  std::size_t held_ = 0;    // bytes block_ holds
+  std::uint8_t block_[kBlock] = {};
 };
 
 // The C library mode for a DOS one: text and binary are the same here.
@@ -85,7 +162,168 @@ std::string HostMode(const std::string& mode) {
 
 }  // namespace
 
-std::vector<std::string> NamesIgnoringCase(const std::string& dir, const std::string& name) {
+DirectoryIndex::Listing& DirectoryIndex::Read(const std::string& dir) {
+  Listing listing{false, {}, {}, {}};
+  struct stat st {};
+  if (::stat(dir.c_str(), &st) == 0) listing.changed = st.st_mtim;
+  if (DIR* d = ::opendir(dir.c_str())) {
+    listing.readable = true;
+    while (const dirent* e = ::readdir(d)) {
+      const std::string entry = e->d_name;
+      if (entry == "." || entry == "..") continue;
+      listing.by_upper[UpperCase(entry)].push_back(entry);
+      if (e->d_type == DT_REG) listing.files.insert(entry);
+    }
+    ::closedir(d);
+    for (auto& [upper, names] : listing.by_upper) std::sort(names.begin(), names.end());
+  }
+  return listings_[dir] = std::move(listing);
+}
+
+std::size_t DirectoryIndex::CountIgnoringCase(const std::string& dir, const std::string& name) {
+  const std::vector<std::string>* names = Find(dir, name);
+  return names != nullptr ? names->size() : NamesIgnoringCase(dir, name).size();
+}
+
+std::vector<std::string> DirectoryIndex::Matches(const std::string& dir, const std::string& name) {
+  const std::vector<std::string>* names = Find(dir, name);
+  return names != nullptr ? *names : NamesIgnoringCase(dir, name);
+}
+
+const std::vector<std::string>* DirectoryIndex::Find(const std::string& dir,
+                                                     const std::string& name) {
+  static const std::vector<std::string> kNone;
+  auto it = listings_.find(dir);
+  Listing* listing = it == listings_.end() ? &Read(dir) : &it->second;
+  const std::string upper = UpperCase(name);
+  auto found = listing->by_upper.find(upper);
+  if (found == listing->by_upper.end() && it != listings_.end() && !trusted_) {
+    // Not there when the folder was read: read it again if it has changed
+    // since (a name is looked for after it was made, by another program).
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) == 0 && !SameTime(st.st_mtim, listing->changed)) {
+      listing = &Read(dir);
+      found = listing->by_upper.find(upper);
+    }
+  }
+  if (!listing->readable) return nullptr;
+  return found == listing->by_upper.end() ? &kNone : &found->second;
+}
+
+void DirectoryIndex::NoteDropped(const std::string& dos, const std::string& host, bool regular) {
+  dropped_[UpperCase(dos)] = {host, regular};
+}
+
+const DirectoryIndex::DroppedFile* DirectoryIndex::Dropped(const std::string& dos) const {
+  if (dropped_.empty()) return nullptr;
+  // The drop's steps ask for the path upper-cased already.
+  const bool upper =
+      std::none_of(dos.begin(), dos.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+  auto it = dropped_.find(upper ? dos : UpperCase(dos));
+  return it == dropped_.end() ? nullptr : &it->second;
+}
+
+bool DirectoryIndex::KnownRegularFile(const std::string& dir, const std::string& name) {
+  auto it = listings_.find(dir);
+  return it != listings_.end() && it->second.files.count(name) > 0;
+}
+
+bool DirectoryIndex::Canonical(const std::string& dir, std::string& canonical) {
+  auto it = canonical_.find(dir);
+  if (it == canonical_.end()) {
+    std::error_code ec;
+    const std::string c = fs::weakly_canonical(fs::path(dir), ec).string();
+    if (ec) return false;
+    it = canonical_.emplace(dir, c).first;
+  }
+  canonical = it->second;
+  return true;
+}
+
+const std::string& DirectoryIndex::WorkingDirectory() {
+  if (working_dir_.empty()) {
+    std::error_code ec;
+    working_dir_ = fs::current_path(ec).string();
+  }
+  return working_dir_;
+}
+
+void DirectoryIndex::Forget(const std::string& dir) {
+  listings_.erase(dir);
+}
+
+void DirectoryIndex::Added(const std::string& path) {
+  folders_on_drive_.clear();  // a twin may have appeared
+  dropped_.clear();
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return;
+  auto it = listings_.find(slash == 0 ? "/" : path.substr(0, slash));
+  if (it == listings_.end()) return;
+  std::vector<std::string>& names = it->second.by_upper[UpperCase(path.substr(slash + 1))];
+  const std::string name = path.substr(slash + 1);
+  if (std::find(names.begin(), names.end(), name) == names.end()) {
+    names.insert(std::upper_bound(names.begin(), names.end(), name), name);
+  }
+}
+
+void DirectoryIndex::Removed(const std::string& path) {
+  folders_on_drive_.clear();
+  dropped_.clear();
+  for (auto it = folder_fds_.begin(); it != folder_fds_.end();) {
+    if (it->first == path || it->first.rfind(path + "/", 0) == 0) {
+      if (it->second >= 0) ::close(it->second);
+      it = folder_fds_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return;
+  // The folder's own listing, and those of the folders below it.
+  for (auto it = listings_.begin(); it != listings_.end();) {
+    if (it->first == path || it->first.rfind(path + "/", 0) == 0) {
+      it = listings_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  auto it = listings_.find(slash == 0 ? "/" : path.substr(0, slash));
+  if (it == listings_.end()) return;
+  const std::string name = path.substr(slash + 1);
+  auto found = it->second.by_upper.find(UpperCase(name));
+  if (found == it->second.by_upper.end()) return;
+  std::erase(found->second, name);
+  it->second.files.erase(name);
+  if (found->second.empty()) it->second.by_upper.erase(found);
+}
+
+int DirectoryIndex::FolderDescriptor(const std::string& dir) {
+  auto it = folder_fds_.find(dir);
+  if (it == folder_fds_.end()) {
+    it = folder_fds_.emplace(dir, ::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)).first;
+  }
+  return it->second;
+}
+
+DirectoryIndex::~DirectoryIndex() {
+  ForgetAll();
+}
+
+void DirectoryIndex::ForgetAll() {
+  dropped_.clear();
+  for (const auto& [dir, fd] : folder_fds_) {
+    if (fd >= 0) ::close(fd);
+  }
+  folder_fds_.clear();
+  listings_.clear();
+  folders_on_drive_.clear();
+  canonical_.clear();
+  working_dir_.clear();
+}
+
+std::vector<std::string> NamesIgnoringCase(const std::string& dir, const std::string& name,
+                                           DirectoryIndex* index) {
+  if (index != nullptr) return index->Matches(dir, name);
   std::vector<std::string> found;
   DIR* d = ::opendir(dir.c_str());
   if (!d) return found;
@@ -100,56 +338,108 @@ std::vector<std::string> NamesIgnoringCase(const std::string& dir, const std::st
 }
 
 std::string DosToHost(const std::string& drive_dir, const std::string& dos_path,
-                      const std::vector<std::string>& cwd) {
+                      const std::vector<std::string>& cwd, DirectoryIndex* index) {
   std::vector<std::string> parts;
   if (!ParseDosPath(dos_path, cwd, parts)) return {};
-  return ResolveComponents(drive_dir, parts);
+  return ResolveComponents(drive_dir, parts, index);
 }
 
-DroppedPath HostToDos(const std::string& drive_dir, const std::string& host_path) {
+namespace {
+
+// Why `name`, a component of a dropped path in the host folder `dir`,
+// cannot be a DOS name there; "" when it can. It must be the only entry of
+// its spelling: a DOS program given the name could reach a twin that
+// differs in case.
+std::string WhyNotADosComponent(const std::string& dir, const std::string& name,
+                                DirectoryIndex& folders) {
+  if (!IsDosName(name)) return "\"" + name + "\" is not a DOS name (8.3 characters)";
+  if (IsDosDeviceName(name)) {
+    return "\"" + name + "\" names a DOS device, which DOS would open instead of the file";
+  }
+  if (folders.CountIgnoringCase(dir, name) > 1) {
+    return "\"" + name + "\" has a twin that differs only in case";
+  }
+  return {};
+}
+
+}  // namespace
+
+DirectoryIndex::FolderOnDrive DirectoryIndex::Folder(const std::string& drive_dir,
+                                                     const std::string& raw_parent) {
+  auto it = folders_on_drive_.find(raw_parent);
+  if (it != folders_on_drive_.end()) return it->second;
+
+  FolderOnDrive folder{false, {}, {}, {}};
+  fs::path abs(raw_parent.empty() ? "." : raw_parent);
+  if (abs.is_relative()) abs = fs::path(WorkingDirectory()) / abs;
+  abs = abs.lexically_normal();
+  std::string root_text, parent_text;
+  const bool canonical = Canonical(drive_dir, root_text) && Canonical(abs.string(), parent_text);
+  const fs::path rel = fs::path(parent_text).lexically_relative(fs::path(root_text));
+  if (!canonical || rel.empty() || *rel.begin() == "..") {
+    folder.why = "it is not on drive C: (" + root_text + ")";
+  } else {
+    folder.ok = true;
+    folder.dos = "C:";
+    folder.host = root_text;
+    for (const fs::path& comp : rel) {
+      if (comp == ".") continue;
+      const std::string name = comp.string();
+      folder.why = WhyNotADosComponent(folder.host, name, *this);
+      if (!folder.why.empty()) {
+        folder.ok = false;
+        break;
+      }
+      folder.dos += "\\" + name;
+      folder.host += "/" + name;
+    }
+  }
+  return folders_on_drive_[raw_parent] = folder;
+}
+
+DroppedPath HostToDos(const std::string& drive_dir, const std::string& host_path,
+                      DirectoryIndex* index, std::string* host_out) {
   DroppedPath out{false, {}, host_path, {}};
-  std::error_code abs_ec, root_ec, parent_ec;
+  DirectoryIndex own;  // for a call without an index of the caller's
+  DirectoryIndex& folders = index != nullptr ? *index : own;
   std::string trimmed = host_path;
   while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
-  const fs::path abs = fs::absolute(fs::path(trimmed), abs_ec).lexically_normal();
-  const fs::path root = fs::weakly_canonical(fs::path(drive_dir), root_ec);
-  const fs::path parent = fs::weakly_canonical(abs.parent_path(), parent_ec);
-  const fs::path full = parent / abs.filename();
 
-  // The path must lie under drive C:'s directory.
-  const fs::path rel = full.lexically_relative(root);
-  if (abs_ec || root_ec || parent_ec || rel.empty() || *rel.begin() == ".." || rel == ".") {
-    out.why = "it is not on drive C: (" + root.string() + ")";
+  // The file's own name, and the folder it lies in as given: the folder's
+  // answer is the same for every file of it. A name that is "." or ".."
+  // makes the folder another one: then the whole path is the folder.
+  const std::size_t slash = trimmed.rfind('/');
+  std::string name = slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
+  std::string raw_parent = slash == std::string::npos ? "" : trimmed.substr(0, slash + 1);
+  if (name.empty() || name == "." || name == "..") {
+    fs::path abs(trimmed);
+    if (abs.is_relative()) abs = fs::path(folders.WorkingDirectory()) / abs;
+    abs = abs.lexically_normal();
+    if (abs.has_relative_path() && !abs.filename().empty()) {
+      name = abs.filename().string();
+      raw_parent = abs.parent_path().string();
+    } else {
+      std::string root_text;
+      folders.Canonical(drive_dir, root_text);
+      out.why = "it is not on drive C: (" + root_text + ")";
+      return out;
+    }
+  }
+  const DirectoryIndex::FolderOnDrive folder = folders.Folder(drive_dir, raw_parent);
+  if (!folder.ok) {
+    out.why = folder.why;
     return out;
   }
-
-  // Every component must be a DOS name, and the only one of its spelling:
-  // a DOS program given the name could reach a twin that differs in case.
-  std::string dos = "C:";
-  fs::path dir = root;
-  for (const fs::path& comp : rel) {
-    const std::string name = comp.string();
-    if (!IsDosName(name)) {
-      out.why = "\"" + name + "\" is not a DOS name (8.3 characters)";
-      return out;
-    }
-    if (IsDosDeviceName(name)) {
-      out.why = "\"" + name + "\" names a DOS device, which DOS would open instead of the file";
-      return out;
-    }
-    if (NamesIgnoringCase(dir.string(), name).size() > 1) {
-      out.why = "\"" + name + "\" has a twin that differs only in case";
-      return out;
-    }
-    dos += "\\" + name;
-    dir /= comp;
-  }
+  out.why = WhyNotADosComponent(folder.host, name, folders);
+  if (!out.why.empty()) return out;
+  const std::string dos = folder.dos + "\\" + name;
   if (dos.size() > kMaxDosPath) {
     out.why = "its DOS path is longer than 79 characters";
     return out;
   }
   out.ok = true;
   out.dos = dos;
+  if (host_out != nullptr) *host_out = folder.host + "/" + name;
   return out;
 }
 
@@ -159,7 +449,21 @@ HostFileSystem::HostFileSystem(std::string drive_dir) : drive_dir_(std::move(dri
 
 std::string HostFileSystem::Resolve(const std::string& path) const {
   if (host_paths_.count(path)) return path;
-  return DosToHost(drive_dir_, path, cwd_);
+  if (const DirectoryIndex::DroppedFile* dropped = index_.Dropped(path)) {
+    return dropped->host;
+  }
+  return DosToHost(drive_dir_, path, cwd_, &index_);
+}
+
+DroppedPath HostFileSystem::DosPathOf(const std::string& host_path) const {
+  std::string host;
+  DroppedPath dropped = HostToDos(drive_dir_, host_path, &index_, &host);
+  if (dropped.ok) {
+    const std::size_t slash = host.rfind('/');
+    index_.NoteDropped(dropped.dos, host,
+                       index_.KnownRegularFile(host.substr(0, slash), host.substr(slash + 1)));
+  }
+  return dropped;
 }
 
 std::string HostFileSystem::CurrentDirectory() const {
@@ -167,13 +471,42 @@ std::string HostFileSystem::CurrentDirectory() const {
 }
 
 std::unique_ptr<File> HostFileSystem::Open(const std::string& path, const std::string& mode) const {
-  const std::string host = Resolve(path);
+  const DirectoryIndex::DroppedFile* dropped = index_.Dropped(path);
+  const std::string host = dropped != nullptr ? dropped->host : Resolve(path);
   if (host.empty()) return nullptr;
   // Only regular files: a directory is no file to DOS, and a pipe or a
   // device would block the read or the write.
-  struct stat st {};
-  if (::stat(host.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return nullptr;
   const std::string m = HostMode(mode);
+  if (m == "rb") {
+    // Opened without waiting (a pipe would block), then checked; from its
+    // folder, which is held open, so that its path is not looked up again
+    // for every file of a drop.
+    const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+    const std::size_t slash = host.rfind('/');
+    const int dir_fd = slash == std::string::npos || slash == 0
+                           ? -1
+                           : index_.FolderDescriptor(host.substr(0, slash));
+    const int fd = dir_fd >= 0 ? ::openat(dir_fd, host.c_str() + slash + 1, flags)
+                               : ::open(host.c_str(), flags);
+    if (fd < 0) return nullptr;
+    // A file the folder's listing shows as a regular one needs no check of
+    // its own; its size is asked for only if a read needs it.
+    const bool regular =
+        dropped != nullptr ? dropped->regular
+                           : index_.KnownRegularFile(host.substr(0, slash), host.substr(slash + 1));
+    if (dir_fd >= 0 && regular) {
+      return std::make_unique<HostReadFile>(fd, HostReadFile::kSizeUnknown);
+    }
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+      ::close(fd);
+      return nullptr;
+    }
+    return std::make_unique<HostReadFile>(fd, static_cast<std::int64_t>(opened.st_size));
+  }
+  struct stat st {};
+  const bool exists = ::stat(host.c_str(), &st) == 0;
+  if (exists && !S_ISREG(st.st_mode)) return nullptr;
   if (m[0] == 'r') {
     std::FILE* f = std::fopen(host.c_str(), m.c_str());
     return f ? std::make_unique<HostFile>(f) : nullptr;
@@ -184,6 +517,7 @@ std::unique_ptr<File> HostFileSystem::Open(const std::string& path, const std::s
   int flags = (both ? O_RDWR : O_WRONLY) | O_CREAT | O_CLOEXEC | O_NOFOLLOW;
   flags |= m[0] == 'w' ? O_TRUNC : O_APPEND;
   const int fd = ::open(host.c_str(), flags, 0644);
+  if (!exists && fd >= 0) index_.Added(host);  // a new name in that folder
   if (fd < 0) return nullptr;
   std::FILE* f = ::fdopen(fd, m.c_str());
   if (!f) {
@@ -196,8 +530,12 @@ std::unique_ptr<File> HostFileSystem::Open(const std::string& path, const std::s
 bool HostFileSystem::RemoveFile(const std::string& path) const {
   const std::string host = Resolve(path);
   struct stat st {};
-  return !host.empty() && ::lstat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-         ::unlink(host.c_str()) == 0;
+  if (host.empty() || ::lstat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+      ::unlink(host.c_str()) != 0) {
+    return false;
+  }
+  index_.Removed(host);
+  return true;
 }
 
 std::string HostFileSystem::MakeWorkFolder(const std::string& path) const {
@@ -208,6 +546,7 @@ std::string HostFileSystem::MakeWorkFolder(const std::string& path) const {
     if (::mkdir(host.c_str(), 0755) != 0 || ::lstat(host.c_str(), &st) != 0) {
       return std::string("it cannot be made (") + std::strerror(errno) + ")";
     }
+    index_.Added(host);
   }
   if (S_ISLNK(st.st_mode)) return "it is a symbolic link, not a folder";
   if (!S_ISDIR(st.st_mode)) return "a file of that name is in the way";
@@ -223,7 +562,9 @@ bool HostFileSystem::IsSymbolicLink(const std::string& path) const {
 
 bool HostFileSystem::RemoveDir(const std::string& path) const {
   const std::string host = Resolve(path);
-  return !host.empty() && ::rmdir(host.c_str()) == 0;
+  if (host.empty() || ::rmdir(host.c_str()) != 0) return false;
+  index_.Removed(host);
+  return true;
 }
 
 bool HostFileSystem::RemoveTree(const std::string& path) const {
@@ -232,6 +573,7 @@ bool HostFileSystem::RemoveTree(const std::string& path) const {
   if (host.empty() || ::lstat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
   std::error_code ec;
   fs::remove_all(host, ec);
+  index_.Removed(host);
   return !ec;
 }
 
@@ -254,15 +596,25 @@ std::vector<DirEntry> HostFileSystem::ListDirectory(const std::string& path) con
 }
 
 bool HostFileSystem::Exists(const std::string& path) const {
-  const std::string host = Resolve(path);
+  if (host_paths_.count(path)) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+  }
+  std::vector<std::string> parts;
+  if (!ParseDosPath(path, cwd_, parts)) return false;
+  // A name its folder's listing does not hold is not there: no need to ask
+  // the file system again.
+  bool listed_absent = false;
+  const std::string host = ResolveComponents(drive_dir_, parts, &index_, &listed_absent);
+  if (listed_absent) return false;
   struct stat st {};
-  return !host.empty() && ::stat(host.c_str(), &st) == 0;
+  return ::stat(host.c_str(), &st) == 0;
 }
 
 bool HostFileSystem::ChangeDir(const std::string& path) {
   std::vector<std::string> parts;
   if (!ParseDosPath(path, cwd_, parts)) return false;
-  if (!IsDirectory(ResolveComponents(drive_dir_, parts))) return false;
+  if (!IsDirectory(ResolveComponents(drive_dir_, parts, &index_))) return false;
   cwd_ = std::move(parts);
   return true;
 }

@@ -8,9 +8,13 @@
 // are used as host paths.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "host/dos_path.h"
@@ -18,25 +22,115 @@
 
 namespace vorlanx {
 
+// What the host folders hold, each folder read once and kept: a drop of
+// thousands of files in one folder looks each of them up by name, and
+// reading the folder for every one of them would cost the square of their
+// number. A folder is read again when a name is not found in it and the
+// folder has changed since it was read; the program's own changes make it
+// forget the folder they change.
+class DirectoryIndex {
+ public:
+  DirectoryIndex() = default;
+  ~DirectoryIndex();
+  DirectoryIndex(const DirectoryIndex&) = delete;
+  DirectoryIndex& operator=(const DirectoryIndex&) = delete;
+
+  // A descriptor of the host folder `dir` that files can be opened from,
+  // held until forgotten; -1 when it cannot be opened.
+  int FolderDescriptor(const std::string& dir);
+  // Names in `dir` equal to `name` ignoring case, in byte order; their
+  // number; or the indexed list itself (nullptr when `dir` cannot be read).
+  std::vector<std::string> Matches(const std::string& dir, const std::string& name);
+  std::size_t CountIgnoringCase(const std::string& dir, const std::string& name);
+  const std::vector<std::string>* Find(const std::string& dir, const std::string& name);
+
+  // A folder of dropped files, as given (`raw_parent`, relative to the
+  // working directory or absolute), checked once for all its files.
+  struct FolderOnDrive {
+    bool ok;           // it lies on drive C: and every part of it is a DOS name
+    std::string dos;   // its DOS path ("C:\IN"), when ok
+    std::string host;  // its canonical host path, when ok
+    std::string why;   // why not, when !ok
+  };
+  FolderOnDrive Folder(const std::string& drive_dir, const std::string& raw_parent);
+  // The canonical form of a host folder's path (links resolved), and
+  // whether it could be made.
+  bool Canonical(const std::string& dir, std::string& canonical);
+  // The process's working directory, for relative host paths.
+  const std::string& WorkingDirectory();
+  // Notes that the program itself made or removed the entry at `path` (a
+  // removed folder's listings go with it).
+  void Added(const std::string& path);
+  void Removed(const std::string& path);
+  // True when the listing of `dir` shows `name` as a regular file (not a
+  // link, not a folder, not a pipe); false when it does not know.
+  bool KnownRegularFile(const std::string& dir, const std::string& name);
+
+  // A dropped file the drive has named: its DOS path (upper-cased) leads
+  // straight to its host path, which the drop's later steps open.
+  struct DroppedFile {
+    std::string host;  // its host path
+    bool regular;      // the listing shows it as a regular file
+  };
+  void NoteDropped(const std::string& dos, const std::string& host, bool regular);
+  const DroppedFile* Dropped(const std::string& dos) const;
+  // While trusted, a name missing from a folder's listing is taken as
+  // missing; otherwise the folder is read again if it changed since. A
+  // drop trusts the listings it reads: nothing else changes the drive
+  // while it lasts.
+  void Trust(bool trusted) { trusted_ = trusted; }
+  // Forgets what it knows of `dir`, or of everything.
+  void Forget(const std::string& dir);
+  void ForgetAll();
+
+ private:
+  struct Listing {
+    bool readable;            // the folder could be read
+    struct timespec changed;  // its mtime when read
+    std::unordered_map<std::string, std::vector<std::string>>
+        by_upper;                           // upper-cased name -> names
+    std::unordered_set<std::string> files;  // the names of its regular files
+  };
+  Listing& Read(const std::string& dir);
+
+  std::unordered_map<std::string, Listing> listings_;       // by host folder
+  std::unordered_map<std::string, std::string> canonical_;  // host folder -> canonical path
+  std::unordered_map<std::string, FolderOnDrive> folders_on_drive_;  // by folder as given
+  std::unordered_map<std::string, int> folder_fds_;       // host folder -> open descriptor, or -1
+  std::unordered_map<std::string, DroppedFile> dropped_;  // upper-cased DOS path -> the file
+  std::string working_dir_;                               // "" until asked for
+  bool trusted_ = false;                                  // misses are not checked again
+};
+
 // Names in the host directory `dir` that equal `name` ignoring case, in
-// byte order.
-std::vector<std::string> NamesIgnoringCase(const std::string& dir, const std::string& name);
+// byte order; through `index` when one is given.
+std::vector<std::string> NamesIgnoringCase(const std::string& dir, const std::string& name,
+                                           DirectoryIndex* index = nullptr);
 
 // The host path of a DOS path under `drive_dir`, resolved case-insensitively.
 // `cwd` is the DOS current directory as components from the root, used for
 // a path without a leading backslash. "" for a path on another drive.
 std::string DosToHost(const std::string& drive_dir, const std::string& dos_path,
-                      const std::vector<std::string>& cwd = {});
+                      const std::vector<std::string>& cwd = {}, DirectoryIndex* index = nullptr);
 
 // The DOS path of a host path (a dropped file), or why it cannot have one.
 // A relative host path is taken against the process's working directory.
-DroppedPath HostToDos(const std::string& drive_dir, const std::string& host_path);
+// `host_out`, when given, receives the file's canonical host path.
+DroppedPath HostToDos(const std::string& drive_dir, const std::string& host_path,
+                      DirectoryIndex* index = nullptr, std::string* host_out = nullptr);
 
 class HostFileSystem {
  public:
   explicit HostFileSystem(std::string drive_dir);
 
   const std::string& DriveDir() const { return drive_dir_; }
+  // The DOS path of a dropped host path (HostToDos with this drive's index).
+  DroppedPath DosPathOf(const std::string& host_path) const;
+  // Forgets every folder listing: what the host holds may have changed.
+  void ForgetListings() const { index_.ForgetAll(); }
+  // See DirectoryIndex::Trust.
+  void TrustListings(bool trusted) const { index_.Trust(trusted); }
+  DirectoryIndex& Index() const { return index_; }
   // The host path of a DOS path (or of an allowed host path), "" when it
   // has none.
   std::string Resolve(const std::string& path) const;
@@ -60,6 +154,7 @@ class HostFileSystem {
   std::string drive_dir_;             // host directory of drive C:
   std::vector<std::string> cwd_;      // DOS current directory, components from the root
   std::set<std::string> host_paths_;  // host paths used as they are
+  mutable DirectoryIndex index_;      // the folders of the drive, as read
 };
 
 }  // namespace vorlanx

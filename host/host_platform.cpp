@@ -30,8 +30,9 @@ void HostPlatform::SetDosPrograms(std::string dos_path, std::string tools_dir) {
 }
 
 std::string HostPlatform::LocateProgram(const std::string& program) {
-  const FoundProgram found = FindProgram(program, tools_dir_.empty() ? dos_path_ : RunPath(dos_path_),
-                                         {'C', {}}, HostFileProbe(fs_.DriveDir(), tools_dir_));
+  const FoundProgram found =
+      FindProgram(program, tools_dir_.empty() ? dos_path_ : RunPath(dos_path_), {'C', {}},
+                  HostFileProbe(fs_.DriveDir(), tools_dir_));
   return found.unrunnable.empty() ? found.path : std::string();
 }
 
@@ -48,7 +49,7 @@ bool HostPlatform::IsSymbolicLink(const std::string& path) {
 }
 
 DroppedPath HostPlatform::DosPathOf(const std::string& dropped) {
-  return HostToDos(fs_.DriveDir(), dropped);
+  return fs_.DosPathOf(dropped);
 }
 
 std::unique_ptr<File> HostPlatform::Open(const std::string& path, const std::string& mode) {
@@ -106,7 +107,7 @@ std::string HostPlatform::FindInDirectory(const std::string& dir, const std::str
   // Only a file will do, not a directory of that name; the exact spelling
   // first, else the first in byte order.
   std::vector<std::string> files;
-  for (const std::string& entry : NamesIgnoringCase(dir, name)) {
+  for (const std::string& entry : NamesIgnoringCase(dir, name, &fs_.Index())) {
     struct stat st {};
     if (::stat((dir + "/" + entry).c_str(), &st) == 0 && S_ISREG(st.st_mode))
       files.push_back(entry);
@@ -125,6 +126,9 @@ std::string HostPlatform::FindInDirectory(const std::string& dir, const std::str
 
 BatchLock HostPlatform::LockBatch() {
   if (lock_fd_ >= 0) return BatchLock::kTaken;
+  // A drop begins: what the folders hold is read afresh, and then trusted
+  // while the drop lasts.
+  fs_.ForgetListings();
   const std::string host = fs_.Resolve(kBatchFile);
   const int fd =
       host.empty() ? -1 : ::open(host.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
@@ -134,10 +138,12 @@ BatchLock HostPlatform::LockBatch() {
     return BatchLock::kBusy;
   }
   lock_fd_ = fd;
+  fs_.TrustListings(true);
   return BatchLock::kTaken;
 }
 
 void HostPlatform::UnlockBatch() {
+  fs_.TrustListings(false);
   // Only this descriptor is closed: a runner that inherited the lock keeps
   // it (flock locks belong to the open file, shared with the child).
   if (lock_fd_ >= 0) ::close(lock_fd_);

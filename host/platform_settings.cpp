@@ -1,7 +1,5 @@
 #include "host/platform_settings.h"
 
-#include "host/preflight.h"
-
 #include <ini.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -9,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+
+#include "host/preflight.h"
 
 namespace vorlanx {
 

@@ -206,7 +206,9 @@ std::string NormalizedDosPath(const std::string& dos_path) {
     SkipBlanks(entry, b);
     std::size_t e = entry.size();
     while (e > b && IsBlank(entry[e - 1])) --e;
-    if (e > b) out += (out.empty() ? "" : ";") + entry.substr(b, e - b);
+    if (e == b) continue;
+    if (!out.empty()) out += ';';
+    out.append(entry, b, e - b);
   }
   return out;
 }

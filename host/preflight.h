@@ -70,8 +70,7 @@ FoundProgram FindProgram(const std::string& program, const std::string& run_path
 // Lines end in CR LF; the batch starts in C:\ and its CD lines are
 // followed.
 std::vector<MissingProgram> MissingPrograms(const std::string& batch_text,
-                                            const std::string& run_path,
-                                            const DosFileProbe& probe);
+                                            const std::string& run_path, const DosFileProbe& probe);
 
 // The DOS path as one text: its entries with the blanks around them taken
 // off and empty ones left out, so that DOSBox and the preflight read the

@@ -47,8 +47,12 @@ class File {
   // Reads up to n bytes into buf; returns how many were obtained (0 at the
   // end of the file or on an error).
   virtual std::size_t Read(void* buf, std::size_t n) = 0;
-  // Writes n bytes; false when not all of them were written.
+  // Writes n bytes (perhaps held in a buffer until Flush); false when not
+  // all of them could be written.
   virtual bool Write(const void* buf, std::size_t n) = 0;
+  // Hands what Write holds to the file; false when it could not all be
+  // written (a full drive).
+  virtual bool Flush() = 0;
   // Moves the position; false (position unchanged) when the target would lie
   // before the start of the file or the move fails.
   virtual bool Seek(std::int64_t offset, Whence whence) = 0;

@@ -193,10 +193,9 @@ bool HasRun(std::span<const std::uint8_t> bytes, std::string_view run) {
 
 // True when the file's own name (the path's last component) contains
 // `text`: a folder named OLD.ARC or X.EXE says nothing of the files in it.
-bool NameHas(const std::string& file, std::string_view text) {
+bool NameHas(std::string_view file, std::string_view text) {
   const std::size_t sep = file.find_last_of("\\/:");
-  const std::string_view name =
-      std::string_view(file).substr(sep == std::string::npos ? 0 : sep + 1);
+  const std::string_view name = file.substr(sep == std::string_view::npos ? 0 : sep + 1);
   return name.find(text) != std::string_view::npos;
 }
 
@@ -295,15 +294,21 @@ ArchiveKind IdentifyContent(File& fp, WorkArea& area, const std::string& file) {
 
 }  // namespace
 
-Identification IdentifyArchive(Platform& platform, const std::string& file) {
+Identification IdentifyArchive(Platform& platform, const std::string& file,
+                               std::unique_ptr<File>* keep) {
   // Name stage: an extension text decides without the file being touched.
+  const std::size_t sep = file.find_last_of("\\/:");
+  const std::string_view name =
+      std::string_view(file).substr(sep == std::string::npos ? 0 : sep + 1);
   for (const ArchiveKind kind : NameTestOrder()) {
-    if (NameHas(file, FindArchiver(kind)->extension)) return {kind, Identification::Problem::kNone};
+    if (name.find(FindArchiver(kind)->extension) != std::string_view::npos) {
+      return {kind, Identification::Problem::kNone};
+    }
   }
 
-  // The file, as raw bytes. The handle belongs to this call and closes on
-  // every return.
-  const std::unique_ptr<File> fp = platform.Open(file, "rb");
+  // The file, as raw bytes. The handle belongs to this call (or, asked
+  // for, to the caller) and closes on every return.
+  std::unique_ptr<File> fp = platform.Open(file, "rb");
   if (!fp) return {NOT_AN_ARCHIVE, Identification::Problem::kCannotOpen};
 
   // A cleared work area: every result depends on the file alone.
@@ -315,6 +320,7 @@ Identification IdentifyArchive(Platform& platform, const std::string& file) {
   fp->Seek(0, Whence::Set);
 
   const ArchiveKind kind = IdentifyContent(*fp, area, file);
+  if (keep != nullptr) *keep = std::move(fp);
   return {kind,
           short_header ? Identification::Problem::kShortHeader : Identification::Problem::kNone};
 }

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -51,6 +52,10 @@ struct Identification {
 // Which archiver made the file at `path`, an upper-cased DOS path. The
 // name stage decides without opening the file. The tests for an extension
 // text look at the file's own name only, not at its folders'.
-Identification IdentifyArchive(Platform& platform, const std::string& path);
+// When `keep` is given, the file the content stages opened is handed over
+// through it (none when the name decided or it could not be opened), so
+// that later steps need not open it again.
+Identification IdentifyArchive(Platform& platform, const std::string& path,
+                               std::unique_ptr<File>* keep = nullptr);
 
 }  // namespace vorlanx

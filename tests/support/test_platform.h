@@ -26,6 +26,7 @@ class ForwardingFile : public File {
   explicit ForwardingFile(std::unique_ptr<File> inner) : inner_(std::move(inner)) {}
   std::size_t Read(void* buf, std::size_t n) override { return inner_->Read(buf, n); }
   bool Write(const void* buf, std::size_t n) override { return inner_->Write(buf, n); }
+  bool Flush() override { return inner_->Flush(); }
   bool Seek(std::int64_t offset, Whence whence) override { return inner_->Seek(offset, whence); }
   std::int64_t Tell() override { return inner_->Tell(); }
 

@@ -1,0 +1,190 @@
+// A drop at collection scale, measured as a user runs it: vorlanx-drop
+// --identify and --no-run over N files in one folder, beside the floor
+// program (open, read 333 bytes, close; C, -O2) over the same files, in
+// one run, each command repeated and its median taken. Prints the times
+// per file and the ratios, and exits with 2 when a goal is missed:
+//
+//   --identify over 20,000 files of mixed kinds: at most 1.5 times the floor
+//   --no-run of 10,000 archives: per file at most 1.3 times its per-file
+//     time at 1,000, and at most 3 times the floor
+//   peak memory: growing by at most 1 KiB a file from 1,000 to 20,000 files
+//
+//   vorlanx_drop_bench [--quick]     (--quick: fewer repeats)
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/samples.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Measure {
+  double seconds;  // wall time of the run
+  long peak_kib;   // the process's peak resident memory
+};
+
+// Runs `args` in `dir` with XDG_CONFIG_HOME pointing into it, output
+// discarded; its wall time and peak memory.
+Measure Run(const std::vector<std::string>& args, const std::string& dir) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const std::string xdg = "XDG_CONFIG_HOME=" + dir + "/.config";
+  std::fflush(nullptr);  // the child must not write this process's buffered output again
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::chdir(dir.c_str()) != 0) ::_exit(126);
+    ::putenv(const_cast<char*>(xdg.c_str()));
+    std::freopen("/dev/null", "w", stdout);
+    std::freopen("/dev/null", "w", stderr);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  struct rusage usage {};
+  ::wait4(pid, &status, 0, &usage);
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  if (!WIFEXITED(status) || (WEXITSTATUS(status) != 0)) {
+    std::fprintf(stderr, "%s exited with %d\n", args[0].c_str(), status);
+    std::exit(1);
+  }
+  return {took.count(), usage.ru_maxrss};
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// A drive with N files in C:\IN. `mixed`: archives of several kinds, text
+// and executables, as a file area holds them; else N ZIP archives, all of
+// which a drop to ARJ converts.
+std::string MakeDrive(int n, bool mixed, std::vector<std::string>& names) {
+  const std::string dir = (fs::temp_directory_path() / ("vorlanx-bench-" + std::to_string(n) +
+                                                        (mixed ? "m" : "z") + "-" +
+                                                        std::to_string(::getpid())))
+                              .string();
+  fs::remove_all(dir);
+  fs::create_directories(dir + "/IN");
+  fs::create_directories(dir + "/.config/vorlanx");
+  std::ofstream(dir + "/.config/vorlanx/platform.ini") << "[drives]\nC = " << dir << "\n";
+  std::ofstream(dir + "/VORLANX.CFG", std::ios::binary)
+      << "ARJ ARCHIVE\r\nCONVERT PKZIP2 PKZIP1 LHA ARJ\r\nC:\\VORLANX.LOG LOG FILE LOCATION\r\n";
+  const std::string samples[] = {
+      vorlanx::test::ReadSample("DEFAULT.ZIP"), vorlanx::test::ReadSample("STORED.ZIP"),
+      vorlanx::test::ReadSample("SAMPLE.ARJ"), vorlanx::test::ReadSample("SAMPLE.LZH"),
+      "plain text, no archive\r\n", "MZ" + std::string(2000, '\x90'),
+  };
+  const char* const extensions[] = {".ZIP", ".ZIP", ".ARJ", ".LZH", ".TXT", ".EXE"};
+  names.clear();
+  for (int i = 0; i < n; ++i) {
+    const int kind = mixed ? i % 6 : 0;
+    char name[32];
+    std::snprintf(name, sizeof name, "IN/F%05d%s", i, extensions[kind]);
+    std::ofstream(dir + "/" + name, std::ios::binary) << samples[kind];
+    names.push_back(name);
+  }
+  return dir;
+}
+
+struct Pair {
+  double program;  // median seconds of vorlanx-drop
+  double floor;    // median seconds of the floor
+  long peak_kib;   // vorlanx-drop's peak memory
+};
+
+Pair Compare(const std::string& drop, const std::string& floor, const std::string& mode,
+             const std::string& dir, const std::vector<std::string>& names, int repeats) {
+  std::vector<std::string> program_args = {drop, mode};
+  std::vector<std::string> floor_args = {floor};
+  program_args.insert(program_args.end(), names.begin(), names.end());
+  floor_args.insert(floor_args.end(), names.begin(), names.end());
+  std::vector<double> p, f;
+  long peak = 0;
+  for (int r = 0; r < repeats; ++r) {
+    // In turns, so that both see the same state of the machine.
+    f.push_back(Run(floor_args, dir).seconds);
+    const Measure m = Run(program_args, dir);
+    p.push_back(m.seconds);
+    peak = std::max(peak, m.peak_kib);
+  }
+  return {Median(p), Median(f), peak};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const bool quick = argc > 1 && std::string(argv[1]) == "--quick";
+  const int repeats = quick ? 3 : 9;
+  const std::string build = fs::path(VORLANX_BUILD_DIR).string();
+  const std::string drop = build + "/vorlanx-drop";
+  const std::string floor = build + "/vorlanx_floor";
+  bool met = true;
+
+  std::printf("vorlanx-drop --identify, mixed files in one folder (median of %d)\n", repeats);
+  std::printf("%8s %14s %14s %8s %10s\n", "files", "us/file", "floor us/file", "ratio", "peak KiB");
+  long peak_small = 0, peak_large = 0;
+  for (int n : {1000, 10000, 20000}) {
+    std::vector<std::string> names;
+    const std::string dir = MakeDrive(n, true, names);
+    const Pair r = Compare(drop, floor, "--identify", dir, names, repeats);
+    fs::remove_all(dir);
+    const double ratio = r.program / r.floor;
+    std::printf("%8d %14.2f %14.2f %8.2f %10ld\n", n, 1e6 * r.program / n, 1e6 * r.floor / n,
+                ratio, r.peak_kib);
+    if (n == 1000) peak_small = r.peak_kib;
+    if (n == 20000) {
+      peak_large = r.peak_kib;
+      if (ratio > 1.5) {
+        std::printf("  goal missed: at most 1.5 times the floor\n");
+        met = false;
+      }
+    }
+  }
+  const double kib_per_file = static_cast<double>(peak_large - peak_small) / 19000.0;
+  std::printf("peak memory grows by %.3f KiB a file\n", kib_per_file);
+  if (kib_per_file > 1.0) {
+    std::printf("  goal missed: at most 1 KiB a file\n");
+    met = false;
+  }
+
+  std::printf("\nvorlanx-drop --no-run to ARJ, ZIP archives in one folder (median of %d)\n",
+              repeats);
+  std::printf("%8s %14s %14s %8s\n", "files", "us/file", "floor us/file", "ratio");
+  double per_file_small = 0;
+  for (int n : {1000, 10000}) {
+    std::vector<std::string> names;
+    const std::string dir = MakeDrive(n, false, names);
+    const Pair r = Compare(drop, floor, "--no-run", dir, names, repeats);
+    fs::remove_all(dir);
+    const double per_file = r.program / n;
+    const double ratio = r.program / r.floor;
+    std::printf("%8d %14.2f %14.2f %8.2f\n", n, 1e6 * per_file, 1e6 * r.floor / n, ratio);
+    if (n == 1000) per_file_small = per_file;
+    if (n == 10000) {
+      std::printf("per file at 10,000 / per file at 1,000: %.2f\n", per_file / per_file_small);
+      if (per_file > 1.3 * per_file_small) {
+        std::printf("  goal missed: linear (at most 1.3)\n");
+        met = false;
+      }
+      if (ratio > 3.0) {
+        std::printf("  goal missed: at most 3 times the floor\n");
+        met = false;
+      }
+    }
+  }
+  std::printf("\n%s\n", met ? "all goals met" : "a goal was missed");
+  return met ? 0 : 2;
+}
