@@ -109,7 +109,8 @@ int Identify(Run& run, const std::vector<std::string>& files) {
       run.platform.ShowMessage("ERROR", "Could not use " + file + ": " + dropped.why,
                                Severity::kError);
     }
-    std::printf("%d %s %s\n", kind, KindWord(kind), file.c_str());
+    const std::string line = std::to_string(kind) + ' ' + KindWord(kind) + ' ' + file + '\n';
+    std::fwrite(line.data(), 1, line.size(), stdout);
   }
   return kDone;
 }

@@ -10,8 +10,8 @@ namespace {
 
 bool IsDosNameChar(char c) {
   if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
-  static const std::string kSpecial = "!#$%&'()-@^_`{}~";
-  return kSpecial.find(c) != std::string::npos;
+  static constexpr std::string_view kSpecial = "!#$%&'()-@^_`{}~";
+  return kSpecial.find(c) != std::string_view::npos;
 }
 
 bool IsSeparator(char c) {
@@ -21,22 +21,26 @@ bool IsSeparator(char c) {
 }  // namespace
 
 bool IsDosName(const std::string& name) {
-  const std::size_t dot = name.find('.');
-  const std::string base = name.substr(0, dot);
-  const std::string ext = dot == std::string::npos ? std::string() : name.substr(dot + 1);
+  const std::string_view all(name);
+  const std::size_t dot = all.find('.');
+  const std::string_view base = all.substr(0, dot);
+  const std::string_view ext =
+      dot == std::string_view::npos ? std::string_view() : all.substr(dot + 1);
   if (base.empty() || base.size() > 8) return false;
-  if (dot != std::string::npos && (ext.empty() || ext.size() > 3)) return false;
+  if (dot != std::string_view::npos && (ext.empty() || ext.size() > 3)) return false;
   return std::all_of(base.begin(), base.end(), IsDosNameChar) &&
          std::all_of(ext.begin(), ext.end(), IsDosNameChar);
 }
 
 bool IsDosDeviceName(const std::string& name) {
-  static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL", "CLOCK$"};
-  const std::string base = UpperCase(name.substr(0, name.find('.')));
-  for (const char* device : kDevices) {
-    if (base == device) return true;
+  static const std::string_view kDevices[] = {"CON", "PRN", "AUX", "NUL", "CLOCK$"};
+  const std::string_view base = std::string_view(name).substr(0, name.find('.'));
+  for (std::string_view device : kDevices) {
+    if (SameIgnoringCase(base, device)) return true;
   }
-  return base.size() == 4 && (base.rfind("COM", 0) == 0 || base.rfind("LPT", 0) == 0) &&
+  return base.size() == 4 &&
+         (SameIgnoringCase(base.substr(0, 3), "COM") ||
+          SameIgnoringCase(base.substr(0, 3), "LPT")) &&
          base[3] >= '1' && base[3] <= '9';
 }
 

@@ -364,8 +364,8 @@ std::string WhyNotADosComponent(const std::string& dir, const std::string& name,
 
 }  // namespace
 
-DirectoryIndex::FolderOnDrive DirectoryIndex::Folder(const std::string& drive_dir,
-                                                     const std::string& raw_parent) {
+const DirectoryIndex::FolderOnDrive& DirectoryIndex::Folder(const std::string& drive_dir,
+                                                            const std::string& raw_parent) {
   auto it = folders_on_drive_.find(raw_parent);
   if (it != folders_on_drive_.end()) return it->second;
 
@@ -425,7 +425,7 @@ DroppedPath HostToDos(const std::string& drive_dir, const std::string& host_path
       return out;
     }
   }
-  const DirectoryIndex::FolderOnDrive folder = folders.Folder(drive_dir, raw_parent);
+  const DirectoryIndex::FolderOnDrive& folder = folders.Folder(drive_dir, raw_parent);
   if (!folder.ok) {
     out.why = folder.why;
     return out;
@@ -449,9 +449,7 @@ HostFileSystem::HostFileSystem(std::string drive_dir) : drive_dir_(std::move(dri
 
 std::string HostFileSystem::Resolve(const std::string& path) const {
   if (host_paths_.count(path)) return path;
-  if (const DirectoryIndex::DroppedFile* dropped = index_.Dropped(path)) {
-    return dropped->host;
-  }
+  if (const DirectoryIndex::DroppedFile* dropped = index_.Dropped(path)) return dropped->host;
   return DosToHost(drive_dir_, path, cwd_, &index_);
 }
 

@@ -52,7 +52,7 @@ class DirectoryIndex {
     std::string host;  // its canonical host path, when ok
     std::string why;   // why not, when !ok
   };
-  FolderOnDrive Folder(const std::string& drive_dir, const std::string& raw_parent);
+  const FolderOnDrive& Folder(const std::string& drive_dir, const std::string& raw_parent);
   // The canonical form of a host folder's path (links resolved), and
   // whether it could be made.
   bool Canonical(const std::string& dir, std::string& canonical);
@@ -96,6 +96,7 @@ class DirectoryIndex {
   std::unordered_map<std::string, Listing> listings_;       // by host folder
   std::unordered_map<std::string, std::string> canonical_;  // host folder -> canonical path
   std::unordered_map<std::string, FolderOnDrive> folders_on_drive_;  // by folder as given
+  std::unordered_map<std::string, std::string> host_folders_;        // DOS folder -> host folder
   std::unordered_map<std::string, int> folder_fds_;       // host folder -> open descriptor, or -1
   std::unordered_map<std::string, DroppedFile> dropped_;  // upper-cased DOS path -> the file
   std::string working_dir_;                               // "" until asked for
