@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# What the batch itself costs in DOSBox: the interpreter's time per archive,
+# with stand-in DOS programs that exit at once (built from the end-to-end
+# tests' fake.asm), for N archives that all convert and N whose extraction
+# fails (so every archive's lines end in a jump to its label). The time of
+# a batch of no archive (DOSBox starting and ending) is taken off.
+#
+#   bench/batch_cost.sh [BUILD_DIR] [N...]      (default: build 100 1000)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+shift || true
+counts=("$@")
+[ ${#counts[@]} -gt 0 ] || counts=(100 1000)
+drop="$PWD/$build/vorlanx-drop"
+[ -x "$drop" ] || { echo "no $drop: build first" >&2; exit 1; }
+export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
+
+work=$(mktemp -d /tmp/vorlanx-batch-cost-XXXXXX)
+trap 'rm -rf "$work"' EXIT
+
+# A stand-in program: fake.asm's .COM image behind a 32-byte MZ header, as
+# an .EXE must begin (the header's fields: last page bytes, pages, no
+# relocations, 2 header paragraphs, memory, SS:SP, IP 100h, CS, table).
+fake() {  # NAME CODE [DEFINE...] -> ARC/NAME.EXE
+  local name=$1 code=$2; shift 2
+  local image="$work/$name.img" defines=()
+  for d in "$@"; do defines+=("-D$d"); done
+  nasm -f bin "-DNAME='$name'" "-DCODE=$code" "${defines[@]}" -o "$image" \
+    tests/data/e2e/fake.asm
+  local size=$(( $(stat -c %s "$image") + 32 ))
+  le16() { printf "\\x$(printf %02x $(( $1 & 255 )))\\x$(printf %02x $(( ($1 >> 8) & 255 )))"; }
+  {
+    printf 'MZ'; le16 $(( size % 512 )); le16 $(( (size + 511) / 512 )); le16 0; le16 2
+    le16 4096; le16 65535; le16 65520; le16 65534; le16 0; le16 256; le16 65520; le16 28; le16 0
+    printf '\0\0\0\0'
+    cat "$image"
+  } > "$drive/ARC/$name.EXE"
+}
+
+# One drive per run: N ZIP archives to ARJ; extraction exit code $2.
+run() {  # N UNZIP_CODE -> seconds
+  local n=$1 unzip=$2
+  drive="$work/drive-$n-$unzip"
+  rm -rf "$drive"
+  mkdir -p "$drive/IN" "$drive/ARC" "$work/cfg/vorlanx"
+  printf '[drives]\nC = %s\n[dos]\npath = C:\\ARC\n' "$drive" > "$work/cfg/vorlanx/platform.ini"
+  printf 'ARJ ARCHIVE\r\nCONVERT PKZIP2\r\n' > "$drive/VORLANX.CFG"
+  fake PKUNZIP "$unzip"
+  fake ARJ 0 MAKE=6 "MAKEEXT='.ARJ'"
+  local files=()
+  for ((i = 0; i < n; i++)); do
+    printf 'PK\003\004\024\000\000\000' > "$drive/IN/A$i.ZIP"
+    head -c 30 /dev/zero >> "$drive/IN/A$i.ZIP"
+    files+=("IN/A$i.ZIP")
+  done
+  [ "$n" -gt 0 ] || { printf 'not an archive\r\n' > "$drive/IN/NONE.TXT"; files=(IN/NONE.TXT); }
+  local start end
+  start=$(date +%s.%N)
+  (cd "$drive" && XDG_CONFIG_HOME="$work/cfg" "$drop" --wait "${files[@]}" >/dev/null 2>&1 || true)
+  end=$(date +%s.%N)
+  awk -v a="$start" -v b="$end" 'BEGIN { print b - a }'
+}
+
+base=$(run 0 0)
+printf 'DOSBox with a batch of no archive: %.2f s\n' "$base"
+printf '%8s %22s %22s\n' archives "ms/archive, all convert" "ms/archive, all fail"
+for n in "${counts[@]}"; do
+  ok=$(run "$n" 0)
+  bad=$(run "$n" 1)
+  awk -v n="$n" -v ok="$ok" -v bad="$bad" -v base="$base" \
+    'BEGIN { printf "%8d %22.2f %22.2f\n", n, (ok - base) * 1000 / n, (bad - base) * 1000 / n }'
+done
