@@ -184,11 +184,14 @@ bool CommentFileUsable(Run& run) {
   const bool full =
       (file.size() >= 3 && UpperChar(file[0]) == 'C' && file[1] == ':' && file[2] == '\\') ||
       (!file.empty() && file[0] == '\\');
-  if (full && run.platform.Open(file, "rb") != nullptr) return true;
+  // A name DOS keeps for a device would have the archiver read the
+  // device (CON: the keyboard) instead.
+  const bool device = IsDosDeviceName(FileName(file));
+  if (full && !device && run.platform.Open(file, "rb") != nullptr) return true;
   ReportError(run.platform, "The comment file \"" + file +
                                 "\" cannot be read as a file of drive C: (it must be a full path "
-                                "such as C:\\COMMENT, naming a file that exists). The archives are "
-                                "converted without adding a comment.");
+                                "such as C:\\COMMENT, naming a file that exists, not a device). "
+                                "The archives are converted without adding a comment.");
   return false;
 }
 
@@ -416,7 +419,8 @@ DropResult HandleDrop(Run& run, const std::vector<std::string>& paths) {
     platform.UnlockBatch();
     return refused;
   }
-  if (run.settings.write_log) run.log = platform.Open(run.settings.log_file, "at");
+  if (run.settings.write_log && !run.log_refused)
+    run.log = platform.Open(run.settings.log_file, "at");
 
   // Every dropped file, in the order of the drop. A file in a work folder
   // is refused: the batch moves, extracts and deletes files there.

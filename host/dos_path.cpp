@@ -32,18 +32,6 @@ bool IsDosName(const std::string& name) {
          std::all_of(ext.begin(), ext.end(), IsDosNameChar);
 }
 
-bool IsDosDeviceName(const std::string& name) {
-  static const std::string_view kDevices[] = {"CON", "PRN", "AUX", "NUL", "CLOCK$"};
-  const std::string_view base = std::string_view(name).substr(0, name.find('.'));
-  for (std::string_view device : kDevices) {
-    if (SameIgnoringCase(base, device)) return true;
-  }
-  return base.size() == 4 &&
-         (SameIgnoringCase(base.substr(0, 3), "COM") ||
-          SameIgnoringCase(base.substr(0, 3), "LPT")) &&
-         base[3] >= '1' && base[3] <= '9';
-}
-
 DosLocation ResolveDosPath(std::string_view path, const DosLocation& cwd) {
   DosLocation out = cwd;
   if (path.size() >= 2 && path[1] == ':') {

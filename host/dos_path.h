@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/text.h"
+
 namespace vorlanx {
 
 // DOS's own limit on a full path.
@@ -15,11 +17,6 @@ inline constexpr std::size_t kMaxDosPath = 79;
 // True when `name` is a valid DOS file name: 1 to 8 characters, optionally a
 // dot and 1 to 3 more, from letters, digits and ! # $ % & ' ( ) - @ ^ _ ` { } ~.
 bool IsDosName(const std::string& name);
-
-// True when `name`'s base (the part before its dot) is a name DOS keeps for
-// a device: CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9, CLOCK$. DOS
-// opens the device for it, whatever the extension.
-bool IsDosDeviceName(const std::string& name);
 
 // An absolute DOS path: its drive and its components from the drive's root.
 struct DosLocation {

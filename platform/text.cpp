@@ -19,6 +19,18 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
          });
 }
 
+bool IsDosDeviceName(std::string_view name) {
+  static constexpr std::string_view kDevices[] = {"CON", "PRN", "AUX", "NUL", "CLOCK$"};
+  const std::string_view base = name.substr(0, name.find('.'));
+  for (std::string_view device : kDevices) {
+    if (SameIgnoringCase(base, device)) return true;
+  }
+  return base.size() == 4 &&
+         (SameIgnoringCase(base.substr(0, 3), "COM") ||
+          SameIgnoringCase(base.substr(0, 3), "LPT")) &&
+         base[3] >= '1' && base[3] <= '9';
+}
+
 std::string BatchPath(std::string_view text) {
   std::string out;
   out.reserve(text.size());

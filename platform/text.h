@@ -17,6 +17,11 @@ std::string UpperCase(std::string s);
 // True when a and b are equal ignoring the case of a to z.
 bool SameIgnoringCase(std::string_view a, std::string_view b);
 
+// True when `name`'s base (the part before its dot) is a name DOS keeps for
+// a device: CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9, CLOCK$. DOS
+// opens the device for it, whatever the extension.
+bool IsDosDeviceName(std::string_view name);
+
 // A text as it must stand in a batch file: every '%' doubled, since the
 // command interpreter reads a single one as the start of a variable.
 std::string BatchPath(std::string_view text);
