@@ -210,19 +210,6 @@ const std::vector<std::string>* DirectoryIndex::Find(const std::string& dir,
   return found == listing->by_upper.end() ? &kNone : &found->second;
 }
 
-void DirectoryIndex::NoteDropped(const std::string& dos, const std::string& host, bool regular) {
-  dropped_[UpperCase(dos)] = {host, regular};
-}
-
-const DirectoryIndex::DroppedFile* DirectoryIndex::Dropped(const std::string& dos) const {
-  if (dropped_.empty()) return nullptr;
-  // The drop's steps ask for the path upper-cased already.
-  const bool upper =
-      std::none_of(dos.begin(), dos.end(), [](char c) { return c >= 'a' && c <= 'z'; });
-  auto it = dropped_.find(upper ? dos : UpperCase(dos));
-  return it == dropped_.end() ? nullptr : &it->second;
-}
-
 bool DirectoryIndex::KnownRegularFile(const std::string& dir, const std::string& name) {
   auto it = listings_.find(dir);
   return it != listings_.end() && it->second.files.count(name) > 0;
@@ -254,7 +241,6 @@ void DirectoryIndex::Forget(const std::string& dir) {
 
 void DirectoryIndex::Added(const std::string& path) {
   folders_on_drive_.clear();  // a twin may have appeared
-  dropped_.clear();
   const std::size_t slash = path.rfind('/');
   if (slash == std::string::npos) return;
   auto it = listings_.find(slash == 0 ? "/" : path.substr(0, slash));
@@ -268,7 +254,6 @@ void DirectoryIndex::Added(const std::string& path) {
 
 void DirectoryIndex::Removed(const std::string& path) {
   folders_on_drive_.clear();
-  dropped_.clear();
   for (auto it = folder_fds_.begin(); it != folder_fds_.end();) {
     if (it->first == path || it->first.rfind(path + "/", 0) == 0) {
       if (it->second >= 0) ::close(it->second);
@@ -310,7 +295,6 @@ DirectoryIndex::~DirectoryIndex() {
 }
 
 void DirectoryIndex::ForgetAll() {
-  dropped_.clear();
   for (const auto& [dir, fd] : folder_fds_) {
     if (fd >= 0) ::close(fd);
   }
@@ -449,19 +433,11 @@ HostFileSystem::HostFileSystem(std::string drive_dir) : drive_dir_(std::move(dri
 
 std::string HostFileSystem::Resolve(const std::string& path) const {
   if (host_paths_.count(path)) return path;
-  if (const DirectoryIndex::DroppedFile* dropped = index_.Dropped(path)) return dropped->host;
   return DosToHost(drive_dir_, path, cwd_, &index_);
 }
 
 DroppedPath HostFileSystem::DosPathOf(const std::string& host_path) const {
-  std::string host;
-  DroppedPath dropped = HostToDos(drive_dir_, host_path, &index_, &host);
-  if (dropped.ok) {
-    const std::size_t slash = host.rfind('/');
-    index_.NoteDropped(dropped.dos, host,
-                       index_.KnownRegularFile(host.substr(0, slash), host.substr(slash + 1)));
-  }
-  return dropped;
+  return HostToDos(drive_dir_, host_path, &index_);
 }
 
 std::string HostFileSystem::CurrentDirectory() const {
@@ -469,8 +445,7 @@ std::string HostFileSystem::CurrentDirectory() const {
 }
 
 std::unique_ptr<File> HostFileSystem::Open(const std::string& path, const std::string& mode) const {
-  const DirectoryIndex::DroppedFile* dropped = index_.Dropped(path);
-  const std::string host = dropped != nullptr ? dropped->host : Resolve(path);
+  const std::string host = Resolve(path);
   if (host.empty()) return nullptr;
   // Only regular files: a directory is no file to DOS, and a pipe or a
   // device would block the read or the write.
@@ -489,9 +464,8 @@ std::unique_ptr<File> HostFileSystem::Open(const std::string& path, const std::s
     if (fd < 0) return nullptr;
     // A file the folder's listing shows as a regular one needs no check of
     // its own; its size is asked for only if a read needs it.
-    const bool regular =
-        dropped != nullptr ? dropped->regular
-                           : index_.KnownRegularFile(host.substr(0, slash), host.substr(slash + 1));
+    const bool regular = slash != std::string::npos &&
+                         index_.KnownRegularFile(host.substr(0, slash), host.substr(slash + 1));
     if (dir_fd >= 0 && regular) {
       return std::make_unique<HostReadFile>(fd, HostReadFile::kSizeUnknown);
     }

@@ -66,14 +66,6 @@ class DirectoryIndex {
   // link, not a folder, not a pipe); false when it does not know.
   bool KnownRegularFile(const std::string& dir, const std::string& name);
 
-  // A dropped file the drive has named: its DOS path (upper-cased) leads
-  // straight to its host path, which the drop's later steps open.
-  struct DroppedFile {
-    std::string host;  // its host path
-    bool regular;      // the listing shows it as a regular file
-  };
-  void NoteDropped(const std::string& dos, const std::string& host, bool regular);
-  const DroppedFile* Dropped(const std::string& dos) const;
   // While trusted, a name missing from a folder's listing is taken as
   // missing; otherwise the folder is read again if it changed since. A
   // drop trusts the listings it reads: nothing else changes the drive
@@ -97,10 +89,9 @@ class DirectoryIndex {
   std::unordered_map<std::string, std::string> canonical_;  // host folder -> canonical path
   std::unordered_map<std::string, FolderOnDrive> folders_on_drive_;  // by folder as given
   std::unordered_map<std::string, std::string> host_folders_;        // DOS folder -> host folder
-  std::unordered_map<std::string, int> folder_fds_;       // host folder -> open descriptor, or -1
-  std::unordered_map<std::string, DroppedFile> dropped_;  // upper-cased DOS path -> the file
-  std::string working_dir_;                               // "" until asked for
-  bool trusted_ = false;                                  // misses are not checked again
+  std::unordered_map<std::string, int> folder_fds_;  // host folder -> open descriptor, or -1
+  std::string working_dir_;                          // "" until asked for
+  bool trusted_ = false;                             // misses are not checked again
 };
 
 // Names in the host directory `dir` that equal `name` ignoring case, in
