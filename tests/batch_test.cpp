@@ -59,16 +59,26 @@ class BatchTest : public ::testing::Test {
   vorlanx::Run run{plat};  // qualified: testing::Test has a Run() of its own
 };
 
-// The header replaces whatever batch was there, and ends without a line
-// break; a batch file that cannot be created is reported to the caller.
-TEST_F(BatchTest, HeaderReplacesAnEarlierBatch) {
+// The header replaces whatever batch was there, ends without a line break
+// and is on the drive at once; the file handed back stays open for the
+// drop's lines, which follow the header. A batch file that cannot be
+// created is reported to the caller.
+TEST_F(BatchTest, CreateBatchReplacesAnEarlierBatchAndStaysOpen) {
   plat.WriteFile("THEBATCH.BAT", "the batch of an earlier drop, longer than the header is\r\n");
-  ASSERT_TRUE(WriteBatchHeader(plat));
-  EXPECT_TRUE(SameBytes(DosLines(test::BatchHeaderLines()), Batch()));
+  const std::string header = DosLines(test::BatchHeaderLines());
+  run.batch.file = CreateBatch(plat);
+  ASSERT_TRUE(run.batch.file);
+  EXPECT_TRUE(SameBytes(header, Batch()));
+  WriteBatchText(run, "MD \\QUIBTMP\\1");
+  WriteBatchLine(run, "@DEL", "C:\\IN\\DEMO.ZIP", " ", FollowUp::kNone);
+  EXPECT_TRUE(run.batch.file->Flush());
+  EXPECT_TRUE(SameBytes(header + "\r\nMD \\QUIBTMP\\1\r\n@DEL C:\\IN\\DEMO.ZIP  ", Batch()));
+  EXPECT_TRUE(run.batch.whole);
+  run.batch.file.reset();
 
   std::remove(plat.Host("THEBATCH.BAT").c_str());
   std::filesystem::create_directory(plat.Host("THEBATCH.BAT"));
-  EXPECT_FALSE(WriteBatchHeader(plat));
+  EXPECT_FALSE(CreateBatch(plat));
   EXPECT_TRUE(plat.messages.empty());
 }
 
@@ -133,17 +143,17 @@ TEST_F(BatchTest, UnopenableBatchFileMarksTheBatchNotWhole) {
 }
 
 // Every write of the batch is checked: the header's, a command line's (its
-// follow-up included) and a text line's. A write that stops short, even by
-// its last byte, marks the batch as not whole; one that fits leaves it
-// whole.
+// follow-up included) and a text line's, to the file opened for the line
+// or to the one a drop holds open. A write that stops short, even by its
+// last byte, marks the batch as not whole; one that fits leaves it whole.
 TEST(BatchWrites, AWriteCutShortMarksTheBatchNotWhole) {
   const std::string header = DosLines(test::BatchHeaderLines());
   {
     FillingPlatform plat;
     plat.room = header.size() - 1;
-    EXPECT_FALSE(WriteBatchHeader(plat));
+    EXPECT_FALSE(CreateBatch(plat));
     plat.room = header.size();
-    EXPECT_TRUE(WriteBatchHeader(plat));
+    EXPECT_TRUE(CreateBatch(plat));
   }
   // "\r\nPKUNZIP.EXE -d -o C:\IN\DEMO.ZIP  " and its follow-up line.
   const std::string line = "\r\nPKUNZIP.EXE -d -o C:\\IN\\DEMO.ZIP  ";
@@ -162,20 +172,27 @@ TEST(BatchWrites, AWriteCutShortMarksTheBatchNotWhole) {
       {"a text line is cut by a byte", line.size() - 1, true, false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    FillingPlatform plat;
-    vorlanx::Run run{plat};
-    run.file.path = "C:\\IN\\DEMO.ZIP";
-    ASSERT_TRUE(plat.Open(kBatchFile, "w+"));
-    plat.room = c.room;
-    if (c.text) {
-      WriteBatchText(run, line.substr(2));
-    } else {
-      WriteBatchLine(run, "PKUNZIP.EXE -d -o", "C:\\IN\\DEMO.ZIP", " ", FollowUp::kError);
+    for (const bool held : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (held ? ", the batch held open" : ""));
+      FillingPlatform plat;
+      vorlanx::Run run{plat};
+      run.file.path = "C:\\IN\\DEMO.ZIP";
+      ASSERT_TRUE(plat.Open(kBatchFile, "w+"));
+      if (held) run.batch.file = plat.Open(kBatchFile, "at");
+      plat.room = c.room;
+      if (c.text) {
+        WriteBatchText(run, line.substr(2));
+      } else {
+        WriteBatchLine(run, "PKUNZIP.EXE -d -o", "C:\\IN\\DEMO.ZIP", " ", FollowUp::kError);
+      }
+      EXPECT_EQ(c.whole, run.batch.whole);
+      if (held) {
+        EXPECT_TRUE(run.batch.file->Flush());
+      }
+      run.batch.file.reset();
+      EXPECT_EQ(std::min(c.room, (c.text ? line : line + follow_up).size()),
+                plat.ReadFile("THEBATCH.BAT").size());
     }
-    EXPECT_EQ(c.whole, run.batch.whole);
-    EXPECT_EQ(std::min(c.room, (c.text ? line : line + follow_up).size()),
-              plat.ReadFile("THEBATCH.BAT").size());
   }
 }
 

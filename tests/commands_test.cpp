@@ -41,7 +41,9 @@ class CommandsTest : public ::testing::Test {
   // (PKZIP2) in hand.
   void Reset() {
     run.settings = InitialSettings();
-    run.batch = {0, true, {}, {}, true, true};
+    run.batch = BatchInProgress{};
+    run.batch.add_comment = true;
+    run.batch.strip_comment = true;
     run.settings.log_file = "C:\\VORLANX.LOG";
     WriteLogBanner(run);
     banner_size = plat.ReadFile("VORLANX.LOG").size();

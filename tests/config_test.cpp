@@ -47,7 +47,7 @@ class ConfigTest : public ::testing::Test {
   // Writes the configuration file and reads it.
   void Read(const std::string& bytes) {
     plat.WriteFile("VORLANX.CFG", bytes);
-    ReadConfiguration(plat, run.settings, "C:\\VORLANX.CFG");
+    EXPECT_TRUE(ReadConfiguration(plat, run.settings, "C:\\VORLANX.CFG"));
   }
 
   test::TestPlatform plat;
@@ -215,24 +215,82 @@ TEST_F(ConfigTest, LinesAndTheSettingsTheyGive) {
   }
 }
 
-// A file that cannot be opened still empties the first 30 entries of the
-// list, changes nothing else and shows nothing; an empty file also empties
-// it.
-TEST_F(ConfigTest, UnreadableOrEmptyFileEmptiesTheList) {
-  for (const char* name : {"C:\\MISSING.CFG", "C:\\EMPTY.CFG"}) {
-    SCOPED_TRACE(name);
-    plat.WriteFile("EMPTY.CFG", "");
+// A file that cannot be opened (missing, or a folder) changes nothing, the
+// conversion list included, shows nothing and tells the caller; an empty
+// file is read: it empties the first 30 entries of the list and changes
+// nothing else.
+TEST_F(ConfigTest, UnreadableFileChangesNothingEmptyFileEmptiesTheList) {
+  plat.WriteFile("EMPTY.CFG", "");
+  plat.WriteFile("FOLDER.CFG/VORLANX.CFG", "ARCHIVE ARJ\r\n");
+  struct Case {
+    const char* path;
+    bool read;
+  };
+  for (const Case c : {Case{"C:\\MISSING.CFG", false}, Case{"C:\\FOLDER.CFG", false},
+                       Case{"C:\\EMPTY.CFG", true}}) {
+    SCOPED_TRACE(c.path);
     run.settings = InitialSettings();
     run.settings.conversion_list.fill(ZOO);
     run.settings.target = ARJ;
     run.settings.scanner_program = "C:\\TBAV\\TBSCAN.EXE";
     Settings want = run.settings;
-    want.conversion_list = List({});
-    want.conversion_list[kConversionListUsed] = ZOO;
-
-    ReadConfiguration(plat, run.settings, name);
+    if (c.read) {
+      want.conversion_list = List({});
+      want.conversion_list[kConversionListUsed] = ZOO;
+    }
+    EXPECT_EQ(c.read, ReadConfiguration(plat, run.settings, c.path));
     EXPECT_EQ(Describe(want), Describe(run.settings));
     EXPECT_TRUE(plat.messages.empty());
+  }
+}
+
+// A line that holds both YES and NO as whole words (delimited by anything
+// but a letter or digit), as a hint such as "(YES/NO)" does, means the
+// one that comes first. A line with only one of them as a word, or
+// neither, is read by substrings as ever: "NO" inside NOT or NONE still
+// counts as NO, "YES" inside YESNO as YES.
+TEST_F(ConfigTest, ALineWithYesAndNoMeansTheFirst) {
+  struct Case {
+    const char* line;
+    bool Settings::*field;
+    bool value;  // what the line leaves in the field
+  };
+  const Case cases[] = {
+      // Both as words: the first decides.
+      {"NO BREAK AV (YES/NO)", &Settings::break_stamps, false},
+      {"YES BREAK AV (YES/NO)", &Settings::break_stamps, true},
+      {"BREAK AV (NO/YES)", &Settings::break_stamps, false},
+      {"no break av (yes/no)", &Settings::break_stamps, false},
+      {"BREAK AV:NO,YES", &Settings::break_stamps, false},
+      {"NO FOR VIRUS CHECKING (YES/NO)", &Settings::scan, false},
+      {"NO MAKE ZIP (YES/NO)", &Settings::skip_maximum_compression, false},
+      {"NO EXECUTABLES (YES/NO)", &Settings::take_executables, false},
+      {"YES EXECUTABLES (YES/NO)", &Settings::take_executables, true},
+      {"NO ADD COMMENT (YES/NO)", &Settings::add_comment, false},
+      {"NO STRIP COMMENT (YES/NO)", &Settings::strip_comment, false},
+      {"YES STRIP COMMENT (YES/NO)", &Settings::strip_comment, true},
+      {"YES CREATE LOG (YES/NO)", &Settings::write_log, true},
+      {"NO CREATE LOG (YES/NO)", &Settings::write_log, false},
+      {"YES CREATE LOG, NOT LATER (YES/NO)", &Settings::write_log, true},
+      {"YES DELETE FILES (YES/NO)", &Settings::delete_originals, true},
+      {"NO DELETE FILES (YES/NO)", &Settings::delete_originals, false},
+      // One of them as a word, or neither: substrings.
+      {"BREAK AV? YES", &Settings::break_stamps, true},
+      {"BREAK AV NO1 YES", &Settings::break_stamps, true},
+      {"BREAK AV: NONE, YES", &Settings::break_stamps, true},
+      {"BREAK AV YESNO", &Settings::break_stamps, true},
+      {"NOT CREATE LOG", &Settings::write_log, false},
+      {"CREATE LOG: NONE, YES", &Settings::write_log, false},
+      {"CREATE LOG YESNO", &Settings::write_log, false},
+      {"DELETE FILES: NONE", &Settings::delete_originals, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    run.settings = InitialSettings();
+    Settings want = run.settings;
+    want.*c.field = c.value;
+    Read(std::string(c.line) + "\r\n");
+    EXPECT_EQ(Describe(want), Describe(run.settings));
   }
 }
 

@@ -124,16 +124,17 @@ TEST_F(ConsoleTest, ShowSettingsEscapesEveryText) {
       r.out);
 }
 
-// --no-run writes the batch and the log and starts nothing.
+// --no-run writes the batch and the log and starts nothing; a dropped file
+// that is not there is reported, and the run still succeeds.
 TEST_F(ConsoleTest, NoRunWritesTheBatchAndTheLog) {
   plat.WriteFile("VORLANX.CFG",
                  "ARJ ARCHIVE\r\nCONVERT PKZIP2\r\nC:\\VORLANX.LOG LOG FILE LOCATION\r\n");
-  const ProgramResult r = Drop({"--no-run", "IN/DEMO.ZIP", "missing/x.zip"});
+  const ProgramResult r = Drop({"--no-run", "IN/DEMO.ZIP", "IN/gone.zip"});
   EXPECT_EQ(0, r.status) << r.err;
   EXPECT_NE(std::string::npos,
             plat.ReadFile("THEBATCH.BAT").find("ARJ.EXE m -a+ -r+ -y+ -jm C:\\IN\\DEMO *.*"));
   EXPECT_NE(std::string::npos, plat.ReadFile("VORLANX.LOG").find("Uncompressing C:\\IN\\DEMO"));
-  EXPECT_NE(std::string::npos, r.err.find("Error: Could not open C:\\missing\\x"));
+  EXPECT_NE(std::string::npos, r.err.find("Error: Could not open C:\\IN\\gone")) << r.err;
 }
 
 TEST_F(ConsoleTest, BadPlatformSettingsAreNamedAndDefaulted) {

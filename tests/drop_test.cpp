@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <unordered_set>
 
 #include "core/log.h"
 #include "core/work_folders.h"
@@ -465,31 +467,40 @@ TEST_F(DropTest, LockThatCannotBeOpenedRefusesTheDrop) {
 }
 
 // The lock is taken but the batch cannot be created: the same fatal pair,
-// nothing written, no start, and the lock given up again.
+// no start, and the lock given up again. An earlier batch is emptied, or,
+// when it cannot even be emptied, removed: DOS never runs a batch of
+// another drop in its place. The log has no line of the drop.
 TEST(DropBatch, BatchThatCannotBeCreatedAbandonsTheDrop) {
   class NoBatchPlatform : public test::TestPlatform {
    public:
     std::unique_ptr<File> Open(const std::string& path, const std::string& mode) override {
-      if (path == kBatchFile && mode == "w+") return nullptr;
+      if (path == kBatchFile && (mode == "w+" || (mode == "w" && !emptied))) return nullptr;
       return TestPlatform::Open(path, mode);
     }
+    bool emptied = true;  // "w" still opens the batch
   };
-  NoBatchPlatform plat;
-  vorlanx::Run run{plat};
-  Prepare(run);
-  plat.WriteFile("IN/DEMO.ZIP", test::Zip2());
-  const std::string log = plat.ReadFile("VORLANX.LOG");
+  for (const bool emptied : {true, false}) {
+    SCOPED_TRACE(emptied ? "emptied" : "removed");
+    NoBatchPlatform plat;
+    plat.emptied = emptied;
+    vorlanx::Run run{plat};
+    Prepare(run);
+    plat.WriteFile("IN/DEMO.ZIP", test::Zip2());
+    plat.WriteFile("THEBATCH.BAT", "the batch of an earlier drop");
+    const std::string log = plat.ReadFile("VORLANX.LOG");
 
-  EXPECT_FALSE(HandleDrop(run, {"C:\\IN\\DEMO.ZIP"}).written);
-  EXPECT_EQ((std::vector<Message>{
-                {"Aborting Vorlanx", kCannotOpenBatch, Severity::kError},
-                {"Error", kCannotOpenBatch, Severity::kError},
-            }),
-            plat.messages);
-  EXPECT_EQ(0, plat.starts);
-  EXPECT_EQ("", plat.ReadFile("THEBATCH.BAT"));
-  EXPECT_EQ(log, plat.ReadFile("VORLANX.LOG"));
-  EXPECT_EQ(-1, plat.LockDescriptor());
+    EXPECT_FALSE(HandleDrop(run, {"C:\\IN\\DEMO.ZIP"}).written);
+    EXPECT_EQ((std::vector<Message>{
+                  {"Aborting Vorlanx", kCannotOpenBatch, Severity::kError},
+                  {"Error", kCannotOpenBatch, Severity::kError},
+              }),
+              plat.messages);
+    EXPECT_EQ(0, plat.starts);
+    EXPECT_EQ(emptied, fs::exists(plat.Host("THEBATCH.BAT")));
+    EXPECT_EQ("", plat.ReadFile("THEBATCH.BAT"));
+    EXPECT_EQ(log, plat.ReadFile("VORLANX.LOG"));
+    EXPECT_EQ(-1, plat.LockDescriptor());
+  }
 }
 
 // What the start answered: a failure is shown once, under "ERROR", with the
@@ -521,12 +532,14 @@ TEST_F(DropTest, StartOutcomes) {
   }
 }
 
-// The drop makes the work folders before the batch starts, the batch's
-// own and each archive's (its holding folder only while originals are
-// deleted), so that no line of the batch can run in the wrong folder; what
-// a stopped batch extracted is gone, and files kept in ERROR stay.
-TEST(DropWorkDirectories, MadeByTheDropBeforeTheStart) {
-  // Sees which work folders are there when the batch is started.
+// The drop makes the batch's own work folders before the batch starts, so
+// that no line of the batch can run in the wrong folder, and leaves each
+// archive's folders to the batch's MD lines: none of them is there at the
+// start (what a stopped batch extracted is gone), while files kept in
+// ERROR stay. The batch and the log are whole on the drive by then.
+TEST(DropWorkDirectories, WhatTheBatchFindsAtItsStart) {
+  // Sees which work folders are there when the batch is started, and what
+  // the batch and the log hold then.
   class WatchingPlatform : public test::TestPlatform {
    public:
     BatchStart StartBatch() override {
@@ -535,31 +548,38 @@ TEST(DropWorkDirectories, MadeByTheDropBeforeTheStart) {
                               "VORLANX/ERROR", "VORLANX/VIRUS", "VORLANX/1", "VORLANX/2"}) {
         if (fs::is_directory(fs::symlink_status(Host(dir)))) there_at_start.push_back(dir);
       }
+      batch_at_start = ReadFile("THEBATCH.BAT");
+      log_at_start = ReadFile("VORLANX.LOG");
       return TestPlatform::StartBatch();
     }
     std::vector<std::string> there_at_start;
+    std::string batch_at_start;
+    std::string log_at_start;
   };
   WatchingPlatform plat;
   vorlanx::Run run{plat};
   Prepare(run);
+  const std::string banner = plat.ReadFile("VORLANX.LOG");
   plat.WriteFile("IN/DEMO.ZIP", test::Zip2());
   plat.WriteFile("IN/B.ZIP", test::Zip2());
   plat.WriteFile("QUIBTMP/7/README.TXT", "extracted by a stopped batch");
   plat.WriteFile("VORLANX/ERROR/OLD.ZIP", test::Zip2());
+  const std::vector<std::string> own = {"QUIBTMP", "VORLANX", "VORLANX/ERROR", "VORLANX/VIRUS"};
 
-  EXPECT_TRUE(HandleDrop(run, {"C:\\IN\\DEMO.ZIP", "C:\\IN\\B.ZIP"}).written);
-  EXPECT_EQ((std::vector<std::string>{"QUIBTMP", "QUIBTMP/1", "QUIBTMP/2", "VORLANX",
-                                      "VORLANX/ERROR", "VORLANX/VIRUS", "VORLANX/1", "VORLANX/2"}),
-            plat.there_at_start);
-  EXPECT_TRUE(fs::exists(plat.Host("VORLANX/ERROR/OLD.ZIP")));
-
-  fs::remove_all(plat.Host("VORLANX/1"));
-  fs::remove_all(plat.Host("VORLANX/2"));
-  run.settings.delete_originals = false;
-  EXPECT_TRUE(HandleDrop(run, {"C:\\IN\\DEMO.ZIP"}).written);
-  EXPECT_EQ((std::vector<std::string>{"QUIBTMP", "QUIBTMP/1", "VORLANX", "VORLANX/ERROR",
-                                      "VORLANX/VIRUS"}),
-            plat.there_at_start);
+  for (const bool delete_originals : {true, false}) {
+    SCOPED_TRACE(delete_originals ? "originals deleted" : "originals kept");
+    run.settings.delete_originals = delete_originals;
+    EXPECT_TRUE(HandleDrop(run, {"C:\\IN\\DEMO.ZIP", "C:\\IN\\B.ZIP"}).written);
+    EXPECT_EQ(own, plat.there_at_start);
+    EXPECT_TRUE(fs::exists(plat.Host("VORLANX/ERROR/OLD.ZIP")));
+    EXPECT_TRUE(SameBytes(plat.ReadFile("THEBATCH.BAT"), plat.batch_at_start));
+    EXPECT_NE(std::string::npos, plat.batch_at_start.find("\r\nRD \\QUIBTMP\\2"));
+    EXPECT_TRUE(SameBytes(
+        banner + LogLines({"Uncompressing C:\\IN\\DEMO", "Creating New Archive C:\\IN\\DEMO ",
+                           "Uncompressing C:\\IN\\B", "Creating New Archive C:\\IN\\B "}),
+        plat.log_at_start));
+    WriteLogBanner(run);  // the second drop's log begins anew
+  }
 }
 
 // While another batch holds the lock, a drop writes and removes nothing.
@@ -615,22 +635,21 @@ TEST_F(DropTest, RefusedWhileAnOriginalIsHeld) {
   plat.messages.clear();
   EXPECT_TRUE(Drop({"C:\\IN\\DEMO.ZIP"}).written);
   EXPECT_TRUE(plat.messages.empty());
-  EXPECT_FALSE(fs::exists(plat.Host("QUIBTMP/1/README.TXT")));
-  EXPECT_TRUE(fs::is_empty(plat.Host("QUIBTMP/1")));  // made afresh for the new archive 1
-  EXPECT_TRUE(fs::is_empty(plat.Host("VORLANX/1")));
+  EXPECT_FALSE(fs::exists(plat.Host("QUIBTMP/1")));  // the batch makes it for its archive 1
+  EXPECT_FALSE(fs::exists(plat.Host("VORLANX/1")));
   EXPECT_FALSE(fs::exists(plat.Host("VORLANX/2")));
   EXPECT_FALSE(fs::exists(plat.Host("VORLANX/3")));
   EXPECT_EQ(1, plat.starts);
 }
 
-// Files in the work folders are refused with the reason: the batch
-// extracts, moves and deletes files there. Names that only begin like a
-// work folder are not.
+// Files in the work folders are refused with the reason, in any case of
+// their letters: the batch extracts, moves and deletes files there. Names
+// that only begin like a work folder are not.
 TEST_F(DropTest, FilesInWorkFoldersAreRefused) {
   plat.WriteFile("VORLANX/ERROR/OLD.ZIP", test::Zip2());
-  plat.WriteFile("quibtmp/1/A.ZIP", test::Zip2());
+  plat.WriteFile("quibtmp/A.ZIP", test::Zip2());
   plat.WriteFile("VORLANXX/B.ZIP", test::Zip2());
-  EXPECT_TRUE(Drop({plat.Host("VORLANX/ERROR/OLD.ZIP"), plat.Host("quibtmp/1/A.ZIP"),
+  EXPECT_TRUE(Drop({plat.Host("VORLANX/ERROR/OLD.ZIP"), plat.Host("quibtmp/A.ZIP"),
                     plat.Host("VORLANXX/B.ZIP")})
                   .written);
   const std::string why =
@@ -638,45 +657,62 @@ TEST_F(DropTest, FilesInWorkFoldersAreRefused) {
   EXPECT_EQ(
       (std::vector<Message>{
           {"ERROR", "Could not use " + plat.Host("VORLANX/ERROR/OLD.ZIP") + why, Severity::kError},
-          {"ERROR", "Could not use " + plat.Host("quibtmp/1/A.ZIP") + why, Severity::kError},
+          {"ERROR", "Could not use " + plat.Host("quibtmp/A.ZIP") + why, Severity::kError},
       }),
       plat.messages);
   EXPECT_TRUE(SameBytes(BatchOf(ZipToArj(1, "C:\\VORLANXX\\B.ZIP", "C:\\VORLANXX\\B")), Batch()));
 }
 
 // A drive that fills up: the batch file takes `room` more bytes, then a
-// write stops short (what fits is written) and fails.
+// write stops short (what fits is written) and fails. Buffered, a write
+// only holds its bytes, and the flush that hands them to the file fails
+// instead, as the C library's does.
 class FillingPlatform : public test::TestPlatform {
  public:
   std::unique_ptr<File> Open(const std::string& path, const std::string& mode) override {
     auto f = TestPlatform::Open(path, mode);
     if (!f || path != kBatchFile) return f;
-    return std::make_unique<FillingFile>(std::move(f), room);
+    return std::make_unique<FillingFile>(std::move(f), *this);
   }
   std::size_t room = SIZE_MAX;
+  bool buffered = false;
 
  private:
   class FillingFile : public test::ForwardingFile {
    public:
-    FillingFile(std::unique_ptr<File> inner, std::size_t& room)
-        : ForwardingFile(std::move(inner)), room_(room) {}
+    FillingFile(std::unique_ptr<File> inner, FillingPlatform& drive)
+        : ForwardingFile(std::move(inner)), drive_(drive) {}
     bool Write(const void* buf, std::size_t n) override {
-      const std::size_t fits = std::min(n, room_);
-      if (fits > 0 && !ForwardingFile::Write(buf, fits)) return false;
-      room_ -= fits;
-      return fits == n;
+      if (drive_.buffered) {
+        held_.append(static_cast<const char*>(buf), n);
+        return true;
+      }
+      return WhatFits(buf, n);
+    }
+    bool Flush() override {
+      const std::string held = std::move(held_);
+      held_.clear();
+      return WhatFits(held.data(), held.size()) && ForwardingFile::Flush();
     }
 
    private:
-    std::size_t& room_;
+    bool WhatFits(const void* buf, std::size_t n) {
+      const std::size_t fits = std::min(n, drive_.room);
+      if (fits > 0 && !ForwardingFile::Write(buf, fits)) return false;
+      drive_.room -= fits;
+      return fits == n;
+    }
+    FillingPlatform& drive_;
+    std::string held_;  // written, not yet flushed
   };
 };
 
 // A batch cut short by a full drive could end anywhere, after an original
 // was held aside and before its new archive is made: it is emptied and
-// never started, with one message, and the drop counts as not written. A
-// header cut short is a batch that cannot be made; a batch that just fits
-// is started as usual.
+// never started, with one message, and the drop counts as not written,
+// also when only the flush at the drop's end finds the drive full. A
+// header cut short is a batch that cannot be made: it is emptied too. A
+// batch that just fits is started as usual.
 TEST(DropBatch, BatchCutShortIsEmptiedAndNotStarted) {
   const std::string header = DosLines(test::BatchHeaderLines());
   const std::string whole = BatchOf(ZipToArj(1, "C:\\IN\\DEMO.ZIP", "C:\\IN\\DEMO"));
@@ -696,31 +732,32 @@ TEST(DropBatch, BatchCutShortIsEmptiedAndNotStarted) {
       {"just fits", whole.size(), {}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    FillingPlatform plat;
-    vorlanx::Run run{plat};
-    Prepare(run);
-    plat.WriteFile("IN/DEMO.ZIP", test::Zip2());
-    plat.room = c.room;
-    const DropResult result = HandleDrop(run, {"C:\\IN\\DEMO.ZIP"});
-    EXPECT_EQ(c.shown, plat.messages);
-    EXPECT_EQ(c.shown.empty(), result.written);
-    EXPECT_EQ(c.shown.empty() ? 1 : 0, plat.starts);
-    if (c.shown == not_whole) {
+    for (const bool buffered : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (buffered ? ", buffered" : ""));
+      FillingPlatform plat;
+      vorlanx::Run run{plat};
+      Prepare(run);
+      plat.WriteFile("IN/DEMO.ZIP", test::Zip2());
+      plat.room = c.room;
+      plat.buffered = buffered;
+      const DropResult result = HandleDrop(run, {"C:\\IN\\DEMO.ZIP"});
+      EXPECT_EQ(c.shown, plat.messages);
+      EXPECT_EQ(c.shown.empty(), result.written);
+      EXPECT_EQ(c.shown.empty() ? 1 : 0, plat.starts);
       EXPECT_TRUE(fs::is_regular_file(plat.Host("THEBATCH.BAT")));
-      EXPECT_EQ("", plat.ReadFile("THEBATCH.BAT"));
+      EXPECT_TRUE(SameBytes(c.shown.empty() ? whole : "", plat.ReadFile("THEBATCH.BAT")));
+      EXPECT_EQ(-1, plat.LockDescriptor());
     }
-    if (c.shown.empty()) {
-      EXPECT_TRUE(SameBytes(whole, plat.ReadFile("THEBATCH.BAT")));
-    }
-    EXPECT_EQ(-1, plat.LockDescriptor());
   }
 }
 
 // A work folder that is no folder the batch can work in: one of the
 // batch's own refuses the drop before anything is written (an earlier
-// batch stays as it was); one of an archive's skips that archive, and the
-// drop goes on. What is in the way is left alone.
+// batch stays as it was). An archive's folders are the batch's to make:
+// anything of a number's name that the drop's tidy-up leaves in \QUIBTMP
+// or \VORLANX (a file, a link) skips the archive whose folder it would be,
+// and the drop goes on; other names are in nobody's way. What is in the
+// way is left alone.
 TEST_F(DropTest, WorkFoldersInTheWay) {
   HostFolder outside;
   const std::string why =
@@ -760,6 +797,9 @@ TEST_F(DropTest, WorkFoldersInTheWay) {
       {"QUIBTMP/1", false, true, "The work folder C:\\QUIBTMP\\1" + why, false, {}},
       {"VORLANX/1", false, true, "The work folder C:\\VORLANX\\1" + why, false, {}},
       {"VORLANX/1", false, false, "", false, kept_in_place},  // no holding folder needed
+      {"QUIBTMP/1", true, true, "The work folder C:\\QUIBTMP\\1" + why, false, {}},
+      {"VORLANX/1", true, true, "The work folder C:\\VORLANX\\1" + why, false, {}},
+      {"QUIBTMP/1A", false, true, "", false, ZipToArj(1, "C:\\IN\\DEMO.ZIP", "C:\\IN\\DEMO")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.blocker) + (c.link ? " a link" : " a file") +
@@ -768,6 +808,7 @@ TEST_F(DropTest, WorkFoldersInTheWay) {
     plat.messages.clear();
     plat.starts = 0;
     plat.WriteFile("THEBATCH.BAT", "the earlier batch");
+    fs::create_directories(fs::path(plat.Host(c.blocker)).parent_path());
     if (c.link) {
       fs::create_directory_symlink(outside.path, plat.Host(c.blocker));
     } else {
@@ -792,8 +833,7 @@ TEST_F(DropTest, WorkFoldersInTheWay) {
 
 // A work folder that is a link to a folder elsewhere must not have the
 // drop's tidy-up remove what lies there: the numbered folders of \QUIBTMP
-// with their files, the empty comment file of \VORLANX. Disabled: the
-// drop tidies the work folders before it checks them for links.
+// with their files, the empty comment file of \VORLANX.
 TEST_F(DropTest, LinkedWorkFoldersKeepWhatTheyPointTo) {
   HostFolder extractions;
   HostFolder holdings;
@@ -897,7 +937,8 @@ TEST_F(DropTest, NewArchivesThatWouldLandOnAFile) {
     std::vector<std::string> dropped;
     for (const std::string& d : c.dropped) dropped.push_back(in + d);
     EXPECT_TRUE(Drop(dropped).written);
-    EXPECT_EQ(c.made, run.batch.new_archives);
+    EXPECT_EQ(std::unordered_set<std::string>(c.made.begin(), c.made.end()),
+              run.batch.new_archives);
     std::vector<Message> shown;
     for (const std::string& text : c.shown) shown.push_back({"ERROR", text, Severity::kError});
     EXPECT_EQ(shown, plat.messages);
@@ -938,6 +979,99 @@ TEST_F(DropTest, FilesAreJudgedByTheirOwnName) {
         BatchOf(c.converted ? ZipToArj(1, c.path, base) : std::vector<std::string>{}), Batch()));
     EXPECT_TRUE(plat.messages.empty());
   }
+}
+
+// An ARJ self-extractor is judged by the main header of its archive, the
+// first after the stub whose CRC-32 holds, not by the stub's own bytes
+// where a plain ARJ file has its envelope's position (a common stub has
+// its relocation table's offset there): only an envelope found in that
+// header keeps the file from being converted.
+TEST_F(DropTest, ArjSelfExtractorsAreJudgedByTheirMainHeader) {
+  const auto le16 = [](std::uint16_t v) {
+    return std::string{static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
+  };
+  const auto le32 = [&](std::uint32_t v) {
+    return le16(static_cast<std::uint16_t>(v & 0xFFFF)) + le16(static_cast<std::uint16_t>(v >> 16));
+  };
+  // A stub of one full page: "MZ", its sizes, the relocation table's
+  // offset 0x40 at 24, and ARJ's mark "RJSX" among its first 100 bytes.
+  std::string stub = "MZ" + le16(0) + le16(1) + std::string(18, '\0') + le16(0x40) + "RJSX";
+  stub.resize(512, '\x90');
+  // A main header: its basic header of 30 bytes holds the envelope's
+  // position at its bytes 20 to 23.
+  const auto main_header = [&](std::uint32_t envelope) {
+    std::string basic = std::string(20, '\x01') + le32(envelope) + std::string(6, '\0');
+    const std::uint32_t crc =
+        Crc32(reinterpret_cast<const std::uint8_t*>(basic.data()), basic.size());
+    return "\x60\xEA" + le16(static_cast<std::uint16_t>(basic.size())) + basic + le32(crc);
+  };
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool converted;
+  };
+  const Case cases[] = {
+      {"a stub alone", stub, true},
+      {"an archive without an envelope", stub + main_header(0), true},
+      {"an archive with an envelope", stub + main_header(0x1234), false},
+      {"an envelope at 65536", stub + main_header(0x10000), false},
+  };
+  run.settings.take_executables = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    plat.WriteFile("IN/X.EXE", c.bytes);
+    EXPECT_TRUE(Drop({"C:\\IN\\X.EXE"}).written);
+    EXPECT_EQ(ARJ, run.file.kind);
+    EXPECT_TRUE(
+        SameBytes(BatchOf(c.converted ? ToArj(1, "ARJ.EXE x -y -jg+", "C:\\IN\\X.EXE", "C:\\IN\\X")
+                                      : std::vector<std::string>{}),
+                  Batch()));
+    EXPECT_TRUE(plat.messages.empty());
+  }
+}
+
+// Every step that reads a dropped file reads the one file its
+// identification opened (or, named by its extension, the first step
+// opened): each file is opened once, and closed by the end of the drop.
+// The batch and the log are opened once for the drop too.
+TEST(DropOpens, EachFileOnceTheBatchAndTheLogOnce) {
+  test::CountingPlatform plat;
+  vorlanx::Run run{plat};
+  Prepare(run);
+  plat.WriteFile("IN/DEMO.ZIP", test::Zip2());  // read by all: identification, compression, stamp
+  plat.WriteFile("IN/PLAIN.ARJ", test::ArjStart(0));  // named by its extension
+  plat.WriteFile("IN/NOTES.TXT", "no archive");
+  run.settings.target = PKZIP2;
+  run.settings.skip_maximum_compression = true;
+  plat.counts = {};
+  EXPECT_TRUE(
+      HandleDrop(run, {"C:\\IN\\DEMO.ZIP", "C:\\IN\\PLAIN.ARJ", "C:\\IN\\NOTES.TXT"}).written);
+  EXPECT_EQ(2U, run.batch.archives);
+  std::map<std::string, std::vector<std::string>> modes;  // path -> its opens' modes
+  for (std::size_t i = 0; i < plat.counts.paths.size(); ++i) {
+    modes[plat.counts.paths[i]].push_back(plat.counts.modes[i]);
+  }
+  for (const char* file : {"C:\\IN\\DEMO.ZIP", "C:\\IN\\PLAIN.ARJ", "C:\\IN\\NOTES.TXT"}) {
+    EXPECT_EQ(std::vector<std::string>{"rb"}, modes[file]) << file;
+  }
+  EXPECT_EQ(std::vector<std::string>{"w+"}, modes[kBatchFile]);
+  EXPECT_EQ(std::vector<std::string>{"at"}, modes["C:\\VORLANX.LOG"]);
+  EXPECT_EQ(0, plat.counts.open_now);
+}
+
+// A log path refused at the banner is never opened by the drop, not even
+// to append nothing: "\QUIBTMP\1" made as a file would stand in the way
+// of the batch's first archive.
+TEST_F(DropTest, ARefusedLogIsNotMadeByTheDrop) {
+  run.settings.log_file = "C:\\QUIBTMP\\1";
+  WriteLogBanner(run);
+  ASSERT_TRUE(run.log_refused);
+  plat.messages.clear();
+  EXPECT_TRUE(Drop({"C:\\IN\\DEMO.ZIP"}).written);
+  EXPECT_FALSE(fs::exists(plat.Host("QUIBTMP/1")));
+  EXPECT_TRUE(SameBytes(BatchOf(ZipToArj(1, "C:\\IN\\DEMO.ZIP", "C:\\IN\\DEMO")), Batch()));
+  EXPECT_TRUE(plat.messages.empty());
+  EXPECT_EQ("", Log());
 }
 
 // DOS would run one spelling of the batch file while Vorlanx writes
@@ -1053,13 +1187,19 @@ TEST_F(DropTest, ScanNeedsAScannerThatRuns) {
 }
 
 // The comment is added only from a file the archivers, running in another
-// folder, can read: a full path of drive C: naming an existing file. Any
-// other is said once per drop, and its archives are converted without the
+// folder, can read: a full path of drive C: naming an existing file, and
+// no name DOS keeps for a device (CON would have the archiver read the
+// keyboard), whatever the host holds under it. Any other is said once per
+// drop, and its archives are converted without the
 // add line; the strip line is written still.
 TEST_F(DropTest, CommentFileMustBeAFileOfDriveC) {
   plat.WriteFile("COMMENT", "Converted by Vorlanx");
   plat.WriteFile("IN/B.ZIP", test::Zip2());
   fs::create_directories(plat.Host("NOTES"));
+  // Files of the host named as DOS devices: DOS would read the device.
+  for (const char* device : {"CON", "AUX.TXT", "IN/com1.txt", "CONS"}) {
+    plat.WriteFile(device, "Converted by Vorlanx");
+  }
   const auto strip = [](const std::string& base) {
     return "@IF EXIST \\VORLANX\\NOCOMENT.TXT ARJ.EXE c " + base + " -z\\VORLANX\\NOCOMENT.TXT";
   };
@@ -1069,9 +1209,10 @@ TEST_F(DropTest, CommentFileMustBeAFileOfDriveC) {
     bool usable;  // or unused: no message
   };
   const Case cases[] = {
-      {"C:\\COMMENT", ARJ, true},  {"\\COMMENT", ARJ, true},   {"c:\\comment", ARJ, true},
-      {"C:\\MISSING", ARJ, false}, {"COMMENT", ARJ, false},    {"", ARJ, false},
-      {"C:\\NOTES", ARJ, false},   {"C:\\MISSING", LHA, true},
+      {"C:\\COMMENT", ARJ, true},  {"\\COMMENT", ARJ, true},         {"c:\\comment", ARJ, true},
+      {"C:\\MISSING", ARJ, false}, {"COMMENT", ARJ, false},          {"", ARJ, false},
+      {"C:\\NOTES", ARJ, false},   {"C:\\MISSING", LHA, true},       {"C:\\CON", ARJ, false},
+      {"\\AUX.TXT", ARJ, false},   {"C:\\IN\\COM1.TXT", ARJ, false}, {"C:\\CONS", ARJ, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("\"" + c.file + "\" to " + std::to_string(c.target));
@@ -1086,8 +1227,8 @@ TEST_F(DropTest, CommentFileMustBeAFileOfDriveC) {
       shown.push_back({"Error",
                        "The comment file \"" + c.file +
                            "\" cannot be read as a file of drive C: (it must be a full path such "
-                           "as C:\\COMMENT, naming a file that exists). The archives are "
-                           "converted without adding a comment.",
+                           "as C:\\COMMENT, naming a file that exists, not a device). The "
+                           "archives are converted without adding a comment.",
                        Severity::kError});
     }
     EXPECT_EQ(shown, plat.messages);

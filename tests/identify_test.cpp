@@ -284,6 +284,34 @@ TEST(IdentifyTest, ReadsAtMostSixTimesAndClosesTheFile) {
   EXPECT_EQ(plat.counts.open_now, 0);
 }
 
+// Asked for, the file the content stages opened is handed over, still
+// open, for the later steps to read; none when the name decided or the
+// file cannot be opened. Either way it is opened at most once.
+TEST(IdentifyTest, TheOpenedFileIsHandedOverWhenAskedFor) {
+  struct Asked {
+    const char* path;
+    const char* start;  // the first bytes of the file handed over; nullptr: none
+  };
+  for (const Asked c : {Asked{"C:\\DEMO.ZIP", "PK"}, Asked{"C:\\X.EXE", "  "},
+                        Asked{"C:\\OLD.ARJ", nullptr}, Asked{"C:\\NOPE.ZIP", nullptr}}) {
+    SCOPED_TRACE(c.path);
+    test::CountingPlatform plat;
+    plat.WriteFile("DEMO.ZIP", Padded("PK\x03\x04\x14"));
+    plat.WriteFile("X.EXE", Spaces(1000));
+    plat.WriteFile("OLD.ARJ", Padded("PK\x03\x04\x14"));
+    std::unique_ptr<File> kept;
+    IdentifyArchive(plat, c.path, &kept);
+    const int open = c.start != nullptr ? 1 : 0;
+    EXPECT_EQ(open, plat.counts.opens);
+    EXPECT_EQ(open, plat.counts.open_now);
+    ASSERT_EQ(c.start != nullptr, kept != nullptr);
+    if (!kept) continue;
+    char first[2] = {};
+    ASSERT_TRUE(kept->Seek(0, Whence::Set));
+    EXPECT_EQ(std::string(c.start), std::string(first, kept->Read(first, sizeof first)));
+  }
+}
+
 TEST(IdentifyTest, EachIdentificationStartsWithAClearedWorkArea) {
   // The first file leaves "WC" where the second's block window looks, and
   // the second is read too short to replace it.

@@ -70,6 +70,41 @@ TEST(StartupCaption, SetBeforeTheFileIsRead) {
   EXPECT_EQ(ARJ, run.settings.target);
 }
 
+// A configuration file that the search finds but that cannot be read
+// changes no setting: the caption names it still, one message says that
+// none of its settings is in force, and it is not the file in use.
+TEST(StartupUnreadable, AFileFoundButNotReadChangesNothing) {
+  class RefusingPlatform : public test::TestPlatform {
+   public:
+    std::unique_ptr<File> Open(const std::string& path, const std::string& mode) override {
+      return path == refused ? nullptr : TestPlatform::Open(path, mode);
+    }
+    std::string refused;  // the path no Open succeeds for
+  };
+  RefusingPlatform plat;
+  SetUpDirectories(plat);
+  plat.WriteFile("START/VORLANX.CFG",
+                 "ARCHIVE ARJ\r\nCONVERT ZOO\r\nBREAK AV YES\r\nCREATE LOG NO\r\n"
+                 "C:\\X.LOG LOG FILE LOCATION\r\n");
+  plat.refused = plat.Host("START/VORLANX.CFG");
+  vorlanx::Run run{plat};
+  ReadStartupConfiguration(run);
+
+  EXPECT_EQ(std::vector<std::string>{"Vorlanx Using File: " + plat.refused}, plat.captions);
+  EXPECT_EQ((std::vector<Message>{{"Error",
+                                   "The configuration file " + plat.refused +
+                                       " cannot be read: none of its settings is in force",
+                                   Severity::kError}}),
+            plat.messages);
+  const Settings initial = InitialSettings();
+  EXPECT_EQ(initial.target, run.settings.target);
+  EXPECT_EQ(initial.conversion_list, run.settings.conversion_list);
+  EXPECT_EQ(initial.break_stamps, run.settings.break_stamps);
+  EXPECT_EQ(initial.write_log, run.settings.write_log);
+  EXPECT_EQ(initial.log_file, run.settings.log_file);
+  EXPECT_EQ("", run.settings.config_file);
+}
+
 // A directory of that name is no configuration file, and a relative PATH
 // entry still gives the file's full path, which is read as the host path it is.
 TEST_F(StartupTest, SearchSkipsDirectoriesAndMakesPathsFull) {

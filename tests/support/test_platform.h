@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,12 @@ struct Message {
   Severity severity;
   bool operator==(const Message&) const = default;
 };
+
+// How a failed expectation shows a message: its title, text and severity.
+inline void PrintTo(const Message& m, std::ostream* os) {
+  *os << "{\"" << m.title << "\", \"" << m.text << "\", "
+      << (m.severity == Severity::kError ? "error" : "note") << "}";
+}
 
 // A file that passes every call on to another; tests derive from it to
 // watch what is done to the files a platform opens.
