@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/work_folders.h"
+#include "platform/dos_path.h"
 #include "platform/text.h"
 
 namespace vorlanx {
@@ -21,18 +22,19 @@ std::string BannerStart() {
 
 // A path as the file system takes it from the root of drive C:, for
 // comparing names: upper case, without the drive, '\' between parts.
-std::string RootPath(Platform& platform, const std::string& path) {
+std::string RootPath(Platform& platform, const std::string& path, bool host_path = false) {
   std::string dos = path;
-  if (!dos.empty() && dos[0] == '/') {
+  // Only the configuration file's path can be a host path (the start-up
+  // search gives one); a path of the configuration file is a DOS path,
+  // also one that begins with '/'.
+  if (host_path && !dos.empty() && dos[0] == '/') {
     const DroppedPath on_drive = platform.DosPathOf(dos);
     if (!on_drive.ok) return {};
     dos = on_drive.dos;
   }
-  dos = UpperCase(dos);
-  if (dos.size() >= 2 && dos[1] == ':') dos.erase(0, 2);
-  std::replace(dos.begin(), dos.end(), '/', '\\');
-  if (dos.empty() || dos[0] != '\\') dos.insert(dos.begin(), '\\');
-  return dos;
+  // From the root (the current directory at start-up), "." and ".."
+  // applied, upper case.
+  return UpperCase(DosPathText(ResolveDosPath(dos, {'C', {}})));
 }
 
 // Why the log path must not be emptied for a log, "" when it may: it is
@@ -43,7 +45,7 @@ std::string WhyNotALog(Run& run) {
   const Settings& s = run.settings;
   const std::string log = RootPath(platform, s.log_file);
   if (log == RootPath(platform, kBatchFile)) return "it is the batch file";
-  if (!s.config_file.empty() && log == RootPath(platform, s.config_file)) {
+  if (!s.config_file.empty() && log == RootPath(platform, s.config_file, true)) {
     return "it is the configuration file";
   }
   if (!s.comment_file.empty() && log == RootPath(platform, s.comment_file)) {

@@ -14,10 +14,6 @@ bool IsDosNameChar(char c) {
   return kSpecial.find(c) != std::string_view::npos;
 }
 
-bool IsSeparator(char c) {
-  return c == '\\' || c == '/';
-}
-
 }  // namespace
 
 bool IsDosName(const std::string& name) {
@@ -30,43 +26,6 @@ bool IsDosName(const std::string& name) {
   if (dot != std::string_view::npos && (ext.empty() || ext.size() > 3)) return false;
   return std::all_of(base.begin(), base.end(), IsDosNameChar) &&
          std::all_of(ext.begin(), ext.end(), IsDosNameChar);
-}
-
-DosLocation ResolveDosPath(std::string_view path, const DosLocation& cwd) {
-  DosLocation out = cwd;
-  if (path.size() >= 2 && path[1] == ':') {
-    const char drive = UpperChar(path[0]);
-    if (drive != cwd.drive) out = {drive, {}};
-    path.remove_prefix(2);
-  }
-  if (!path.empty() && IsSeparator(path[0])) out.parts.clear();
-
-  std::string part;
-  auto flush = [&] {
-    if (part == "..") {
-      if (!out.parts.empty()) out.parts.pop_back();
-    } else if (!part.empty() && part != ".") {
-      out.parts.push_back(part);
-    }
-    part.clear();
-  };
-  for (char c : path) {
-    if (IsSeparator(c)) {
-      flush();
-    } else {
-      part += c;
-    }
-  }
-  flush();
-  return out;
-}
-
-std::string DosPathText(const DosLocation& location) {
-  std::string out{location.drive, ':', '\\'};
-  for (std::size_t i = 0; i < location.parts.size(); ++i) {
-    out += (i ? "\\" : "") + location.parts[i];
-  }
-  return out;
 }
 
 }  // namespace vorlanx

@@ -395,6 +395,9 @@ DroppedPath HostToDos(const std::string& drive_dir, const std::string& host_path
   const std::size_t slash = trimmed.rfind('/');
   std::string name = slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
   std::string raw_parent = slash == std::string::npos ? "" : trimmed.substr(0, slash + 1);
+  // The folder without the separators after it: a folder that does not
+  // exist keeps them through its canonical form.
+  while (raw_parent.size() > 1 && raw_parent.back() == '/') raw_parent.pop_back();
   if (name.empty() || name == "." || name == "..") {
     fs::path abs(trimmed);
     if (abs.is_relative()) abs = fs::path(folders.WorkingDirectory()) / abs;

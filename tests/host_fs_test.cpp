@@ -261,7 +261,7 @@ TEST_F(DosDriveTest, RemoveFileRemovesOnlyAFile) {
 // drop then says that it cannot be opened. Disabled: a missing folder
 // gives its path an empty last component, refused as "" is not a DOS
 // name.
-TEST_F(DosDriveTest, DISABLED_AFileInAMissingFolderHasItsDosPath) {
+TEST_F(DosDriveTest, AFileInAMissingFolderHasItsDosPath) {
   const std::string d = Drive();
   plat.WriteFile("in/demo.zip", "");
   struct Case {

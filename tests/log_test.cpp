@@ -186,7 +186,7 @@ TEST_F(LogTest, TheBannerEmptiesNothingButAnEarlierLog) {
 // with '/' for a host path and keeps "." and ".." as written, so while the
 // file is missing or empty these pass, and the banner goes into the batch
 // file, or into a work folder.
-TEST_F(LogTest, DISABLED_EverySpellingOfARefusedPathIsRefused) {
+TEST_F(LogTest, EverySpellingOfARefusedPathIsRefused) {
   struct Case {
     const char* log_file;
     const char* relative;  // the file it names, under drive C:, missing
