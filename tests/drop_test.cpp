@@ -508,25 +508,28 @@ TEST(DropBatch, BatchThatCannotBeCreatedAbandonsTheDrop) {
 // The batch is written in every case.
 TEST_F(DropTest, StartOutcomes) {
   struct Case {
-    BatchStart answer;
-    std::vector<Message> shown;
+    BatchStart::Outcome outcome;
+    const char* error;  // the platform's reason
+    bool shown;         // whether it reaches the user
   };
   const Case cases[] = {
-      {{BatchStart::Outcome::kStarted, {}}, {}},
-      {{BatchStart::Outcome::kNotStarted, {}}, {}},
-      {{BatchStart::Outcome::kFailed, "why"}, {{"ERROR", "why", Severity::kError}}},
+      {BatchStart::Outcome::kStarted, "", false},
+      {BatchStart::Outcome::kNotStarted, "", false},
+      {BatchStart::Outcome::kFailed, "why", true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(static_cast<int>(c.answer.outcome));
+    SCOPED_TRACE(static_cast<int>(c.outcome));
     plat.messages.clear();
     plat.starts = 0;
-    plat.start_result = c.answer;
+    plat.start_result = {c.outcome, c.error};
     const DropResult result = Drop({"C:\\IN\\DEMO.ZIP"});
     EXPECT_TRUE(result.written);
-    EXPECT_EQ(c.answer.outcome, result.start.outcome);
-    EXPECT_EQ(c.answer.error, result.start.error);
+    EXPECT_EQ(c.outcome, result.start.outcome);
+    EXPECT_EQ(c.error, result.start.error);
     EXPECT_EQ(1, plat.starts);
-    EXPECT_EQ(c.shown, plat.messages);
+    std::vector<Message> shown;
+    if (c.shown) shown.push_back({"ERROR", c.error, Severity::kError});
+    EXPECT_EQ(shown, plat.messages);
     EXPECT_TRUE(SameBytes(BatchOf(ZipToArj(1, "C:\\IN\\DEMO.ZIP", "C:\\IN\\DEMO")), Batch()));
     EXPECT_EQ(-1, plat.LockDescriptor());
   }
