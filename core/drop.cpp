@@ -172,14 +172,19 @@ bool ScannerUsable(Run& run) {
   return false;
 }
 
+// True when the target's archives take comment lines (PKZIP and ARJ).
+bool TargetTakesComments(const Settings& s) {
+  const Archiver* target = FindArchiver(s.target);
+  return target != nullptr && target->comments != CommentStyle::kNone;
+}
+
 // True when the new archives get the comment file: it is asked for, the
 // target takes comments, and the archivers, running in another folder, can
 // read it as a file of drive C: (DOSBox ignores a "<" from a file it cannot
 // open and reads the keyboard instead: the batch would wait for ever).
 bool CommentFileUsable(Run& run) {
   const Settings& s = run.settings;
-  const Archiver* target = FindArchiver(s.target);
-  if (!s.add_comment || target == nullptr || target->comments == CommentStyle::kNone) return false;
+  if (!s.add_comment || !TargetTakesComments(s)) return false;
   const std::string& file = s.comment_file;
   const bool full =
       (file.size() >= 3 && UpperChar(file[0]) == 'C' && file[1] == ':' && file[2] == '\\') ||
@@ -200,10 +205,7 @@ bool CommentFileUsable(Run& run) {
 // made.
 bool MakeEmptyCommentFile(Run& run) {
   const Settings& s = run.settings;
-  const Archiver* target = FindArchiver(s.target);
-  if (!s.strip_comment || target == nullptr || target->comments == CommentStyle::kNone) {
-    return false;
-  }
+  if (!s.strip_comment || !TargetTakesComments(s)) return false;
   if (run.platform.Open(kEmptyCommentFile, "w") != nullptr) return true;
   ReportError(run.platform, std::string("The empty file C:") + kEmptyCommentFile +
                                 " that strips comments cannot be made. The archives are "

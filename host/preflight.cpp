@@ -197,8 +197,10 @@ std::string WhyNotRunnable(const std::string& name, std::uint64_t size, const st
   return {};
 }
 
-std::string NormalizedDosPath(const std::string& dos_path) {
-  std::string out;
+// The entries of a DOS path, the blanks around them taken off, empty ones
+// left out.
+std::vector<std::string> PathEntries(const std::string& dos_path) {
+  std::vector<std::string> dirs;
   std::stringstream entries(dos_path);
   std::string entry;
   while (std::getline(entries, entry, ';')) {
@@ -206,9 +208,16 @@ std::string NormalizedDosPath(const std::string& dos_path) {
     SkipBlanks(entry, b);
     std::size_t e = entry.size();
     while (e > b && IsBlank(entry[e - 1])) --e;
-    if (e == b) continue;
+    if (e > b) dirs.push_back(entry.substr(b, e - b));
+  }
+  return dirs;
+}
+
+std::string NormalizedDosPath(const std::string& dos_path) {
+  std::string out;
+  for (const std::string& entry : PathEntries(dos_path)) {
     if (!out.empty()) out += ';';
-    out.append(entry, b, e - b);
+    out += entry;
   }
   return out;
 }
@@ -217,20 +226,8 @@ FoundProgram FindProgram(const std::string& program, const std::string& run_path
                          const DosLocation& cwd, const DosFileProbe& probe) {
   const std::vector<std::string> names = Candidates(program);
   const bool has_path = program.find_first_of("\\:") != std::string::npos;
-  std::vector<std::string> dirs;
-  if (has_path) {
-    dirs.push_back("");
-  } else {
-    std::stringstream entries(run_path);
-    std::string entry;
-    while (std::getline(entries, entry, ';')) {
-      std::size_t b = 0;
-      SkipBlanks(entry, b);
-      std::size_t e = entry.size();
-      while (e > b && IsBlank(entry[e - 1])) --e;
-      if (e > b) dirs.push_back(entry.substr(b, e - b));
-    }
-  }
+  const std::vector<std::string> dirs =
+      has_path ? std::vector<std::string>{""} : PathEntries(run_path);
   for (const std::string& dir : dirs) {
     for (const std::string& name : names) {
       std::string full = name;
