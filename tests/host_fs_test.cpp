@@ -258,9 +258,8 @@ TEST_F(DosDriveTest, RemoveFileRemovesOnlyAFile) {
 
 // A dropped file that is not there still has its DOS path, also in a
 // folder that is not there (gone, or removed by the drop's tidy-up): the
-// drop then says that it cannot be opened. Disabled: a missing folder
-// gives its path an empty last component, refused as "" is not a DOS
-// name.
+// drop then says that it cannot be opened (not that "" is no DOS name,
+// which the folder's trailing separator once made of it).
 TEST_F(DosDriveTest, AFileInAMissingFolderHasItsDosPath) {
   const std::string d = Drive();
   plat.WriteFile("in/demo.zip", "");

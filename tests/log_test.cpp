@@ -182,10 +182,9 @@ TEST_F(LogTest, TheBannerEmptiesNothingButAnEarlierLog) {
 // Every spelling DOS reads as the batch file or a path in a work folder is
 // refused as such: '/' separates as '\' does (a path of the
 // configuration is a DOS path, whatever it begins with), and "." and ".."
-// lead where they lead. Disabled: the comparison takes a path that begins
-// with '/' for a host path and keeps "." and ".." as written, so while the
-// file is missing or empty these pass, and the banner goes into the batch
-// file, or into a work folder.
+// lead where they lead; a missing or empty file named so is refused all
+// the same, before the banner could go into the batch file or a work
+// folder.
 TEST_F(LogTest, EverySpellingOfARefusedPathIsRefused) {
   struct Case {
     const char* log_file;

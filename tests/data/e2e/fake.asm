@@ -5,8 +5,8 @@
 ;
 ;   nasm -f bin "-DNAME='PKUNZIP'" -DCODE=1 -DWAIT=55 -o PKUNZIP.EXE fake.asm
 ;
-; The image is a .COM program. DOS runs it under a .EXE name too: it tells
-; the two kinds apart by the "MZ" signature, not by the name.
+; The image is a .COM program; the tests put it behind an MZ header as an
+; .EXE, which is what the preflight asks of a program named .EXE.
 ;
 ; A scanner that reports a find is just CODE=4. The other defines below
 ; make the fake touch files as well, so that a test sees the batch's
