@@ -72,10 +72,10 @@ double Median(std::vector<double> v) {
 // and executables, as a file area holds them; else N ZIP archives, all of
 // which a drop to ARJ converts.
 std::string MakeDrive(int n, bool mixed, std::vector<std::string>& names) {
-  const std::string dir = (fs::temp_directory_path() / ("vorlanx-bench-" + std::to_string(n) +
-                                                        (mixed ? "m" : "z") + "-" +
-                                                        std::to_string(::getpid())))
-                              .string();
+  const std::string dir =
+      (fs::temp_directory_path() / ("vorlanx-bench-" + std::to_string(n) + (mixed ? "m" : "z") +
+                                    "-" + std::to_string(::getpid())))
+          .string();
   fs::remove_all(dir);
   fs::create_directories(dir + "/IN");
   fs::create_directories(dir + "/.config/vorlanx");
@@ -83,9 +83,12 @@ std::string MakeDrive(int n, bool mixed, std::vector<std::string>& names) {
   std::ofstream(dir + "/VORLANX.CFG", std::ios::binary)
       << "ARJ ARCHIVE\r\nCONVERT PKZIP2 PKZIP1 LHA ARJ\r\nC:\\VORLANX.LOG LOG FILE LOCATION\r\n";
   const std::string samples[] = {
-      vorlanx::test::ReadSample("DEFAULT.ZIP"), vorlanx::test::ReadSample("STORED.ZIP"),
-      vorlanx::test::ReadSample("SAMPLE.ARJ"), vorlanx::test::ReadSample("SAMPLE.LZH"),
-      "plain text, no archive\r\n", "MZ" + std::string(2000, '\x90'),
+      vorlanx::test::ReadSample("DEFAULT.ZIP"),
+      vorlanx::test::ReadSample("STORED.ZIP"),
+      vorlanx::test::ReadSample("SAMPLE.ARJ"),
+      vorlanx::test::ReadSample("SAMPLE.LZH"),
+      "plain text, no archive\r\n",
+      "MZ" + std::string(2000, '\x90'),
   };
   const char* const extensions[] = {".ZIP", ".ZIP", ".ARJ", ".LZH", ".TXT", ".EXE"};
   names.clear();
@@ -142,8 +145,8 @@ int main(int argc, char** argv) {
     const Pair r = Compare(drop, floor, "--identify", dir, names, repeats);
     fs::remove_all(dir);
     const double ratio = r.program / r.floor;
-    std::printf("%8d %14.2f %14.2f %8.2f %10ld\n", n, 1e6 * r.program / n, 1e6 * r.floor / n,
-                ratio, r.peak_kib);
+    std::printf("%8d %14.2f %14.2f %8.2f %10ld\n", n, 1e6 * r.program / n, 1e6 * r.floor / n, ratio,
+                r.peak_kib);
     if (n == 1000) peak_small = r.peak_kib;
     if (n == 20000) {
       peak_large = r.peak_kib;
