@@ -39,9 +39,10 @@ constexpr char kUsageText[] =
     "  --version        show the version\n"
     "\n"
     "Messages go to standard error as TITLE: TEXT. Exit status: 0 done,\n"
-    "1 the batch could not be written or started, 2 bad usage. A FILE that\n"
-    "cannot be named as a DOS path on drive C: is refused with the reason\n"
-    "(with --identify: its line shows 0 -).\n"
+    "1 the drop was refused, or the batch could not be written whole or\n"
+    "started, 2 bad usage. A FILE that cannot be named as a DOS path on\n"
+    "drive C: is refused with the reason (with --identify: its line shows\n"
+    "0 -).\n"
     "Drive C:, the DOS path and the DOSBox program are set in\n"
     "$XDG_CONFIG_HOME/vorlanx/platform.ini (default ~/.config/vorlanx/platform.ini).\n";
 
