@@ -303,6 +303,18 @@ void ConvertFile(Run& run) {
     if (Stamped(run) && !s.break_stamps) return;
   }
 
+  // A name without an extension is skipped: the extractors complete it
+  // with their own (DEMO becomes DEMO.ARJ) and would read another file,
+  // whose contents would then be packed in place of this one's.
+  if (name.find('.') == std::string::npos) {
+    run.platform.ShowMessage("ERROR",
+                             "Could not convert " + run.file.path +
+                                 ": its name has no extension, and the extractor would add one "
+                                 "of its own and read another file. Give it its extension first",
+                             Severity::kError);
+    return;
+  }
+
   // The archive must be readable.
   if (!CanOpen(run)) {
     CouldNotOpen(run);

@@ -953,6 +953,24 @@ TEST_F(DropTest, NewArchivesThatWouldLandOnAFile) {
   }
 }
 
+// An archive whose name has no extension is skipped with a message: the
+// extractor would read DEMO.ARJ beside it, and the batch would then pack
+// that file's contents and delete this one as converted.
+TEST_F(DropTest, NameWithoutExtensionIsSkipped) {
+  plat.WriteFile("IN/DEMO", test::Zip2());
+  plat.WriteFile("IN/DEMO.ARJ", "another archive");
+  EXPECT_TRUE(Drop({"C:\\IN\\DEMO"}).written);
+  EXPECT_TRUE(SameBytes(BatchOf({}), Batch()));
+  const std::vector<Message> shown = {
+      {"ERROR",
+       "Could not convert C:\\IN\\DEMO: its name has no extension, and the extractor would add "
+       "one of its own and read another file. Give it its extension first",
+       Severity::kError}};
+  EXPECT_EQ(shown, plat.messages);
+  EXPECT_EQ(test::Zip2(), plat.ReadFile("IN/DEMO"));
+  EXPECT_EQ("another archive", plat.ReadFile("IN/DEMO.ARJ"));
+}
+
 // Only the file's own name tells an executable or an archive by its
 // extension: the folders' names say nothing. A real .EXE is still an
 // executable, converted only when asked for.
