@@ -82,6 +82,24 @@ std::vector<std::string> ZipToArj(unsigned n, const std::string& dos_full,
   return ToArj(n, "PKUNZIP.EXE -d -o", dos_full, dos_base, comments);
 }
 
+// The lines of DEMO.ZIP to ARJ with the original kept in place: no
+// holding lines, the creation's move and jump name the original.
+std::vector<std::string> DemoZipToArjKeptInPlace() {
+  return {
+      "MD \\QUIBTMP\\1",
+      "CD \\QUIBTMP\\1",
+      "PKUNZIP.EXE -d -o C:\\IN\\DEMO.ZIP  ",
+      "@IF ERRORLEVEL == 1 MOVE C:\\IN\\DEMO.ZIP \\VORLANX\\ERROR",
+      "@IF NOT EXIST C:\\IN\\DEMO.ZIP GOTO V1",
+      "ARJ.EXE m -a+ -r+ -y+ -jm C:\\IN\\DEMO *.*",
+      "@IF ERRORLEVEL == 1 MOVE C:\\IN\\DEMO.ZIP \\VORLANX\\ERROR",
+      "@IF NOT EXIST C:\\IN\\DEMO.ZIP GOTO V1",
+      ":V1",
+      "CD \\QUIBTMP",
+      "RD \\QUIBTMP\\1",
+  };
+}
+
 // A host folder of the test's own, removed at its end: the DOS tools
 // drive, or a place outside drive C:.
 struct HostFolder {
@@ -254,20 +272,7 @@ TEST_F(DropTest, ProgramsAreLookedUpAtEveryDrop) {
 TEST_F(DropTest, OriginalKeptInPlace) {
   run.settings.delete_originals = false;
   EXPECT_TRUE(Drop({"C:\\IN\\DEMO.ZIP"}).written);
-  EXPECT_TRUE(SameBytes(BatchOf({
-                            "MD \\QUIBTMP\\1",
-                            "CD \\QUIBTMP\\1",
-                            "PKUNZIP.EXE -d -o C:\\IN\\DEMO.ZIP  ",
-                            "@IF ERRORLEVEL == 1 MOVE C:\\IN\\DEMO.ZIP \\VORLANX\\ERROR",
-                            "@IF NOT EXIST C:\\IN\\DEMO.ZIP GOTO V1",
-                            "ARJ.EXE m -a+ -r+ -y+ -jm C:\\IN\\DEMO *.*",
-                            "@IF ERRORLEVEL == 1 MOVE C:\\IN\\DEMO.ZIP \\VORLANX\\ERROR",
-                            "@IF NOT EXIST C:\\IN\\DEMO.ZIP GOTO V1",
-                            ":V1",
-                            "CD \\QUIBTMP",
-                            "RD \\QUIBTMP\\1",
-                        }),
-                        Batch()));
+  EXPECT_TRUE(SameBytes(BatchOf(DemoZipToArjKeptInPlace()), Batch()));
 }
 
 // Several files, in the order of the drop; each filter's skip leaves no
@@ -774,19 +779,7 @@ TEST_F(DropTest, WorkFoldersInTheWay) {
     bool refused;       // the whole drop
     std::vector<std::string> lines;
   };
-  const std::vector<std::string> kept_in_place = {
-      "MD \\QUIBTMP\\1",
-      "CD \\QUIBTMP\\1",
-      "PKUNZIP.EXE -d -o C:\\IN\\DEMO.ZIP  ",
-      "@IF ERRORLEVEL == 1 MOVE C:\\IN\\DEMO.ZIP \\VORLANX\\ERROR",
-      "@IF NOT EXIST C:\\IN\\DEMO.ZIP GOTO V1",
-      "ARJ.EXE m -a+ -r+ -y+ -jm C:\\IN\\DEMO *.*",
-      "@IF ERRORLEVEL == 1 MOVE C:\\IN\\DEMO.ZIP \\VORLANX\\ERROR",
-      "@IF NOT EXIST C:\\IN\\DEMO.ZIP GOTO V1",
-      ":V1",
-      "CD \\QUIBTMP",
-      "RD \\QUIBTMP\\1",
-  };
+  const std::vector<std::string> kept_in_place = DemoZipToArjKeptInPlace();
   const Case cases[] = {
       {"QUIBTMP", false, true, "The work folder C:\\QUIBTMP" + why, true, {}},
       {"VORLANX/ERROR", false, true, "The work folder C:\\VORLANX\\ERROR" + why, true, {}},
