@@ -1,6 +1,7 @@
 #include "core/batch.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace vorlanx {
 
@@ -46,18 +47,24 @@ std::string BatchCommand(Run& run, const std::string& command) {
   const std::size_t start = command.find_first_not_of("@ ");
   if (start == std::string::npos) return BatchPath(command);
   const std::size_t end = std::min(command.find(' ', start), command.size());
-  const std::string program = command.substr(start, end - start);
+  const std::string_view program = std::string_view(command).substr(start, end - start);
   for (const char* internal : kInternalCommands) {
     if (SameIgnoringCase(program, internal)) return BatchPath(command);
   }
   // Each program is looked up once per batch.
-  const std::string key = UpperCase(program);
+  std::string key = UpperCase(std::string(program));
   auto found = run.batch.programs.find(key);
   if (found == run.batch.programs.end()) {
-    std::string path = run.platform.LocateProgram(program);
-    found = run.batch.programs.emplace(key, path.empty() ? program : path).first;
+    std::string path = run.platform.LocateProgram(std::string(program));
+    if (path.empty()) path = program;
+    found = run.batch.programs.emplace(std::move(key), std::move(path)).first;
   }
-  return BatchPath(command.substr(0, start) + found->second + command.substr(end));
+  std::string line;
+  line.reserve(command.size() + found->second.size());
+  line.append(command, 0, start);
+  line += found->second;
+  line.append(command, end);
+  return BatchPath(line);
 }
 
 void WriteBatchLine(Run& run, const std::string& first, const std::string& second,

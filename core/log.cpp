@@ -20,6 +20,12 @@ std::string BannerStart() {
          std::string(5, kLine) + " Archive " + kLine + "Converter " + kLine + " begun " + kLine;
 }
 
+// Appends `value` as printf's "%02d" writes it: at least two digits.
+void AppendTwoDigits(std::string& out, int value) {
+  if (value >= 0 && value < 10) out += '0';
+  out += std::to_string(value);
+}
+
 // A path as the file system takes it from the root of drive C:, for
 // comparing names: upper case, without the drive, '\' between parts.
 std::string RootPath(Platform& platform, const std::string& path, bool host_path = false) {
@@ -113,13 +119,29 @@ void WriteLogLine(Run& run, const std::string& message) {
   }
   if (log == nullptr) return;
 
+  // " MM/DD/YYYY HH:MM:SS  ", each number at least two digits wide.
   const LocalTime t = run.platform.Now();
-  char stamp[64];
-  std::snprintf(stamp, sizeof stamp, " %02d/%02d/%02d %02d:%02d:%02d  ", run.log_date.mon,
-                run.log_date.day, run.log_date.year, t.hour, t.min, t.sec);
+  std::string line;
+  line.reserve(32 + message.size());
+  line += kCrLf;
+  line += ' ';
+  AppendTwoDigits(line, run.log_date.mon);
+  line += '/';
+  AppendTwoDigits(line, run.log_date.day);
+  line += '/';
+  AppendTwoDigits(line, run.log_date.year);
+  line += ' ';
+  AppendTwoDigits(line, t.hour);
+  line += ':';
+  AppendTwoDigits(line, t.min);
+  line += ':';
+  AppendTwoDigits(line, t.sec);
+  line += "  ";
+  line += message;
+  line += ' ';
   // A line reaches the file at once, or, while a drop holds the log open,
   // when the drop ends.
-  log->Write(kCrLf + std::string(stamp) + message + " ");
+  log->Write(line);
   if (opened) log->Flush();
 }
 

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
 #include "platform/text.h"
 
@@ -29,11 +30,13 @@ std::string MatchComponent(const std::string& dir, const std::string& name, Dire
     struct stat st {};
     if (::lstat((dir + "/" + name).c_str(), &st) == 0) return name;
   }
-  const std::vector<std::string>* indexed = index != nullptr ? index->Find(dir, name) : nullptr;
-  const std::vector<std::string> scanned =
-      indexed == nullptr ? NamesIgnoringCase(dir, name) : std::vector<std::string>{};
-  const std::vector<std::string>& found = indexed != nullptr ? *indexed : scanned;
-  if (listed_absent != nullptr) *listed_absent = indexed != nullptr && found.empty();
+  if (const DirectoryIndex::Names* indexed = index != nullptr ? index->Find(dir, name) : nullptr) {
+    if (listed_absent != nullptr) *listed_absent = indexed->Count() == 0;
+    if (indexed->Count() == 0 || indexed->Get(name) != nullptr) return name;
+    return indexed->first.name;
+  }
+  if (listed_absent != nullptr) *listed_absent = false;
+  const std::vector<std::string> found = NamesIgnoringCase(dir, name);
   if (std::find(found.begin(), found.end(), name) != found.end()) return name;
   return found.empty() ? name : found.front();
 }
@@ -162,37 +165,82 @@ std::string HostMode(const std::string& mode) {
 
 }  // namespace
 
+const DirectoryIndex::Entry* DirectoryIndex::Names::Get(const std::string& name) const {
+  if (!first.name.empty() && first.name == name) return &first;
+  for (const Entry& e : more) {
+    if (e.name == name) return &e;
+  }
+  return nullptr;
+}
+
+std::vector<std::string> DirectoryIndex::Names::All() const {
+  std::vector<std::string> names;
+  if (first.name.empty()) return names;
+  names.push_back(first.name);
+  for (const Entry& e : more) names.push_back(e.name);
+  return names;
+}
+
+void DirectoryIndex::Names::Add(Entry entry) {
+  if (first.name.empty() || first.name == entry.name) {
+    first = std::move(entry);
+    return;
+  }
+  for (Entry& e : more) {
+    if (e.name == entry.name) {
+      e = std::move(entry);
+      return;
+    }
+  }
+  // Kept in byte order, the first entry the smallest.
+  if (entry.name < first.name) std::swap(entry, first);
+  const auto at = std::upper_bound(more.begin(), more.end(), entry.name,
+                                   [](const std::string& n, const Entry& e) { return n < e.name; });
+  more.insert(at, std::move(entry));
+}
+
+void DirectoryIndex::Names::Remove(const std::string& name) {
+  if (!first.name.empty() && first.name == name) {
+    if (more.empty()) {
+      first = Entry{};
+    } else {
+      first = std::move(more.front());
+      more.erase(more.begin());
+    }
+    return;
+  }
+  std::erase_if(more, [&](const Entry& e) { return e.name == name; });
+}
+
 DirectoryIndex::Listing& DirectoryIndex::Read(const std::string& dir) {
-  Listing listing{false, {}, {}, {}};
+  Listing listing{false, {}, {}};
   struct stat st {};
   if (::stat(dir.c_str(), &st) == 0) listing.changed = st.st_mtim;
   if (DIR* d = ::opendir(dir.c_str())) {
     listing.readable = true;
     while (const dirent* e = ::readdir(d)) {
-      const std::string entry = e->d_name;
+      std::string entry = e->d_name;
       if (entry == "." || entry == "..") continue;
-      listing.by_upper[UpperCase(entry)].push_back(entry);
-      if (e->d_type == DT_REG) listing.files.insert(entry);
+      listing.by_upper[UpperCase(entry)].Add({std::move(entry), e->d_type == DT_REG});
     }
     ::closedir(d);
-    for (auto& [upper, names] : listing.by_upper) std::sort(names.begin(), names.end());
   }
+  ++generation_;
   return listings_[dir] = std::move(listing);
 }
 
 std::size_t DirectoryIndex::CountIgnoringCase(const std::string& dir, const std::string& name) {
-  const std::vector<std::string>* names = Find(dir, name);
-  return names != nullptr ? names->size() : NamesIgnoringCase(dir, name).size();
+  const Names* names = Find(dir, name);
+  return names != nullptr ? names->Count() : NamesIgnoringCase(dir, name).size();
 }
 
 std::vector<std::string> DirectoryIndex::Matches(const std::string& dir, const std::string& name) {
-  const std::vector<std::string>* names = Find(dir, name);
-  return names != nullptr ? *names : NamesIgnoringCase(dir, name);
+  const Names* names = Find(dir, name);
+  return names != nullptr ? names->All() : NamesIgnoringCase(dir, name);
 }
 
-const std::vector<std::string>* DirectoryIndex::Find(const std::string& dir,
-                                                     const std::string& name) {
-  static const std::vector<std::string> kNone;
+const DirectoryIndex::Names* DirectoryIndex::Find(const std::string& dir, const std::string& name) {
+  static const Names kNone{};
   auto it = listings_.find(dir);
   Listing* listing = it == listings_.end() ? &Read(dir) : &it->second;
   const std::string upper = UpperCase(name);
@@ -212,7 +260,11 @@ const std::vector<std::string>* DirectoryIndex::Find(const std::string& dir,
 
 bool DirectoryIndex::KnownRegularFile(const std::string& dir, const std::string& name) {
   auto it = listings_.find(dir);
-  return it != listings_.end() && it->second.files.count(name) > 0;
+  if (it == listings_.end()) return false;
+  auto found = it->second.by_upper.find(UpperCase(name));
+  if (found == it->second.by_upper.end()) return false;
+  const Entry* entry = found->second.Get(name);
+  return entry != nullptr && entry->regular;
 }
 
 bool DirectoryIndex::Canonical(const std::string& dir, std::string& canonical) {
@@ -236,23 +288,26 @@ const std::string& DirectoryIndex::WorkingDirectory() {
 }
 
 void DirectoryIndex::Forget(const std::string& dir) {
+  ++generation_;
   listings_.erase(dir);
 }
 
 void DirectoryIndex::Added(const std::string& path) {
+  ++generation_;
   folders_on_drive_.clear();  // a twin may have appeared
   const std::size_t slash = path.rfind('/');
   if (slash == std::string::npos) return;
   auto it = listings_.find(slash == 0 ? "/" : path.substr(0, slash));
   if (it == listings_.end()) return;
-  std::vector<std::string>& names = it->second.by_upper[UpperCase(path.substr(slash + 1))];
-  const std::string name = path.substr(slash + 1);
-  if (std::find(names.begin(), names.end(), name) == names.end()) {
-    names.insert(std::upper_bound(names.begin(), names.end(), name), name);
-  }
+  // Made by the program itself: not known as a regular file, so that it is
+  // checked when it is opened.
+  std::string name = path.substr(slash + 1);
+  Names& names = it->second.by_upper[UpperCase(name)];
+  if (names.Get(name) == nullptr) names.Add({std::move(name), false});
 }
 
 void DirectoryIndex::Removed(const std::string& path) {
+  ++generation_;
   folders_on_drive_.clear();
   for (auto it = folder_fds_.begin(); it != folder_fds_.end();) {
     if (it->first == path || it->first.rfind(path + "/", 0) == 0) {
@@ -277,9 +332,8 @@ void DirectoryIndex::Removed(const std::string& path) {
   const std::string name = path.substr(slash + 1);
   auto found = it->second.by_upper.find(UpperCase(name));
   if (found == it->second.by_upper.end()) return;
-  std::erase(found->second, name);
-  it->second.files.erase(name);
-  if (found->second.empty()) it->second.by_upper.erase(found);
+  found->second.Remove(name);
+  if (found->second.Count() == 0) it->second.by_upper.erase(found);
 }
 
 int DirectoryIndex::FolderDescriptor(const std::string& dir) {
@@ -295,6 +349,7 @@ DirectoryIndex::~DirectoryIndex() {
 }
 
 void DirectoryIndex::ForgetAll() {
+  ++generation_;
   for (const auto& [dir, fd] : folder_fds_) {
     if (fd >= 0) ::close(fd);
   }
@@ -384,8 +439,8 @@ const DirectoryIndex::FolderOnDrive& DirectoryIndex::Folder(const std::string& d
 DroppedPath HostToDos(const std::string& drive_dir, const std::string& host_path,
                       DirectoryIndex* index, std::string* host_out) {
   DroppedPath out{false, {}, host_path, {}};
-  DirectoryIndex own;  // for a call without an index of the caller's
-  DirectoryIndex& folders = index != nullptr ? *index : own;
+  std::optional<DirectoryIndex> own;  // for a call without an index of the caller's
+  DirectoryIndex& folders = index != nullptr ? *index : own.emplace();
   std::string trimmed = host_path;
   while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
 
@@ -435,12 +490,24 @@ HostFileSystem::HostFileSystem(std::string drive_dir) : drive_dir_(std::move(dri
 }
 
 std::string HostFileSystem::Resolve(const std::string& path) const {
+  if (path == last_dropped_.dos && index_.Generation() == last_dropped_.generation) {
+    return last_dropped_.host;
+  }
   if (host_paths_.count(path)) return path;
   return DosToHost(drive_dir_, path, cwd_, &index_);
 }
 
 DroppedPath HostFileSystem::DosPathOf(const std::string& host_path) const {
-  return HostToDos(drive_dir_, host_path, &index_);
+  std::string host;
+  DroppedPath dropped = HostToDos(drive_dir_, host_path, &index_, &host);
+  // A DOS path from the root names the same file as long as the index has
+  // not changed: the folder's entries were checked for it just now.
+  if (dropped.ok) {
+    last_dropped_ = {dropped.dos, std::move(host), index_.Generation()};
+  } else {
+    last_dropped_.dos.clear();
+  }
+  return dropped;
 }
 
 std::string HostFileSystem::CurrentDirectory() const {

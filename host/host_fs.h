@@ -10,11 +10,11 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <memory>
 #include <set>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "host/dos_path.h"
@@ -38,11 +38,34 @@ class DirectoryIndex {
   // A descriptor of the host folder `dir` that files can be opened from,
   // held until forgotten; -1 when it cannot be opened.
   int FolderDescriptor(const std::string& dir);
+  // The entries of one folder whose names are the same upper-cased: as a
+  // rule one, more only where names differ in case alone.
+  struct Entry {
+    std::string name;  // as the file system spells it
+    bool regular;      // a regular file (not a link, folder or pipe)
+  };
+  // Held in one piece for the common case of one entry: a drop indexes
+  // folders of thousands of files.
+  struct Names {
+    Entry first;              // the first in byte order of the names; "" when none
+    std::vector<Entry> more;  // the others, in byte order
+
+    std::size_t Count() const { return first.name.empty() ? 0 : 1 + more.size(); }
+    // The entry of exactly that name, or nullptr.
+    const Entry* Get(const std::string& name) const;
+    // The names, in byte order.
+    std::vector<std::string> All() const;
+    // Adds an entry (or updates the one of its name); removes one.
+    void Add(Entry entry);
+    void Remove(const std::string& name);
+  };
+
   // Names in `dir` equal to `name` ignoring case, in byte order; their
-  // number; or the indexed list itself (nullptr when `dir` cannot be read).
+  // number; or the indexed entries themselves (nullptr when `dir` cannot be
+  // read).
   std::vector<std::string> Matches(const std::string& dir, const std::string& name);
   std::size_t CountIgnoringCase(const std::string& dir, const std::string& name);
-  const std::vector<std::string>* Find(const std::string& dir, const std::string& name);
+  const Names* Find(const std::string& dir, const std::string& name);
 
   // A folder of dropped files, as given (`raw_parent`, relative to the
   // working directory or absolute), checked once for all its files.
@@ -74,14 +97,16 @@ class DirectoryIndex {
   // Forgets what it knows of `dir`, or of everything.
   void Forget(const std::string& dir);
   void ForgetAll();
+  // Changes whenever what the index tells may have changed: a folder read
+  // or forgotten, an entry added or removed. An answer taken from the index
+  // holds while this stays the same.
+  std::uint64_t Generation() const { return generation_; }
 
  private:
   struct Listing {
-    bool readable;            // the folder could be read
-    struct timespec changed;  // its mtime when read
-    std::unordered_map<std::string, std::vector<std::string>>
-        by_upper;                           // upper-cased name -> names
-    std::unordered_set<std::string> files;  // the names of its regular files
+    bool readable;                                    // the folder could be read
+    struct timespec changed;                          // its mtime when read
+    std::unordered_map<std::string, Names> by_upper;  // upper-cased name -> its entries
   };
   Listing& Read(const std::string& dir);
 
@@ -92,6 +117,7 @@ class DirectoryIndex {
   std::unordered_map<std::string, int> folder_fds_;  // host folder -> open descriptor, or -1
   std::string working_dir_;                          // "" until asked for
   bool trusted_ = false;                             // misses are not checked again
+  std::uint64_t generation_ = 0;                     // see Generation()
 };
 
 // Names in the host directory `dir` that equal `name` ignoring case, in
@@ -147,6 +173,15 @@ class HostFileSystem {
   std::vector<std::string> cwd_;      // DOS current directory, components from the root
   std::set<std::string> host_paths_;  // host paths used as they are
   mutable DirectoryIndex index_;      // the folders of the drive, as read
+  // The last dropped file that DosPathOf gave a DOS path: the drop opens it
+  // next, and its host path need not be looked up again while the index
+  // gives the same answers.
+  struct LastDropped {
+    std::string dos;           // its DOS path ("" when none)
+    std::string host;          // its host path
+    std::uint64_t generation;  // the index's generation then
+  };
+  mutable LastDropped last_dropped_{{}, {}, 0};
 };
 
 }  // namespace vorlanx

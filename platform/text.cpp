@@ -33,27 +33,34 @@ bool IsDosDeviceName(std::string_view name) {
 
 std::string BatchPath(std::string_view text) {
   std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    out += c;
-    if (c == '%') out += '%';
+  out.reserve(text.size() + 2);
+  for (std::size_t from = 0;;) {
+    const std::size_t percent = text.find('%', from);
+    if (percent == std::string_view::npos) {
+      out.append(text.substr(from));
+      return out;
+    }
+    out.append(text.substr(from, percent + 1 - from));
+    out += '%';
+    from = percent + 1;
   }
-  return out;
 }
 
 std::string FillIn(std::string_view pattern, std::initializer_list<std::string_view> values,
                    std::size_t& next) {
   std::string out;
-  for (std::size_t i = 0; i < pattern.size(); ++i) {
-    if (pattern[i] == '%' && i + 1 < pattern.size() && pattern[i + 1] == 's') {
-      if (next < values.size()) out += *(values.begin() + next);
-      ++next;
-      ++i;
-    } else {
-      out += pattern[i];
+  out.reserve(pattern.size() + 64);
+  for (std::size_t from = 0;;) {
+    const std::size_t mark = pattern.find("%s", from);
+    if (mark == std::string_view::npos) {
+      out.append(pattern.substr(from));
+      return out;
     }
+    out.append(pattern.substr(from, mark - from));
+    if (next < values.size()) out.append(*(values.begin() + next));
+    ++next;
+    from = mark + 2;
   }
-  return out;
 }
 
 std::string FillIn(std::string_view pattern, std::initializer_list<std::string_view> values) {

@@ -444,6 +444,38 @@ TEST_F(DosDriveTest, OwnChangesAreSeenAtOnce) {
   plat.UnlockBatch();
 }
 
+// The DOS path just given for a dropped file opens that file without a new
+// look-up, but only while the listings are the ones it was checked
+// against: once they are read again (a new drop), the file that another
+// program renamed in case meanwhile is found under its new spelling, and
+// the file it removed is gone.
+TEST_F(DosDriveTest, TheLastDroppedFileOpensAsItIsNow) {
+  const std::string d = Drive();
+  plat.WriteFile("IN/demo.zip", "old bytes");
+  ASSERT_EQ(BatchLock::kTaken, plat.LockBatch());
+  const DroppedPath dropped = plat.DosPathOf(d + "/IN/demo.zip");
+  ASSERT_TRUE(dropped.ok);
+  EXPECT_EQ("C:\\IN\\demo.zip", dropped.dos);
+  ASSERT_TRUE(plat.Open(dropped.dos, "rb"));
+  plat.UnlockBatch();
+
+  std::filesystem::rename(d + "/IN/demo.zip", d + "/IN/DEMO.ZIP");
+  ASSERT_EQ(BatchLock::kTaken, plat.LockBatch());
+  auto renamed = plat.Open(dropped.dos, "rb");
+  ASSERT_TRUE(renamed);
+  char buf[16] = {};
+  EXPECT_EQ("old bytes", std::string(buf, renamed->Read(buf, sizeof buf)));
+  EXPECT_EQ(d + "/IN/DEMO.ZIP", plat.FileSystem().Resolve(dropped.dos));
+  plat.UnlockBatch();
+
+  const DroppedPath again = plat.DosPathOf(d + "/IN/DEMO.ZIP");
+  ASSERT_TRUE(again.ok);
+  std::filesystem::remove(d + "/IN/DEMO.ZIP");
+  ASSERT_EQ(BatchLock::kTaken, plat.LockBatch());
+  EXPECT_FALSE(plat.Open(again.dos, "rb"));
+  plat.UnlockBatch();
+}
+
 // A file opened for reading is read through a buffer of its own: the bytes
 // are the file's whatever the reads and moves, across the buffer's edges,
 // up to the end and past it. The same for a file named by a DOS path and
