@@ -30,8 +30,9 @@ namespace {
 namespace fs = std::filesystem;
 
 struct Measure {
-  double seconds;  // wall time of the run
-  long peak_kib;   // the process's peak resident memory
+  double seconds;      // wall time of the run
+  double cpu_seconds;  // its processor time, user and system
+  long peak_kib;       // the process's peak resident memory
 };
 
 // Runs `args` in `dir` with XDG_CONFIG_HOME pointing into it, output
@@ -60,7 +61,10 @@ Measure Run(const std::vector<std::string>& args, const std::string& dir) {
     std::fprintf(stderr, "%s exited with %d\n", args[0].c_str(), status);
     std::exit(1);
   }
-  return {took.count(), usage.ru_maxrss};
+  const auto seconds = [](const struct timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+  };
+  return {took.count(), seconds(usage.ru_utime) + seconds(usage.ru_stime), usage.ru_maxrss};
 }
 
 double Median(std::vector<double> v) {
@@ -103,9 +107,11 @@ std::string MakeDrive(int n, bool mixed, std::vector<std::string>& names) {
 }
 
 struct Pair {
-  double program;  // median seconds of vorlanx-drop
-  double floor;    // median seconds of the floor
-  long peak_kib;   // vorlanx-drop's peak memory
+  double program;      // median seconds of vorlanx-drop
+  double floor;        // median seconds of the floor
+  double program_cpu;  // median processor seconds of vorlanx-drop
+  double floor_cpu;    // median processor seconds of the floor
+  long peak_kib;       // vorlanx-drop's peak memory
 };
 
 Pair Compare(const std::string& drop, const std::string& floor, const std::string& mode,
@@ -114,16 +120,19 @@ Pair Compare(const std::string& drop, const std::string& floor, const std::strin
   std::vector<std::string> floor_args = {floor};
   program_args.insert(program_args.end(), names.begin(), names.end());
   floor_args.insert(floor_args.end(), names.begin(), names.end());
-  std::vector<double> p, f;
+  std::vector<double> p, f, pc, fc;
   long peak = 0;
   for (int r = 0; r < repeats; ++r) {
     // In turns, so that both see the same state of the machine.
-    f.push_back(Run(floor_args, dir).seconds);
+    const Measure base = Run(floor_args, dir);
+    f.push_back(base.seconds);
+    fc.push_back(base.cpu_seconds);
     const Measure m = Run(program_args, dir);
     p.push_back(m.seconds);
+    pc.push_back(m.cpu_seconds);
     peak = std::max(peak, m.peak_kib);
   }
-  return {Median(p), Median(f), peak};
+  return {Median(p), Median(f), Median(pc), Median(fc), peak};
 }
 
 }  // namespace
@@ -137,7 +146,8 @@ int main(int argc, char** argv) {
   bool met = true;
 
   std::printf("vorlanx-drop --identify, mixed files in one folder (median of %d)\n", repeats);
-  std::printf("%8s %14s %14s %8s %10s\n", "files", "us/file", "floor us/file", "ratio", "peak KiB");
+  std::printf("%8s %14s %14s %8s %10s %10s\n", "files", "us/file", "floor us/file", "ratio",
+              "cpu ratio", "peak KiB");
   long peak_small = 0, peak_large = 0;
   for (int n : {1000, 10000, 20000}) {
     std::vector<std::string> names;
@@ -145,8 +155,8 @@ int main(int argc, char** argv) {
     const Pair r = Compare(drop, floor, "--identify", dir, names, repeats);
     fs::remove_all(dir);
     const double ratio = r.program / r.floor;
-    std::printf("%8d %14.2f %14.2f %8.2f %10ld\n", n, 1e6 * r.program / n, 1e6 * r.floor / n, ratio,
-                r.peak_kib);
+    std::printf("%8d %14.2f %14.2f %8.2f %10.2f %10ld\n", n, 1e6 * r.program / n, 1e6 * r.floor / n,
+                ratio, r.program_cpu / r.floor_cpu, r.peak_kib);
     if (n == 1000) peak_small = r.peak_kib;
     if (n == 20000) {
       peak_large = r.peak_kib;
@@ -165,7 +175,8 @@ int main(int argc, char** argv) {
 
   std::printf("\nvorlanx-drop --no-run to ARJ, ZIP archives in one folder (median of %d)\n",
               repeats);
-  std::printf("%8s %14s %14s %8s\n", "files", "us/file", "floor us/file", "ratio");
+  std::printf("%8s %14s %14s %8s %10s\n", "files", "us/file", "floor us/file", "ratio",
+              "cpu ratio");
   double per_file_small = 0;
   for (int n : {1000, 10000}) {
     std::vector<std::string> names;
@@ -174,7 +185,8 @@ int main(int argc, char** argv) {
     fs::remove_all(dir);
     const double per_file = r.program / n;
     const double ratio = r.program / r.floor;
-    std::printf("%8d %14.2f %14.2f %8.2f\n", n, 1e6 * per_file, 1e6 * r.floor / n, ratio);
+    std::printf("%8d %14.2f %14.2f %8.2f %10.2f\n", n, 1e6 * per_file, 1e6 * r.floor / n, ratio,
+                r.program_cpu / r.floor_cpu);
     if (n == 1000) per_file_small = per_file;
     if (n == 10000) {
       std::printf("per file at 10,000 / per file at 1,000: %.2f\n", per_file / per_file_small);

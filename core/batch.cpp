@@ -16,34 +16,26 @@ static const char* const kBatchHeader[] = {
 // The interpreter's own commands that the batch uses: no program to find.
 static const char* const kInternalCommands[] = {"CD", "DEL", "GOTO", "IF", "MD", "RD"};
 
-// Appends `text` to the batch; false when not all of it was written.
-bool Append(Run& run, const std::string& text) {
+// Appends a line break and `text` to the batch; false when not all of it
+// was written.
+bool AppendLine(Run& run, std::string_view text) {
   bool written = false;
+  const auto write = [&](File& bat) {
+    return bat.Write(kCrLf, sizeof kCrLf - 1) && bat.Write(text.data(), text.size());
+  };
   if (run.batch.file) {
-    written = run.batch.file->Write(text);
+    written = write(*run.batch.file);
   } else {
     auto bat = run.platform.Open(kBatchFile, "at");
-    written = bat && bat->Write(text) && bat->Flush();
+    written = bat && write(*bat) && bat->Flush();
   }
   if (!written) run.batch.whole = false;
   return written;
 }
 
-}  // namespace
-
-std::unique_ptr<File> CreateBatch(Platform& platform) {
-  auto bat = platform.Open(kBatchFile, "w+");
-  if (!bat) return nullptr;
-  std::string header;
-  for (const char* line : kBatchHeader) {
-    if (!header.empty()) header += kCrLf;
-    header += line;
-  }
-  if (!bat->Write(header) || !bat->Flush()) return nullptr;
-  return bat;
-}
-
-std::string BatchCommand(Run& run, const std::string& command) {
+// The command as the batch writes it: its program found along the DOS
+// PATH, '%' doubled.
+std::string CommandText(Run& run, const std::string& command) {
   const std::size_t start = command.find_first_not_of("@ ");
   if (start == std::string::npos) return BatchPath(command);
   const std::size_t end = std::min(command.find(' ', start), command.size());
@@ -67,10 +59,34 @@ std::string BatchCommand(Run& run, const std::string& command) {
   return BatchPath(line);
 }
 
+}  // namespace
+
+std::unique_ptr<File> CreateBatch(Platform& platform) {
+  auto bat = platform.Open(kBatchFile, "w+");
+  if (!bat) return nullptr;
+  std::string header;
+  for (const char* line : kBatchHeader) {
+    if (!header.empty()) header += kCrLf;
+    header += line;
+  }
+  if (!bat->Write(header) || !bat->Flush()) return nullptr;
+  return bat;
+}
+
+std::string BatchCommand(Run& run, const std::string& command) {
+  // A program named alone, as most lines of a batch begin, is written the
+  // same way throughout the batch.
+  const auto known = run.batch.commands.find(command);
+  if (known != run.batch.commands.end()) return known->second;
+  std::string text = CommandText(run, command);
+  if (command.find(' ') == std::string::npos) run.batch.commands.emplace(command, text);
+  return text;
+}
+
 void WriteBatchLine(Run& run, const std::string& first, const std::string& second,
                     const std::string& third, FollowUp follow_up, const std::string& moved) {
   // The command line, always with both separating blanks.
-  std::string line = kCrLf + BatchCommand(run, first) + " " + second + " " + third;
+  std::string line = BatchCommand(run, first) + " " + second + " " + third;
 
   // The follow-up line names the original archive, whatever the command
   // names. The scanners report a find with different exit codes: TBSCAN
@@ -84,11 +100,11 @@ void WriteBatchLine(Run& run, const std::string& first, const std::string& secon
     line += kCrLf + (std::string("@IF ERRORLEVEL == ") + level + " " + BatchCommand(run, "MOVE") +
                      " " + archive + " \\VORLANX\\VIRUS");
   }
-  Append(run, line);
+  AppendLine(run, line);
 }
 
 void WriteBatchText(Run& run, const std::string& text) {
-  Append(run, kCrLf + text);
+  AppendLine(run, text);
 }
 
 }  // namespace vorlanx

@@ -83,7 +83,10 @@ class HostFile : public File {
   HostFile& operator=(const HostFile&) = delete;
 
   std::size_t Read(void* buf, std::size_t n) override { return std::fread(buf, 1, n, f_); }
-  bool Write(const void* buf, std::size_t n) override { return std::fwrite(buf, 1, n, f_) == n; }
+  // One thread writes a file: the C library need not lock it for each call.
+  bool Write(const void* buf, std::size_t n) override {
+    return ::fwrite_unlocked(buf, 1, n, f_) == n;
+  }
   bool Flush() override { return std::fflush(f_) == 0; }
   bool Seek(std::int64_t offset, Whence whence) override {
     const int w = whence == Whence::Set ? SEEK_SET : whence == Whence::Cur ? SEEK_CUR : SEEK_END;
@@ -490,9 +493,7 @@ HostFileSystem::HostFileSystem(std::string drive_dir) : drive_dir_(std::move(dri
 }
 
 std::string HostFileSystem::Resolve(const std::string& path) const {
-  if (path == last_dropped_.dos && index_.Generation() == last_dropped_.generation) {
-    return last_dropped_.host;
-  }
+  if (IsLastDropped(path)) return last_dropped_.host;
   if (host_paths_.count(path)) return path;
   return DosToHost(drive_dir_, path, cwd_, &index_);
 }
@@ -503,7 +504,10 @@ DroppedPath HostFileSystem::DosPathOf(const std::string& host_path) const {
   // A DOS path from the root names the same file as long as the index has
   // not changed: the folder's entries were checked for it just now.
   if (dropped.ok) {
-    last_dropped_ = {dropped.dos, std::move(host), index_.Generation()};
+    const std::size_t slash = host.rfind('/');
+    const bool regular = slash != std::string::npos &&
+                         index_.KnownRegularFile(host.substr(0, slash), host.substr(slash + 1));
+    last_dropped_ = {dropped.dos, std::move(host), regular, index_.Generation()};
   } else {
     last_dropped_.dos.clear();
   }
@@ -515,7 +519,8 @@ std::string HostFileSystem::CurrentDirectory() const {
 }
 
 std::unique_ptr<File> HostFileSystem::Open(const std::string& path, const std::string& mode) const {
-  const std::string host = Resolve(path);
+  const bool last_dropped = IsLastDropped(path);
+  const std::string host = last_dropped ? last_dropped_.host : Resolve(path);
   if (host.empty()) return nullptr;
   // Only regular files: a directory is no file to DOS, and a pipe or a
   // device would block the read or the write.
@@ -526,16 +531,16 @@ std::unique_ptr<File> HostFileSystem::Open(const std::string& path, const std::s
     // for every file of a drop.
     const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
     const std::size_t slash = host.rfind('/');
-    const int dir_fd = slash == std::string::npos || slash == 0
-                           ? -1
-                           : index_.FolderDescriptor(host.substr(0, slash));
+    const std::string folder = slash == std::string::npos ? "" : host.substr(0, slash);
+    const int dir_fd = folder.empty() ? -1 : index_.FolderDescriptor(folder);
     const int fd = dir_fd >= 0 ? ::openat(dir_fd, host.c_str() + slash + 1, flags)
                                : ::open(host.c_str(), flags);
     if (fd < 0) return nullptr;
     // A file the folder's listing shows as a regular one needs no check of
     // its own; its size is asked for only if a read needs it.
-    const bool regular = slash != std::string::npos &&
-                         index_.KnownRegularFile(host.substr(0, slash), host.substr(slash + 1));
+    const bool regular =
+        last_dropped ? last_dropped_.regular
+                     : !folder.empty() && index_.KnownRegularFile(folder, host.substr(slash + 1));
     if (dir_fd >= 0 && regular) {
       return std::make_unique<HostReadFile>(fd, HostReadFile::kSizeUnknown);
     }

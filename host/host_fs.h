@@ -179,9 +179,14 @@ class HostFileSystem {
   struct LastDropped {
     std::string dos;           // its DOS path ("" when none)
     std::string host;          // its host path
+    bool regular;              // its folder's listing shows a regular file
     std::uint64_t generation;  // the index's generation then
   };
-  mutable LastDropped last_dropped_{{}, {}, 0};
+  mutable LastDropped last_dropped_{{}, {}, false, 0};
+  // True when `path` is the last dropped file's DOS path and still names it.
+  bool IsLastDropped(const std::string& path) const {
+    return path == last_dropped_.dos && index_.Generation() == last_dropped_.generation;
+  }
 };
 
 }  // namespace vorlanx
