@@ -88,8 +88,7 @@ bool Stamped(Run& run) {
 
 // The file's own name: the path's last component.
 std::string FileName(const std::string& path) {
-  const std::size_t sep = path.find_last_of("\\/:");
-  return sep == std::string::npos ? path : path.substr(sep + 1);
+  return path.substr(FileNameStart(path));
 }
 
 // Makes a work folder and checks it; says why when it cannot be used.

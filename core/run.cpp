@@ -1,5 +1,7 @@
 #include "core/run.h"
 
+#include "platform/text.h"
+
 namespace vorlanx {
 
 Run::Run(Platform& on)
@@ -17,8 +19,7 @@ void TakeFile(FileInHand& file, const std::string& dos_path) {
   file.path = dos_path;
   // Drive, directory and base name joined again: the path up to the dot of
   // its file name.
-  const std::size_t sep = dos_path.find_last_of("\\:");
-  const std::size_t name_start = sep == std::string::npos ? 0 : sep + 1;
+  const std::size_t name_start = FileNameStart(dos_path, "\\:");
   const std::size_t dot = dos_path.find_last_of('.');
   file.base = (dot != std::string::npos && dot >= name_start) ? dos_path.substr(0, dot) : dos_path;
 }

@@ -31,6 +31,16 @@ bool IsDosDeviceName(std::string_view name) {
          base[3] >= '1' && base[3] <= '9';
 }
 
+std::size_t FileNameStart(std::string_view path, std::string_view separators) {
+  // A loop of its own: the names of a drop of thousands of files pass here.
+  for (std::size_t i = path.size(); i > 0; --i) {
+    for (const char s : separators) {
+      if (path[i - 1] == s) return i;
+    }
+  }
+  return 0;
+}
+
 std::string BatchPath(std::string_view text) {
   std::string out;
   out.reserve(text.size() + 2);

@@ -22,6 +22,10 @@ bool SameIgnoringCase(std::string_view a, std::string_view b);
 // opens the device for it, whatever the extension.
 bool IsDosDeviceName(std::string_view name);
 
+// Where the last component of a path begins: just after its last character
+// from `separators`, 0 when it has none.
+std::size_t FileNameStart(std::string_view path, std::string_view separators = "\\/:");
+
 // A text as it must stand in a batch file: every '%' doubled, since the
 // command interpreter reads a single one as the start of a variable.
 std::string BatchPath(std::string_view text);

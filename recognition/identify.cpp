@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <memory>
 
+#include "platform/text.h"
+
 namespace vorlanx {
 
 namespace {
@@ -194,9 +196,7 @@ bool HasRun(std::span<const std::uint8_t> bytes, std::string_view run) {
 // True when the file's own name (the path's last component) contains
 // `text`: a folder named OLD.ARC or X.EXE says nothing of the files in it.
 bool NameHas(std::string_view file, std::string_view text) {
-  const std::size_t sep = file.find_last_of("\\/:");
-  const std::string_view name = file.substr(sep == std::string_view::npos ? 0 : sep + 1);
-  return name.find(text) != std::string_view::npos;
+  return file.substr(FileNameStart(file)).find(text) != std::string_view::npos;
 }
 
 bool WindowHolds(const WorkArea& area, SearchIn window, std::string_view signature) {
@@ -297,9 +297,7 @@ ArchiveKind IdentifyContent(File& fp, WorkArea& area, const std::string& file) {
 Identification IdentifyArchive(Platform& platform, const std::string& file,
                                std::unique_ptr<File>* keep) {
   // Name stage: an extension text decides without the file being touched.
-  const std::size_t sep = file.find_last_of("\\/:");
-  const std::string_view name =
-      std::string_view(file).substr(sep == std::string::npos ? 0 : sep + 1);
+  const std::string_view name = std::string_view(file).substr(FileNameStart(file));
   for (const ArchiveKind kind : NameTestOrder()) {
     if (name.find(FindArchiver(kind)->extension) != std::string_view::npos) {
       return {kind, Identification::Problem::kNone};
