@@ -84,7 +84,8 @@ std::string BatchCommand(Run& run, const std::string& command) {
 }
 
 void WriteBatchLine(Run& run, const std::string& first, const std::string& second,
-                    const std::string& third, FollowUp follow_up, const std::string& moved) {
+                    const std::string& third, FollowUp follow_up, const std::string& moved,
+                    const std::string& end) {
   // The command line, always with both separating blanks.
   std::string line = BatchCommand(run, first) + " " + second + " " + third;
 
@@ -95,6 +96,9 @@ void WriteBatchLine(Run& run, const std::string& first, const std::string& secon
   if (follow_up == FollowUp::kError) {
     line += kCrLf + ("@IF ERRORLEVEL == 1 " + BatchCommand(run, "MOVE") + " " + archive +
                      " \\VORLANX\\ERROR");
+    // The level is the command's (below 1) when the move did not run, the
+    // move's when it did: 1 only when the move failed.
+    if (!end.empty()) line += kCrLf + ("@IF ERRORLEVEL == 1 GOTO " + end);
   } else if (follow_up == FollowUp::kVirus) {
     const char* level = run.settings.scanner == Scanner::kTbscan ? "4" : "1";
     line += kCrLf + (std::string("@IF ERRORLEVEL == ") + level + " " + BatchCommand(run, "MOVE") +

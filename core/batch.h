@@ -33,10 +33,13 @@ std::string BatchCommand(Run& run, const std::string& command);
 //
 // Appends a line break, `first` (as BatchCommand gives it), a blank,
 // `second`, a blank, `third`, and the follow-up line, which moves `moved`
-// (as it stands in the batch), by default the file in hand. A line that
+// (as it stands in the batch), by default the file in hand. After the move
+// into \VORLANX\ERROR, a jump to `end` when that move failed: the original
+// is then still where the next lines would take it from. A line that
 // cannot be written marks the batch as not whole.
 void WriteBatchLine(Run& run, const std::string& first, const std::string& second,
-                    const std::string& third, FollowUp follow_up, const std::string& moved = {});
+                    const std::string& third, FollowUp follow_up, const std::string& moved = {},
+                    const std::string& end = {});
 
 // Appends a line break and `text` as it is; a failure marks the batch as
 // not whole.

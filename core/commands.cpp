@@ -45,7 +45,7 @@ static const CommentLine kCommentLines[] = {
 
 }  // namespace
 
-void WriteExtraction(Run& run) {
+void WriteExtraction(Run& run, const std::string& end) {
   // The log notes the step for every archive, also one nothing can extract.
   WriteLogLine(run, FillIn(kUncompressing, {run.file.base}));
 
@@ -55,7 +55,7 @@ void WriteExtraction(Run& run) {
   const CommandLine& line = FindArchiver(run.file.kind)->extraction;
   const std::string archive = BatchPath(run.file.path);
   WriteBatchLine(run, line.program, FillIn(line.second, {archive}), FillIn(line.third, {archive}),
-                 FollowUp::kError);
+                 FollowUp::kError, {}, end);
 }
 
 void WriteScan(Run& run) {
@@ -77,7 +77,7 @@ void WriteRepacking(Run& run, const Repacking& repacking) {
   for (const CommandLine& line : target->creation) {
     if (line.program == nullptr) break;
     WriteBatchLine(run, line.program, FillIn(line.second, {archive}), FillIn(line.third, {archive}),
-                   FollowUp::kError, repacking.original);
+                   FollowUp::kError, repacking.original, repacking.end);
     WriteBatchText(run, "@IF NOT EXIST " + repacking.original + " GOTO " + repacking.end);
   }
 

@@ -12,9 +12,9 @@
 namespace vorlanx {
 
 // Logs "Uncompressing <base>" and writes the extraction line for the file's
-// kind with its error move; a kind that cannot be extracted gets the log
-// line alone.
-void WriteExtraction(Run& run);
+// kind with its error move, and a jump to the label `end` when that move
+// fails; a kind that cannot be extracted gets the log line alone.
+void WriteExtraction(Run& run, const std::string& end);
 
 // Writes the scanner line with its virus move. The scanner is given its
 // switches only: it scans the work directory, the current one.

@@ -344,7 +344,12 @@ void ConvertFile(Run& run) {
   const std::string original = BatchPath(run.file.path);
   WriteBatchText(run, "MD " + folders.extraction);
   WriteBatchText(run, "CD " + folders.extraction);
-  WriteExtraction(run);
+  // A folder that could not be made (an earlier archive left a file of its
+  // name) leaves the batch in \QUIBTMP, where the packer would take in
+  // whatever lies there: the archive is left as it is. NUL is there in
+  // every folder, and in no file.
+  WriteBatchText(run, "@IF NOT EXIST " + folders.extraction + "\\NUL GOTO " + folders.label);
+  WriteExtraction(run, folders.label);
   if (s.scan) WriteScan(run);
   WriteBatchText(run, "@IF NOT EXIST " + original + " GOTO " + folders.label);
   std::string held = original;

@@ -20,15 +20,19 @@ using test::DosLines;
 using test::SameBytes;
 
 const std::string kErrorMove = "@IF ERRORLEVEL == 1 MOVE C:\\IN\\DEMO.ZIP \\VORLANX\\ERROR";
+// The jump that follows a move into ERROR: taken only when the move failed.
+const std::string kFailedMoveEnds = "@IF ERRORLEVEL == 1 GOTO V1";
 
 // Where the tests hold the original while the new archive is made, and the
 // label that ends its lines.
 const Repacking kHeld{"\\VORLANX\\1\\DEMO.ZIP", "V1"};
 
 // A creation line with what follows it: the held original moved into ERROR
-// when it fails, and the jump to the end once it has been moved.
+// when it fails, the jump to the end when that move fails, and the jump to
+// the end once it has been moved.
 std::vector<std::string> Created(const std::string& line, const Repacking& held = kHeld) {
   return {line, "@IF ERRORLEVEL == 1 MOVE " + held.original + " \\VORLANX\\ERROR",
+          "@IF ERRORLEVEL == 1 GOTO " + held.end,
           "@IF NOT EXIST " + held.original + " GOTO " + held.end};
 }
 
@@ -91,15 +95,16 @@ TEST_F(CommandsTest, ExtractionAndRepackingToArjWithCommentLines) {
   run.settings.add_comment = true;
   run.settings.comment_file = "C:\\COMMENT";
 
-  WriteExtraction(run);
+  WriteExtraction(run, kHeld.end);
   WriteRepacking(run, kHeld);
 
   EXPECT_TRUE(SameBytes(
-      Appended(test::Concat(test::Concat({"PKUNZIP.EXE -d -o C:\\IN\\DEMO.ZIP  ", kErrorMove},
-                                         Created("ARJ.EXE m -a+ -r+ -y+ -jm C:\\IN\\DEMO *.*")),
-                            {"@IF EXIST \\VORLANX\\NOCOMENT.TXT ARJ.EXE c C:\\IN\\DEMO "
-                             "-z\\VORLANX\\NOCOMENT.TXT",
-                             "@IF EXIST C:\\COMMENT ARJ.EXE c C:\\IN\\DEMO -zC:\\COMMENT"})),
+      Appended(test::Concat(
+          test::Concat({"PKUNZIP.EXE -d -o C:\\IN\\DEMO.ZIP  ", kErrorMove, kFailedMoveEnds},
+                       Created("ARJ.EXE m -a+ -r+ -y+ -jm C:\\IN\\DEMO *.*")),
+          {"@IF EXIST \\VORLANX\\NOCOMENT.TXT ARJ.EXE c C:\\IN\\DEMO "
+           "-z\\VORLANX\\NOCOMENT.TXT",
+           "@IF EXIST C:\\COMMENT ARJ.EXE c C:\\IN\\DEMO -zC:\\COMMENT"})),
       Batch()));
   EXPECT_TRUE(SameBytes(
       LogLines({"Uncompressing C:\\IN\\DEMO", "Creating New Archive C:\\IN\\DEMO "}), Log()));
@@ -136,9 +141,10 @@ TEST_F(CommandsTest, ExtractionShapes) {
     SCOPED_TRACE(c.what);
     Reset();
     SetFile(c.path, c.kind);
-    WriteExtraction(run);
+    WriteExtraction(run, "V1");
     const std::string error = "@IF ERRORLEVEL == 1 MOVE " + c.path + " \\VORLANX\\ERROR";
-    EXPECT_TRUE(SameBytes(c.line.empty() ? "" : Appended({c.line, error}), Batch()));
+    EXPECT_TRUE(
+        SameBytes(c.line.empty() ? "" : Appended({c.line, error, kFailedMoveEnds}), Batch()));
     EXPECT_TRUE(SameBytes(LogLines({"Uncompressing " + c.logged}), Log()));
   }
 }
@@ -296,7 +302,7 @@ TEST_F(CommandsTest, PercentSignsAreDoubledInTheBatchOnly) {
 
   // The pipeline hands the held original over as it stands in the batch.
   const Repacking held{"\\VORLANX\\1\\100%%S.ZIP", "V1"};
-  WriteExtraction(run);
+  WriteExtraction(run, held.end);
   WriteScan(run);
   run.settings.target = PKZIP2;
   WriteRepacking(run, held);
@@ -308,6 +314,7 @@ TEST_F(CommandsTest, PercentSignsAreDoubledInTheBatchOnly) {
   std::vector<std::string> lines = {
       "ZOO.EXE x.// C:\\IN\\100%%S.ZIP *",
       error,
+      kFailedMoveEnds,
       "C:\\SCAN%%\\SCAN.EXE /%V  ",
       "@IF ERRORLEVEL == 4 MOVE C:\\IN\\100%%S.ZIP \\VORLANX\\VIRUS",
   };

@@ -577,6 +577,56 @@ TEST_F(EndToEndTest, FindKeepsTheArchiveFromThePacker) {
                            }));
 }
 
+// The first archive's extractor leaves a file named 2 in \QUIBTMP, where
+// the second archive's folder belongs: that folder cannot be made, and the
+// second archive is left as it is, neither extracted nor packed from
+// \QUIBTMP, where the packer would take in whatever lies there.
+TEST_F(EndToEndTest, FolderThatCannotBeMadeLeavesItsArchiveAlone) {
+  DosDrive drive(dosbox_, nasm_, timeout_);
+  ASSERT_TRUE(drive.Fake("PKUNZIP", 0, 0, {"EXTRACT=1", "EXTRACTED='A.TXT',0,'..\\2',0"}));
+  ASSERT_TRUE(drive.Fake("TBSCAN", 0));
+  ASSERT_TRUE(drive.Fake("ARJ", 0, 0, {"PACK=1", "MAKE=6", "MAKEEXT='.ARJ'"}));
+  drive.Write("IN/ONE.ZIP", kZip);
+  drive.Write("IN/TWO.ZIP", kZip);
+
+  const ProgramResult r = drive.Drop({"--wait", "IN/ONE.ZIP", "IN/TWO.ZIP"});
+
+  EXPECT_EQ(0, r.status) << r.err;
+  EXPECT_EQ(drive.Ran(), CommandsFor("ONE"));
+  EXPECT_EQ(drive.Seen(), Packed("ONE", {"A.TXT"}));
+  Tree files = drive.Files();
+  EXPECT_EQ(1u, files.erase("QUIBTMP/2")) << "what the first extractor left";
+  EXPECT_EQ(files, WithDirectories({
+                       {"IN/ONE.ARJ", NewArj("ONE")},
+                       {"IN/TWO.ZIP", kZip},
+                       {"QUIBTMP/", ""},
+                   }));
+}
+
+// The extraction fails and the move of the original into \VORLANX\ERROR
+// fails too (the folder went away while the extractor ran): the archive's
+// lines end there, and the original stays where it was, instead of being
+// held, packed from a failed extraction and deleted.
+TEST_F(EndToEndTest, FailedMoveAsideEndsTheArchivesLines) {
+  DosDrive drive(dosbox_, nasm_, timeout_);
+  ASSERT_TRUE(drive.Fake("PKUNZIP", 1, kSlowTicks, {"EXTRACT=1"}));
+  ASSERT_TRUE(drive.Fake("TBSCAN", 0));
+  ASSERT_TRUE(drive.Fake("ARJ", 0, 0, {"PACK=1", "MAKE=6", "MAKEEXT='.ARJ'"}));
+  drive.Write("IN/DEMO.ZIP", kZip);
+
+  const ProgramResult started = drive.Drop({"IN/DEMO.ZIP"});
+  ASSERT_EQ(0, started.status) << started.err;
+  BatchEndWait end{drive.Host("THEBATCH.BAT")};
+  ASSERT_TRUE(WaitFor([&] { return !drive.Ran().empty(); }, seconds(30)));
+  fs::remove(drive.Host("VORLANX/ERROR"));
+  ASSERT_TRUE(WaitFor([&] { return !Locked(drive.Host("THEBATCH.BAT")); }, seconds(60)));
+
+  EXPECT_EQ(drive.Ran(), std::vector<std::string>{CommandsFor("DEMO")[0]});
+  EXPECT_EQ(kZip, drive.Read("IN/DEMO.ZIP"));
+  EXPECT_FALSE(fs::exists(drive.Host("IN/DEMO.ARJ")));
+  EXPECT_FALSE(fs::exists(drive.Host("VORLANX/1")));
+}
+
 // PKZIP1 to PKZIP2: the new archive takes the original's name while the
 // original is held aside. A success leaves the new archive alone; a
 // failure puts the original into ERROR and the batch does not delete it.
