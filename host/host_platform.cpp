@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 
@@ -132,7 +134,10 @@ BatchLock HostPlatform::LockBatch() {
   const std::string host = fs_.Resolve(kBatchFile);
   const int fd =
       host.empty() ? -1 : ::open(host.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-  if (fd < 0) return BatchLock::kUnavailable;
+  if (fd < 0) {
+    lock_problem_ = host.empty() ? "it is not on drive C:" : std::strerror(errno);
+    return BatchLock::kUnavailable;
+  }
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     ::close(fd);
     return BatchLock::kBusy;

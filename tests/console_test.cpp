@@ -134,7 +134,7 @@ TEST_F(ConsoleTest, NoRunWritesTheBatchAndTheLog) {
   EXPECT_NE(std::string::npos,
             plat.ReadFile("THEBATCH.BAT").find("ARJ.EXE m -a+ -r+ -y+ -jm C:\\IN\\DEMO *.*"));
   EXPECT_NE(std::string::npos, plat.ReadFile("VORLANX.LOG").find("Uncompressing C:\\IN\\DEMO"));
-  EXPECT_NE(std::string::npos, r.err.find("Error: Could not open C:\\IN\\gone")) << r.err;
+  EXPECT_NE(std::string::npos, r.err.find("Error: Could not open C:\\IN\\GONE.ZIP\n")) << r.err;
 }
 
 TEST_F(ConsoleTest, BadPlatformSettingsAreNamedAndDefaulted) {
@@ -156,10 +156,11 @@ TEST_F(ConsoleTest, DosboxGetsTheDummyVideoDriverOnlyWithoutADisplay) {
   std::filesystem::permissions(plat.Host("host/runner"), std::filesystem::perms::owner_all);
   plat.WriteFile(".config/vorlanx/platform.ini",
                  "[drives]\nC = " + plat.FileSystem().DriveDir() +
-                     "\n[runner]\nprogram = " + plat.Host("host/runner") + "\n");
-  // A file that is no archive: the batch holds only its header, which names
-  // no program, so the preflight lets it start.
-  plat.WriteFile("IN/NOTES.TXT", "plain text");
+                     "\n[dos]\npath = C:\\ARC\n[runner]\nprogram = " + plat.Host("host/runner") +
+                     "\n");
+  // Programs the preflight takes for the batch's extractor and packer.
+  plat.WriteFile("ARC/PKUNZIP.EXE", "MZ");
+  plat.WriteFile("ARC/PKZIP.EXE", "MZ");
   struct Case {
     const char* set;     // the one variable set, "" for none
     const char* driver;  // what the runner sees
@@ -176,8 +177,9 @@ TEST_F(ConsoleTest, DosboxGetsTheDummyVideoDriverOnlyWithoutADisplay) {
     std::vector<std::string> launcher = {
         env, "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "SDL_VIDEODRIVER"};
     if (*c.set) launcher.push_back(c.set);
-    const ProgramResult r = Drop({"--wait", "IN/NOTES.TXT"}, launcher);
-    EXPECT_EQ(0, r.status) << r.err;
+    const ProgramResult r = Drop({"--wait", "IN/DEMO.ZIP"}, launcher);
+    // The runner ends without running the batch: it did not run to its end.
+    EXPECT_EQ(4, r.status) << r.err;
     EXPECT_EQ(c.driver, plat.ReadFile("driver.txt"));
   }
 }

@@ -306,7 +306,7 @@ TEST_F(DropTest, SeveralFilesWithEveryFilter) {
                      ZipToArj(3, "C:\\IN\\B.ZIP", "C:\\IN\\B"))),
       Batch()));
   EXPECT_EQ((std::vector<Message>{
-                {"Error", "Could not open C:\\IN\\GONE", Severity::kError},
+                {"Error", "Could not open C:\\IN\\GONE.ZIP", Severity::kError},
                 {"ERROR",
                  "Could not use " + plat.Host("IN/long file.zip") +
                      ": \"long file.zip\" is not a DOS name (8.3 characters)",
@@ -322,23 +322,31 @@ TEST_F(DropTest, SeveralFilesWithEveryFilter) {
 TEST_F(DropTest, IdentificationProblemsAreShown) {
   plat.WriteFile("IN/SHORT.ZIP", std::string("PK\x03\x04\x14", 5));
   EXPECT_TRUE(Drop({"C:\\IN\\GONE.ZIP", "C:\\IN\\SHORT.ZIP", "C:\\IN\\DEMO.ZIP"}).written);
-  EXPECT_EQ((std::vector<Message>{
-                {"Error", "Could not open C:\\IN\\GONE", Severity::kError},
-                {"Error", "Could not perform Fread() function", Severity::kError},
-            }),
-            plat.messages);
+  EXPECT_EQ(
+      (std::vector<Message>{
+          {"Error", "Could not open C:\\IN\\GONE.ZIP", Severity::kError},
+          {"Error", "Could not perform Fread() function on C:\\IN\\SHORT.ZIP", Severity::kError},
+      }),
+      plat.messages);
   EXPECT_TRUE(SameBytes(BatchOf(Concat(ZipToArj(1, "C:\\IN\\SHORT.ZIP", "C:\\IN\\SHORT"),
                                        ZipToArj(2, "C:\\IN\\DEMO.ZIP", "C:\\IN\\DEMO"))),
                         Batch()));
 }
 
-// A drop whose only file is no archive still writes and starts the header.
-TEST_F(DropTest, NoArchiveGivesTheHeaderAlone) {
+// A drop whose only file is no archive writes the header, but a batch with
+// nothing to do is not started, and the work folders made for it go.
+TEST_F(DropTest, NoArchiveGivesTheHeaderAloneAndStartsNothing) {
   plat.WriteFile("IN/NOTES.TXT", "some lines of plain text, no archive");
-  EXPECT_TRUE(Drop({"C:\\IN\\NOTES.TXT"}).written);
+  const DropResult result = Drop({"C:\\IN\\NOTES.TXT"});
+  EXPECT_TRUE(result.written);
+  EXPECT_EQ(0U, result.archives);
+  EXPECT_EQ(BatchStart::Outcome::kNotStarted, result.start.outcome);
   EXPECT_TRUE(SameBytes(BatchOf({}), Batch()));
-  EXPECT_EQ(1, plat.starts);
+  EXPECT_EQ(0, plat.starts);
   EXPECT_TRUE(plat.messages.empty());
+  EXPECT_FALSE(fs::exists(plat.Host("QUIBTMP")));
+  EXPECT_FALSE(fs::exists(plat.Host("VORLANX")));
+  EXPECT_EQ(-1, plat.LockDescriptor());
 }
 
 // PKZIP2 to PKZIP2 with skip_maximum_compression: only a flag low byte of 2
@@ -448,21 +456,22 @@ TEST_F(DropTest, PipeIsNotOpened) {
   ASSERT_EQ(0, ::mkfifo(plat.Host("IN/PIPE.ZIP").c_str(), 0600));
   EXPECT_TRUE(Drop({"C:\\IN\\PIPE.ZIP", "C:\\IN\\DEMO.ZIP"}).written);
   EXPECT_TRUE(SameBytes(BatchOf(ZipToArj(1, "C:\\IN\\DEMO.ZIP", "C:\\IN\\DEMO")), Batch()));
-  EXPECT_EQ((std::vector<Message>{{"Error", "Could not open C:\\IN\\PIPE", Severity::kError}}),
+  EXPECT_EQ((std::vector<Message>{{"Error", "Could not open C:\\IN\\PIPE.ZIP", Severity::kError}}),
             plat.messages);
 }
 
 // The batch file cannot even be opened for its lock (a directory stands in
-// its place): the drop is refused with the fatal pair, before anything is
-// written, tidied or started.
+// its place): the drop is refused with the fatal pair, which names the file
+// and why, before anything is written, tidied or started.
 TEST_F(DropTest, LockThatCannotBeOpenedRefusesTheDrop) {
   fs::create_directory(plat.Host("THEBATCH.BAT"));
   fs::create_directory(plat.Host("QUIBTMP"));
   const DropResult result = Drop({"C:\\IN\\DEMO.ZIP"});
   EXPECT_FALSE(result.written);
+  const std::string why = std::string(kCannotOpenBatch) + " C:\\THEBATCH.BAT: Is a directory";
   EXPECT_EQ((std::vector<Message>{
-                {"Aborting Vorlanx", kCannotOpenBatch, Severity::kError},
-                {"Error", kCannotOpenBatch, Severity::kError},
+                {"Aborting Vorlanx", why, Severity::kError},
+                {"Error", why, Severity::kError},
             }),
             plat.messages);
   EXPECT_EQ(0, plat.starts);
@@ -816,7 +825,8 @@ TEST_F(DropTest, WorkFoldersInTheWay) {
     if (!c.shown.empty()) shown.push_back({"Error", c.shown, Severity::kError});
     EXPECT_EQ(shown, plat.messages);
     EXPECT_TRUE(SameBytes(c.refused ? "the earlier batch" : BatchOf(c.lines), Batch()));
-    EXPECT_EQ(c.refused ? 0 : 1, plat.starts);
+    // A batch without an archive is not started.
+    EXPECT_EQ(c.refused || c.lines.empty() ? 0 : 1, plat.starts);
     EXPECT_EQ(-1, plat.LockDescriptor());
     if (c.link) {
       EXPECT_TRUE(fs::is_symlink(plat.Host(c.blocker)));

@@ -444,7 +444,19 @@ TEST_F(EndToEndTest, WhereTheDroppedArchiveEndsUp) {
 
     const ProgramResult r = drive.Drop({"--wait", dropped});
 
-    EXPECT_EQ(0, r.status) << r.err;
+    // The end result names where the original or the new archive is, and
+    // only a conversion ends with 0.
+    const std::string original = "C:\\IN\\" + c.stem + ".ZIP";
+    std::string where = "C:\\" + c.lands;
+    std::replace(where.begin(), where.end(), '/', '\\');
+    const std::string end =
+        c.lands.empty() ? "converted " + original + " -> C:\\IN\\" + c.stem + ".ARJ"
+        : c.lands.rfind("VORLANX/ERROR/", 0) == 0 ? "moved-to-error " + original + " -> " + where
+        : c.lands.rfind("VORLANX/VIRUS/", 0) == 0 ? "moved-to-virus " + original + " -> " + where
+                                                  : "held " + original + " -> " + where;
+    EXPECT_EQ(c.lands.empty() ? 0 : 3, r.status) << r.err;
+    EXPECT_NE(std::string::npos, r.out.find("\n" + end + "\n")) << r.out;
+    EXPECT_NE(std::string::npos, r.out.find("1 of 1 files go into the batch\n")) << r.out;
     Tree after = c.before;
     if (!c.lands.empty()) after[c.lands] = kZip;
     if (c.packed && c.makes) {
@@ -477,7 +489,7 @@ TEST_F(EndToEndTest, PackerThatMakesNothingLeavesTheOriginalHeld) {
 
   const ProgramResult r = drive.Drop({"--wait", "IN/DEMO.ZIP"});
 
-  EXPECT_EQ(0, r.status) << r.err;
+  EXPECT_EQ(3, r.status) << r.err;
   EXPECT_EQ(drive.Ran(), CommandsFor("DEMO"));
   EXPECT_EQ(drive.Seen(), (std::vector<std::string>{"PACK ARJ m -a+ -r+ -y+ -jm C:\\IN\\DEMO *.*",
                                                     "SEEN A.TXT", "SEEN B.TXT"}));
@@ -549,7 +561,7 @@ TEST_F(EndToEndTest, FailedCreationKeepsItsOriginalAndMixesNothing) {
 
   const ProgramResult r = drive.Drop({"--wait", "IN/ONE.ZIP", "IN/TWO.LZH"});
 
-  EXPECT_EQ(0, r.status) << r.err;
+  EXPECT_EQ(3, r.status) << r.err;
   EXPECT_EQ(drive.Seen(),
             test::Concat(Packed("ONE", {"Z1.TXT", "Z2.TXT"}), Packed("TWO", {"L1.TXT"})));
   EXPECT_EQ(drive.Files(), WithDirectories({
@@ -569,7 +581,7 @@ TEST_F(EndToEndTest, FindKeepsTheArchiveFromThePacker) {
 
   const ProgramResult r = drive.Drop({"--wait", "IN/ONE.ZIP", "IN/TWO.LZH"});
 
-  EXPECT_EQ(0, r.status) << r.err;
+  EXPECT_EQ(3, r.status) << r.err;
   EXPECT_EQ(drive.Seen(), Packed("TWO", {"L1.TXT"}));
   EXPECT_EQ(drive.Files(), WithDirectories({
                                {"IN/TWO.ARJ", NewArj("TWO")},
@@ -596,7 +608,7 @@ TEST_F(EndToEndTest, SameExtensionConversion) {
 
     const ProgramResult r = drive.Drop({"--wait", "IN/OLD.ZIP"});
 
-    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ(code == 0 ? 0 : 3, r.status) << r.err;
     EXPECT_EQ(drive.Seen(), (std::vector<std::string>{"PACK PKZIP -mexrp -wHS C:\\IN\\OLD *.*",
                                                       "SEEN A.TXT", "SEEN B.TXT"}));
     if (code == 0) {
@@ -622,7 +634,7 @@ TEST_F(EndToEndTest, SelfExtractorThatFailsKeepsTheLhaArchive) {
 
   const ProgramResult r = drive.Drop({"--wait", "IN/DEMO.ZIP"});
 
-  EXPECT_EQ(0, r.status) << r.err;
+  EXPECT_EQ(3, r.status) << r.err;
   EXPECT_EQ(drive.Ran(), (std::vector<std::string>{"PKUNZIP -d -o C:\\IN\\DEMO.ZIP",
                                                    "LHA m /a+ /r+ /x+ /m C:\\IN\\DEMO *.*",
                                                    "LHA s /a+ /m C:\\IN\\DEMO"}));
@@ -645,7 +657,7 @@ TEST_F(EndToEndTest, FailedCreationRunsNoCommentLine) {
 
   const ProgramResult r = drive.Drop({"--wait", "IN/DEMO.ZIP"});
 
-  EXPECT_EQ(0, r.status) << r.err;
+  EXPECT_EQ(3, r.status) << r.err;
   EXPECT_EQ(drive.Ran(), (std::vector<std::string>{"PKUNZIP -d -o C:\\IN\\DEMO.ZIP",
                                                    "ARJ m -a+ -r+ -y+ -jm C:\\IN\\DEMO *.*"}));
   EXPECT_EQ(kZip, drive.Read("VORLANX/ERROR/DEMO.ZIP"));
@@ -983,7 +995,8 @@ TEST_F(EndToEndTest, NewArchiveThatWouldLandOnAnother) {
 
     const ProgramResult r = drive.Drop(args);
 
-    EXPECT_EQ(0, r.status) << r.err;
+    // No file of the drop in the batch: nothing is started.
+    EXPECT_EQ(c.ran.empty() ? 5 : 0, r.status) << r.err;
     EXPECT_NE(std::string::npos, r.err.find(c.message)) << r.err;
     EXPECT_EQ(drive.Ran(), c.ran);
     EXPECT_EQ(drive.Files(), WithDirectories(c.after));
