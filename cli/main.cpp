@@ -207,6 +207,14 @@ int Main(int argc, char** argv) {
   for (const std::string& problem : loaded.problems) {
     plat.ShowMessage("Platform settings", problem, Severity::kError);
   }
+  // Without the settings it cannot read, the program would not know its
+  // drive C:.
+  if (loaded.unreadable) {
+    plat.ShowMessage("Platform settings",
+                     "Nothing was done: make the file readable, or remove it to use the defaults",
+                     Severity::kError);
+    return kFailed;
+  }
 
   switch (opt.mode) {
     case Mode::Identify:
