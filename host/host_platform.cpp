@@ -106,12 +106,13 @@ std::string HostPlatform::StartDirectory() {
 }
 
 std::string HostPlatform::FindInDirectory(const std::string& dir, const std::string& name) {
-  // Only a file will do, not a directory of that name; the exact spelling
-  // first, else the first in byte order.
+  // Not a directory of that name; the exact spelling first, else the first
+  // in byte order. A pipe or device is found too, so that its reader
+  // refuses it and says so, rather than the search passing it over.
   std::vector<std::string> files;
   for (const std::string& entry : NamesIgnoringCase(dir, name, &fs_.Index())) {
     struct stat st {};
-    if (::stat((dir + "/" + entry).c_str(), &st) == 0 && S_ISREG(st.st_mode))
+    if (::stat((dir + "/" + entry).c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
       files.push_back(entry);
   }
   const auto exact = std::find(files.begin(), files.end(), name);

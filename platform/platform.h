@@ -200,8 +200,9 @@ class Platform {
   // The host directory the program started in: where the start-up search for
   // the configuration file begins.
   virtual std::string StartDirectory() = 0;
-  // Full host path of a regular file named `name` (matched ignoring case)
-  // in the host directory `dir`; "" when there is none.
+  // Full host path of a file named `name` (matched ignoring case) in the
+  // host directory `dir`, not a directory; "" when there is none. Whether
+  // it can be read is for Open to tell.
   virtual std::string FindInDirectory(const std::string& dir, const std::string& name) = 0;
   // The full DOS path of the program a batch line names as `program`
   // ("PKUNZIP.EXE", "PKZIP", "C:\TBAV\TBSCAN.EXE", "MOVE"), found as DOS
