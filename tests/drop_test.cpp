@@ -14,8 +14,10 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <unordered_set>
 
+#include "core/decisions.h"
 #include "core/log.h"
 #include "core/work_folders.h"
 #include "recognition/stamp.h"
@@ -314,6 +316,95 @@ TEST_F(DropTest, SeveralFilesWithEveryFilter) {
             }),
             plat.messages);
   EXPECT_EQ(1, plat.starts);
+}
+
+// Every decision the drop makes, each for a file dropped on its own, and the
+// line that tells it: the reason's word, the kind (with the target for a
+// conversion) and the path; a refused name adds why.
+TEST(DropDecisions, EveryDecisionHasItsLine) {
+  using Arrange = void (*)(vorlanx::Run&, test::TestPlatform&);
+  struct Case {
+    Arrange arrange;      // settings and files beyond IN/DEMO.ZIP
+    std::string dropped;  // DOS path, or a host path under the drive ("/" in front)
+    std::string line;
+  };
+  const Arrange none = [](vorlanx::Run&, test::TestPlatform&) {};
+  const Case cases[] = {
+      {none, "C:\\IN\\DEMO.ZIP", "convert PKZIP2 -> ARJ C:\\IN\\DEMO.ZIP"},
+      {[](vorlanx::Run&, test::TestPlatform& p) { p.WriteFile("IN/long file.zip", test::Zip2()); },
+       "/IN/long file.zip",
+       "skip refused-name {drive}/IN/long file.zip: \"long file.zip\" is not a DOS name (8.3 "
+       "characters)"},
+      {none, "C:\\IN\\GONE.ZIP", "skip cannot-open C:\\IN\\GONE.ZIP"},
+      {[](vorlanx::Run&, test::TestPlatform& p) {
+         p.WriteFile("IN/NOTES.TXT", "plain text, no archive");
+       },
+       "C:\\IN\\NOTES.TXT", "skip not-an-archive C:\\IN\\NOTES.TXT"},
+      {[](vorlanx::Run& r, test::TestPlatform& p) {
+         r.settings.conversion_list[1] = NOT_AN_ARCHIVE;
+         p.WriteFile("IN/OLD.ZIP", std::string("PK\x03\x04\x0A\x00", 6) + std::string(30, '\0'));
+       },
+       "C:\\IN\\OLD.ZIP", "skip not-on-conversion-list PKZIP1 C:\\IN\\OLD.ZIP"},
+      {[](vorlanx::Run&, test::TestPlatform& p) {
+         p.WriteFile("IN/X.DAT", std::string("HA\x01\x00", 4) + std::string(30, 'x'));
+       },
+       "C:\\IN\\X.DAT", "skip cannot-be-extracted HA C:\\IN\\X.DAT"},
+      {[](vorlanx::Run& r, test::TestPlatform&) { r.settings.target = RAR; }, "C:\\IN\\DEMO.ZIP",
+       "skip no-target PKZIP2 C:\\IN\\DEMO.ZIP"},
+      {[](vorlanx::Run& r, test::TestPlatform& p) {
+         r.settings.target = PKZIP2;
+         r.settings.skip_maximum_compression = true;
+         p.WriteFile("IN/DEMO.ZIP", test::Zip2(2));
+       },
+       "C:\\IN\\DEMO.ZIP", "skip maximum-compression-kept PKZIP2 C:\\IN\\DEMO.ZIP"},
+      {[](vorlanx::Run&, test::TestPlatform& p) { p.WriteFile("IN/SFX.EXE", test::Zip2()); },
+       "C:\\IN\\SFX.EXE", "skip executable PKZIP2 C:\\IN\\SFX.EXE"},
+      {[](vorlanx::Run&, test::TestPlatform& p) {
+         p.WriteFile("IN/SIGNED.ARJ", test::ArjStart(0x40));
+       },
+       "C:\\IN\\SIGNED.ARJ", "skip authenticity-stamp-kept ARJ C:\\IN\\SIGNED.ARJ"},
+      {[](vorlanx::Run&, test::TestPlatform& p) { p.WriteFile("IN/DEMO", test::Zip2()); },
+       "C:\\IN\\DEMO", "skip no-extension PKZIP2 C:\\IN\\DEMO"},
+      {[](vorlanx::Run&, test::TestPlatform& p) { p.WriteFile("IN/DEMO.ARJ", "earlier"); },
+       "C:\\IN\\DEMO.ZIP", "skip new-archive-taken PKZIP2 C:\\IN\\DEMO.ZIP"},
+      {[](vorlanx::Run&, test::TestPlatform& p) { p.WriteFile("QUIBTMP/1", "in the way"); },
+       "C:\\IN\\DEMO.ZIP", "skip work-folder-in-the-way PKZIP2 C:\\IN\\DEMO.ZIP"},
+  };
+  std::set<Decision> seen;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    test::TestPlatform plat;
+    vorlanx::Run run{plat};
+    Prepare(run);
+    plat.WriteFile("IN/DEMO.ZIP", test::Zip2());
+    c.arrange(run, plat);
+    const std::string drive = plat.FileSystem().DriveDir();
+    const std::string dropped = c.dropped[0] == '/' ? drive + c.dropped : c.dropped;
+
+    const DropResult result = HandleDrop(run, {dropped});
+
+    ASSERT_EQ(1U, plat.decisions.size());
+    std::string line = c.line;
+    if (const std::size_t at = line.find("{drive}"); at != std::string::npos) {
+      line.replace(at, 7, drive);
+    }
+    EXPECT_EQ(line, DecisionLine(plat.decisions[0]));
+    EXPECT_EQ(plat.decisions[0].decision == Decision::kConvert ? 1U : 0U, result.archives);
+    seen.insert(plat.decisions[0].decision);
+  }
+  EXPECT_EQ(std::size(kDecisionNames), seen.size()) << "a decision without a case";
+}
+
+// A converted file's decision tells its number in the batch and the archive
+// its lines make.
+TEST_F(DropTest, ConversionDecisionsNameTheirArchive) {
+  plat.WriteFile("IN/B.LZH", "lzh by its name");
+  EXPECT_TRUE(Drop({"C:\\IN\\DEMO.ZIP", "C:\\IN\\B.LZH"}).written);
+  ASSERT_EQ(2U, plat.decisions.size());
+  EXPECT_EQ(1U, plat.decisions[0].archive);
+  EXPECT_EQ("C:\\IN\\DEMO.ARJ", plat.decisions[0].new_archive);
+  EXPECT_EQ(2U, plat.decisions[1].archive);
+  EXPECT_EQ("C:\\IN\\B.ARJ", plat.decisions[1].new_archive);
 }
 
 // What keeps the identification from reading a file is shown once per file,
