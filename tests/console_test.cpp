@@ -193,11 +193,6 @@ TEST_F(ConsoleTest, NothingToConvertStartsNothing) {
 // Messages that say what and why, each once: what is named, and what the
 // run does about it.
 TEST_F(ConsoleTest, MessagesSayWhatAndWhy) {
-  // DOSBox keeps "local directory " and the mounted path with its '/' in
-  // 256 bytes: a path of 239 characters is one too many.
-  const std::string drive = plat.FileSystem().DriveDir();
-  std::string too_long = drive + "/";
-  while (too_long.size() < 239) too_long += "L";
   using Arrange = void (*)(test::TestPlatform&, const std::string&);
   struct Case {
     const char* what;
@@ -250,6 +245,8 @@ TEST_F(ConsoleTest, MessagesSayWhatAndWhy) {
     fresh.WriteFile(".config/vorlanx/platform.ini",
                     "[drives]\nC = " + fresh.FileSystem().DriveDir() + "\n");
     fresh.WriteFile("IN/DEMO.ZIP", test::Zip2());
+    // DOSBox keeps "local directory " and the mounted path with its '/' in
+    // 256 bytes: a path of 239 characters is one too many.
     std::string dir = fresh.FileSystem().DriveDir() + "/";
     while (dir.size() < 239) dir += "L";
     c.arrange(fresh, dir);
@@ -261,11 +258,8 @@ TEST_F(ConsoleTest, MessagesSayWhatAndWhy) {
     const std::size_t at = r.err.find(c.message);
     EXPECT_NE(std::string::npos, at) << r.err;
     EXPECT_EQ(std::string::npos, r.err.find(c.message, at + 1)) << r.err;
-    EXPECT_FALSE(std::filesystem::is_regular_file(fresh.Host("THEBATCH.BAT")) && c.status == 1 &&
-                 fresh.ReadFile("THEBATCH.BAT").size() > 0)
-        << "a refused run wrote a batch";
+    if (c.status == 1) EXPECT_EQ("", fresh.ReadFile("THEBATCH.BAT")) << "a refused run wrote";
   }
-  (void)too_long;
 }
 
 TEST_F(ConsoleTest, BadPlatformSettingsAreNamedAndDefaulted) {
