@@ -258,7 +258,9 @@ TEST_F(ConsoleTest, MessagesSayWhatAndWhy) {
     const std::size_t at = r.err.find(c.message);
     EXPECT_NE(std::string::npos, at) << r.err;
     EXPECT_EQ(std::string::npos, r.err.find(c.message, at + 1)) << r.err;
-    if (c.status == 1) EXPECT_EQ("", fresh.ReadFile("THEBATCH.BAT")) << "a refused run wrote";
+    if (c.status == 1) {
+      EXPECT_EQ("", fresh.ReadFile("THEBATCH.BAT")) << "a refused run wrote a batch";
+    }
   }
 }
 
