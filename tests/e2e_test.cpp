@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -202,6 +203,15 @@ class DosDrive {
                         "\n[runner]\nprogram = " + plat_.Host("host/dosbox") + "\n");
   }
 
+  // Names `program` as the runner instead of the bounding wrapper.
+  void SetRunner(const std::string& program) const {
+    plat_.WriteFile(".config/vorlanx/platform.ini",
+                    "[drives]\nC = " + DriveDir() +
+                        "\n[dos]\npath = C:\\ARC\n[runner]\nprogram = " + program + "\n");
+  }
+  // A host file beside drive C:, for a test's own runner.
+  std::string Beside(const std::string& relative) const { return plat_.Host(relative); }
+
   std::string DriveDir() const { return drive_; }
   std::string Host(const std::string& relative) const { return drive_ + "/" + relative; }
   void Write(const std::string& relative, const std::string& bytes) const {
@@ -246,7 +256,11 @@ class DosDrive {
   // Runs vorlanx-drop in drive C: with `args`.
   ProgramResult Drop(std::vector<std::string> args) const {
     args.insert(args.begin(), VORLANX_BUILD_DIR "/vorlanx-drop");
-    return RunProgram(args, DriveDir(),
+    return RunInDrive(args);
+  }
+  // Runs `argv` in drive C: with the settings vorlanx-drop is run with.
+  ProgramResult RunInDrive(const std::vector<std::string>& argv) const {
+    return RunProgram(argv, DriveDir(),
                       {"XDG_CONFIG_HOME=" + plat_.Host(".config"), "SDL_VIDEODRIVER=dummy"});
   }
 
@@ -471,6 +485,124 @@ TEST_F(EndToEndTest, WhereTheDroppedArchiveEndsUp) {
       EXPECT_EQ(c.note == note, r.err.find(note) != std::string::npos) << note << ": " << r.err;
     }
   }
+}
+
+// DOSBox does not run the batch to its end: it cannot be started, ends at
+// once, or cannot open its video driver. Every archive is left untouched,
+// the end result says so, and the exit status is 4.
+TEST_F(EndToEndTest, BatchThatDoesNotRunToItsEndExitsWithFour) {
+  struct Case {
+    const char* what;
+    std::string runner;  // script text for the runner; "" for one that is not there
+    const char* why;     // part of the message
+  };
+  const Case cases[] = {
+      {"DOSBox cannot be found", "", "DOSBox could not be started"},
+      {"DOSBox ends at once with an error", "#!/bin/sh\nexit 1\n",
+       "DOSBox ended with exit status 1"},
+      {"DOSBox without a video driver",
+       "#!/bin/sh\nSDL_VIDEODRIVER=nosuchdriver exec \"" + dosbox_ + "\" \"$@\"\n",
+       "DOSBox ended before the batch had reached every archive"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DosDrive drive(dosbox_, nasm_, timeout_);
+    ASSERT_TRUE(drive.Fake("PKUNZIP", 0));
+    ASSERT_TRUE(drive.Fake("TBSCAN", 0));
+    ASSERT_TRUE(drive.Fake("ARJ", 0, 0, {"MAKE=6", "MAKEEXT='.ARJ'"}));
+    drive.Write("IN/DEMO.ZIP", kZip);
+    const std::string runner = drive.Beside("host/runner");
+    if (!c.runner.empty()) {
+      drive.Write("../host/runner", c.runner);
+      fs::permissions(runner, fs::perms::owner_all);
+    }
+    drive.SetRunner(runner);
+
+    const ProgramResult r = drive.Drop({"--wait", "IN/DEMO.ZIP"});
+
+    EXPECT_EQ(4, r.status) << r.err;
+    EXPECT_NE(std::string::npos,
+              r.out.find("\nuntouched C:\\IN\\DEMO.ZIP\n"
+                         "0 converted, 0 moved to ERROR, 0 moved to VIRUS, 0 held, 1 untouched\n"))
+        << r.out;
+    EXPECT_NE(std::string::npos,
+              r.err.find(std::string("Batch not finished: The batch did not run to its end: ") +
+                         c.why + "; 1 of 1 archives are untouched."))
+        << r.err;
+    EXPECT_FALSE(fs::exists(drive.Host("RAN.TXT")));
+    EXPECT_EQ(drive.Files(), WithDirectories({{"IN/DEMO.ZIP", kZip}}));
+  }
+}
+
+// DOSBox is killed while --wait waits, during the first archive's packer:
+// the end result names the held original and the archive never reached,
+// and the exit status is 4.
+TEST_F(EndToEndTest, KilledBatchEndsHeldAndUntouched) {
+  DosDrive drive(dosbox_, nasm_, timeout_);
+  ASSERT_TRUE(drive.Fake("PKUNZIP", 0, 0, {"EXTRACT=1"}));
+  ASSERT_TRUE(drive.Fake("TBSCAN", 0));
+  ASSERT_TRUE(drive.Fake("ARJ", 0, kSlowTicks * 10, {"PACK=1", "KEEP=1"}));
+  drive.Write("IN/DEMO.ZIP", kZip);
+  drive.Write("IN/OTHER.ZIP", kZip);
+  std::thread killer([&] {
+    if (WaitFor([&] { return drive.Seen().size() == 3; }, seconds(30))) drive.KillDosbox();
+  });
+
+  const ProgramResult r = drive.Drop({"--wait", "IN/DEMO.ZIP", "IN/OTHER.ZIP"});
+  killer.join();
+
+  EXPECT_EQ(4, r.status) << r.err;
+  EXPECT_NE(std::string::npos,
+            r.out.find("2 of 2 files go into the batch\n"
+                       "held C:\\IN\\DEMO.ZIP -> C:\\VORLANX\\1\\DEMO.ZIP\n"
+                       "untouched C:\\IN\\OTHER.ZIP\n"
+                       "0 converted, 0 moved to ERROR, 0 moved to VIRUS, 1 held, 1 untouched\n"))
+      << r.out;
+  EXPECT_NE(std::string::npos, r.err.find("DOSBox was stopped before the batch had ended"))
+      << r.err;
+  EXPECT_EQ(kZip, drive.Read("VORLANX/1/DEMO.ZIP"));
+}
+
+// On a terminal, --wait shows one line, written over in place, with the
+// archive the batch is at and the time so far; elsewhere it shows none.
+TEST_F(EndToEndTest, ProgressOnlyOnATerminal) {
+  const std::string script = test::OnPath("script");
+  if (script.empty()) GTEST_SKIP() << "script (util-linux) is not installed";
+  DosDrive drive(dosbox_, nasm_, timeout_);
+  ASSERT_TRUE(drive.Fake("PKUNZIP", 0, kSlowTicks));
+  ASSERT_TRUE(drive.Fake("TBSCAN", 0));
+  ASSERT_TRUE(drive.Fake("ARJ", 0, 0, {"MAKE=6", "MAKEEXT='.ARJ'"}));
+  drive.Write("IN/ONE.ZIP", kZip);
+  drive.Write("IN/TWO.ZIP", kZip);
+
+  // script gives the program a terminal; its standard output goes to a
+  // file, so that what script records is standard error.
+  const ProgramResult r =
+      drive.RunInDrive({script, "-qec",
+                        "'" VORLANX_BUILD_DIR
+                        "/vorlanx-drop' --wait IN/ONE.ZIP IN/TWO.ZIP > OUT.TXT; echo status $?",
+                        "/dev/null"});
+
+  EXPECT_NE(std::string::npos, r.out.find("status 0")) << r.out;
+  for (const std::string line :
+       {"\rarchive 1 of 2 C:\\IN\\ONE.ZIP  ", "\rarchive 2 of 2 C:\\IN\\TWO.ZIP  "}) {
+    // The line, then the time so far as minutes:seconds.
+    const std::size_t at = r.out.find(line);
+    ASSERT_NE(std::string::npos, at) << line << " in " << r.out;
+    const std::string elapsed = r.out.substr(at + line.size(), 4);
+    EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(elapsed[0])) && elapsed[1] == ':')
+        << elapsed;
+  }
+  EXPECT_NE(std::string::npos, drive.Read("OUT.TXT").find("\n2 converted, "))
+      << drive.Read("OUT.TXT");
+
+  fs::remove(drive.Host("IN/ONE.ARJ"));
+  fs::remove(drive.Host("IN/TWO.ARJ"));
+  drive.Write("IN/ONE.ZIP", kZip);
+  drive.Write("IN/TWO.ZIP", kZip);
+  const ProgramResult plain = drive.Drop({"--wait", "IN/ONE.ZIP", "IN/TWO.ZIP"});
+  EXPECT_EQ(0, plain.status) << plain.err;
+  EXPECT_EQ("", plain.err);
 }
 
 // The packer takes the extracted files, exits with 0 and makes no archive:
