@@ -33,10 +33,7 @@ void ConsolePlatform::ShowMessage(const std::string& title, const std::string& t
 void ConsolePlatform::ReportDecision(const FileDecision& decision) {
   decisions_.push_back(decision);
   if (decision.decision == Decision::kConvert) archives_.push_back(decision);
-  if (quiet_) return;
-  // Each line as it is decided, in step with the messages on standard error.
-  std::printf("%s\n", DecisionLine(decision).c_str());
-  std::fflush(stdout);
+  if (!quiet_) std::printf("%s\n", DecisionLine(decision).c_str());
 }
 
 BatchStart ConsolePlatform::StartBatch() {

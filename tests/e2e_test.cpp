@@ -352,6 +352,35 @@ Tree WithDirectories(Tree tree) {
   return tree;
 }
 
+// Fakes that convert: an extractor (that waits `extract_ticks`) and a
+// scanner that succeed, and a packer that makes C:\IN\<stem>.ARJ.
+testing::AssertionResult ConvertingFakes(const DosDrive& drive, int extract_ticks = 0) {
+  for (testing::AssertionResult r : {
+           drive.Fake("PKUNZIP", 0, extract_ticks),
+           drive.Fake("TBSCAN", 0),
+           drive.Fake("ARJ", 0, 0, {"MAKE=6", "MAKEEXT='.ARJ'"}),
+       }) {
+    if (!r) return r;
+  }
+  return testing::AssertionSuccess();
+}
+
+// Fakes for a batch to be stopped: the packer takes half a minute, and
+// the drop's archives are C:\IN\DEMO.ZIP and C:\IN\OTHER.ZIP. The
+// batch is in the first packer once SEEN.TXT holds three lines.
+testing::AssertionResult SlowPackerFakes(const DosDrive& drive) {
+  for (testing::AssertionResult r : {
+           drive.Fake("PKUNZIP", 0, 0, {"EXTRACT=1"}),
+           drive.Fake("TBSCAN", 0),
+           drive.Fake("ARJ", 0, kSlowTicks * 10, {"PACK=1", "KEEP=1"}),
+       }) {
+    if (!r) return r;
+  }
+  drive.Write("IN/DEMO.ZIP", kZip);
+  drive.Write("IN/OTHER.ZIP", kZip);
+  return testing::AssertionSuccess();
+}
+
 class EndToEndTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -487,6 +516,27 @@ TEST_F(EndToEndTest, WhereTheDroppedArchiveEndsUp) {
   }
 }
 
+// With NO DELETE FILES the original stays in place: a new archive beside
+// it is a conversion; a failed extraction still moves it into ERROR.
+TEST_F(EndToEndTest, EndResultWithOriginalsKept) {
+  for (const int unzip : {0, 1}) {
+    SCOPED_TRACE(unzip);
+    DosDrive drive(dosbox_, nasm_, timeout_);
+    ASSERT_TRUE(drive.Fake("PKUNZIP", unzip));
+    ASSERT_TRUE(drive.Fake("ARJ", 0, 0, {"MAKE=6", "MAKEEXT='.ARJ'"}));
+    drive.Write("VORLANX.CFG", "ARJ ARCHIVE\r\nCONVERT PKZIP2\r\nNO DELETE FILES\r\n");
+    drive.Write("IN/DEMO.ZIP", kZip);
+
+    const ProgramResult r = drive.Drop({"--wait", "IN/DEMO.ZIP"});
+
+    EXPECT_EQ(unzip == 0 ? 0 : 3, r.status) << r.err;
+    const std::string end =
+        unzip == 0 ? "converted C:\\IN\\DEMO.ZIP -> C:\\IN\\DEMO.ARJ\n"
+                   : "moved-to-error C:\\IN\\DEMO.ZIP -> C:\\VORLANX\\ERROR\\DEMO.ZIP\n";
+    EXPECT_NE(std::string::npos, r.out.find(end)) << r.out;
+  }
+}
+
 // DOSBox does not run the batch to its end: it cannot be started, ends at
 // once, or cannot open its video driver. Every archive is left untouched,
 // the end result says so, and the exit status is 4.
@@ -507,9 +557,7 @@ TEST_F(EndToEndTest, BatchThatDoesNotRunToItsEndExitsWithFour) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     DosDrive drive(dosbox_, nasm_, timeout_);
-    ASSERT_TRUE(drive.Fake("PKUNZIP", 0));
-    ASSERT_TRUE(drive.Fake("TBSCAN", 0));
-    ASSERT_TRUE(drive.Fake("ARJ", 0, 0, {"MAKE=6", "MAKEEXT='.ARJ'"}));
+    ASSERT_TRUE(ConvertingFakes(drive));
     drive.Write("IN/DEMO.ZIP", kZip);
     const std::string runner = drive.Beside("host/runner");
     if (!c.runner.empty()) {
@@ -539,11 +587,7 @@ TEST_F(EndToEndTest, BatchThatDoesNotRunToItsEndExitsWithFour) {
 // and the exit status is 4.
 TEST_F(EndToEndTest, KilledBatchEndsHeldAndUntouched) {
   DosDrive drive(dosbox_, nasm_, timeout_);
-  ASSERT_TRUE(drive.Fake("PKUNZIP", 0, 0, {"EXTRACT=1"}));
-  ASSERT_TRUE(drive.Fake("TBSCAN", 0));
-  ASSERT_TRUE(drive.Fake("ARJ", 0, kSlowTicks * 10, {"PACK=1", "KEEP=1"}));
-  drive.Write("IN/DEMO.ZIP", kZip);
-  drive.Write("IN/OTHER.ZIP", kZip);
+  ASSERT_TRUE(SlowPackerFakes(drive));
   std::thread killer([&] {
     if (WaitFor([&] { return drive.Seen().size() == 3; }, seconds(30))) drive.KillDosbox();
   });
@@ -569,9 +613,7 @@ TEST_F(EndToEndTest, ProgressOnlyOnATerminal) {
   const std::string script = test::OnPath("script");
   if (script.empty()) GTEST_SKIP() << "script (util-linux) is not installed";
   DosDrive drive(dosbox_, nasm_, timeout_);
-  ASSERT_TRUE(drive.Fake("PKUNZIP", 0, kSlowTicks));
-  ASSERT_TRUE(drive.Fake("TBSCAN", 0));
-  ASSERT_TRUE(drive.Fake("ARJ", 0, 0, {"MAKE=6", "MAKEEXT='.ARJ'"}));
+  ASSERT_TRUE(ConvertingFakes(drive, kSlowTicks));
   drive.Write("IN/ONE.ZIP", kZip);
   drive.Write("IN/TWO.ZIP", kZip);
 
@@ -800,11 +842,7 @@ TEST_F(EndToEndTest, FailedCreationRunsNoCommentLine) {
 // and names it; once it is moved back, the drop goes through.
 TEST_F(EndToEndTest, StoppedBatchHoldsTheOriginalUntilItIsMovedBack) {
   DosDrive drive(dosbox_, nasm_, timeout_);
-  ASSERT_TRUE(drive.Fake("PKUNZIP", 0, 0, {"EXTRACT=1"}));
-  ASSERT_TRUE(drive.Fake("TBSCAN", 0));
-  ASSERT_TRUE(drive.Fake("ARJ", 0, kSlowTicks * 10, {"PACK=1", "KEEP=1"}));
-  drive.Write("IN/DEMO.ZIP", kZip);
-  drive.Write("IN/OTHER.ZIP", kZip);
+  ASSERT_TRUE(SlowPackerFakes(drive));
 
   const ProgramResult first = drive.Drop({"IN/DEMO.ZIP", "IN/OTHER.ZIP"});
   ASSERT_EQ(0, first.status) << first.err;
@@ -866,9 +904,7 @@ TEST_F(EndToEndTest, MissingProgramStartsNothing) {
 // work undisturbed.
 TEST_F(EndToEndTest, SecondDropWhileABatchRunsIsRefused) {
   DosDrive drive(dosbox_, nasm_, timeout_);
-  ASSERT_TRUE(drive.Fake("PKUNZIP", 0, kSlowTicks));
-  ASSERT_TRUE(drive.Fake("TBSCAN", 0));
-  ASSERT_TRUE(drive.Fake("ARJ", 0, 0, {"MAKE=6", "MAKEEXT='.ARJ'"}));
+  ASSERT_TRUE(ConvertingFakes(drive, kSlowTicks));
   drive.Write("IN/DEMO.ZIP", kZip);
   drive.Write("IN/OTHER.ZIP", kZip);
   const BatchEndWait first_batch_end{drive.Host("THEBATCH.BAT")};
@@ -1067,9 +1103,7 @@ TEST_F(EndToEndTest, FileWhereAWorkFolderBelongs) {
 // and so open another archive.
 TEST_F(EndToEndTest, ExtractorIsHandedTheDroppedFile) {
   DosDrive drive(dosbox_, nasm_, timeout_);
-  ASSERT_TRUE(drive.Fake("PKUNZIP", 0));
-  ASSERT_TRUE(drive.Fake("TBSCAN", 0));
-  ASSERT_TRUE(drive.Fake("ARJ", 0, 0, {"MAKE=6", "MAKEEXT='.ARJ'"}));
+  ASSERT_TRUE(ConvertingFakes(drive));
   drive.Write("IN/DEMO.DAT", kZip);
   drive.Write("IN/DEMO.ZIP", "another archive");
 
@@ -1140,9 +1174,7 @@ TEST_F(EndToEndTest, NewArchiveThatWouldLandOnAnother) {
 // alone; the other files of the drop are converted.
 TEST_F(EndToEndTest, DeviceNamesAreRefused) {
   DosDrive drive(dosbox_, nasm_, timeout_);
-  ASSERT_TRUE(drive.Fake("PKUNZIP", 0));
-  ASSERT_TRUE(drive.Fake("TBSCAN", 0));
-  ASSERT_TRUE(drive.Fake("ARJ", 0, 0, {"MAKE=6", "MAKEEXT='.ARJ'"}));
+  ASSERT_TRUE(ConvertingFakes(drive));
   drive.Write("IN/NUL.ZIP", kZip);
   drive.Write("IN/PRN", kZip);
   drive.Write("IN/DEMO.ZIP", kZip);
