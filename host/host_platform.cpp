@@ -136,7 +136,16 @@ BatchLock HostPlatform::LockBatch() {
   const int fd =
       host.empty() ? -1 : ::open(host.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
   if (fd < 0) {
-    lock_problem_ = host.empty() ? "it is not on drive C:" : std::strerror(errno);
+    const int err = errno;
+    struct stat st {};
+    if (host.empty()) {
+      lock_problem_ = "it is not on drive C:";
+    } else if (::lstat(host.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+      lock_problem_ =
+          "it is a symbolic link, and Vorlanx writes the batch only as a file of drive C: itself";
+    } else {
+      lock_problem_ = std::strerror(err);
+    }
     return BatchLock::kUnavailable;
   }
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {

@@ -214,6 +214,14 @@ TEST_F(ConsoleTest, MessagesSayWhatAndWhy) {
        {"--no-run", "IN/DEMO.ZIP"},
        1,
        "Error: Cannot open main processing batch file C:\\THEBATCH.BAT: Is a directory\n"},
+      {"a batch file that is a link to itself",
+       [](test::TestPlatform& p, const std::string&) {
+         std::filesystem::create_symlink("THEBATCH.BAT", p.Host("THEBATCH.BAT"));
+       },
+       {"--no-run", "IN/DEMO.ZIP"},
+       1,
+       "Error: Cannot open main processing batch file C:\\THEBATCH.BAT: it is a symbolic link, "
+       "and Vorlanx writes the batch only as a file of drive C: itself\n"},
       {"a platform.ini that is a pipe",
        [](test::TestPlatform& p, const std::string&) {
          std::filesystem::remove(p.Host(".config/vorlanx/platform.ini"));
