@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/drop_report.h"
+#include "host/drop_report.h"
 #include "host/host_platform.h"
 #include "host/platform_settings.h"
 

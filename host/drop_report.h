@@ -1,6 +1,6 @@
-// What vorlanx-drop tells about a batch it waits for: how far the batch is,
-// read from the archives' work folders while it runs, and what became of
-// each archive, read from drive C: once it has ended.
+// What a front end can tell about a batch it waits for: how far the batch
+// is, read from the archives' work folders while it runs, and what became
+// of each archive, read from drive C: once it has ended.
 #pragma once
 
 #include <sys/types.h>

@@ -1,4 +1,4 @@
-#include "cli/drop_report.h"
+#include "host/drop_report.h"
 
 #include <sys/stat.h>
 
