@@ -1,10 +1,13 @@
 // The platform of the command-line front end: messages become lines on
-// standard error, the batch is started in DOSBox (or not at all with
-// --no-run), and there is no window.
+// standard error, each file's decision a line on standard output, the batch
+// is started in DOSBox (or not at all with --no-run), and there is no
+// window.
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "host/drop_report.h"
 #include "host/host_platform.h"
 #include "host/platform_settings.h"
 
@@ -12,20 +15,40 @@ namespace vorlanx {
 
 class ConsolePlatform : public HostPlatform {
  public:
-  ConsolePlatform(PlatformSettings settings, bool run);
+  ConsolePlatform(PlatformSettings settings, bool run, bool quiet);
 
-  // "TITLE: TEXT" on standard error, line breaks as spaces; never waits.
+  // "TITLE: TEXT" on standard error, line breaks as spaces; never waits. A
+  // fatal message's first box is left out: the "Error" line after it says
+  // the same.
   void ShowMessage(const std::string& title, const std::string& text, Severity severity) override;
   void SetCaption(const std::string&) override {}
+  // The decision's line on standard output (not with --quiet).
+  void ReportDecision(const FileDecision& decision) override;
   BatchStart StartBatch() override;
 
-  // Waits for a started batch to end; its exit status, or -1.
-  int WaitForBatch();
+  // Waits for a started batch to end, showing on standard error how far it
+  // is when `progress`; its exit status, or -1 (killed, or none started).
+  int WaitForBatch(bool progress);
+
+  // The files the drop decided on, and those of them that went into the
+  // batch, in order.
+  const std::vector<FileDecision>& Decisions() const { return decisions_; }
+  const std::vector<FileDecision>& Archives() const { return archives_; }
+  // The drive as it was when the batch was about to start.
+  const DriveBefore& Before() const { return before_; }
+  // True when the batch was refused before DOSBox was asked to run it (a
+  // program it names is missing, or a folder cannot be mounted).
+  bool StartRefused() const { return start_refused_; }
 
  private:
-  PlatformSettings settings_;  // drive, DOS path and runner program
-  bool run_;                   // false with --no-run: the batch is written, not started
-  int child_ = -1;             // process id of the started runner, or -1
+  PlatformSettings settings_;            // drive, DOS path and runner program
+  bool run_;                             // false with --no-run: the batch is written, not started
+  bool quiet_;                           // no decision lines
+  int child_ = -1;                       // process id of the started runner, or -1
+  std::vector<FileDecision> decisions_;  // every decision of the drop
+  std::vector<FileDecision> archives_;   // the decisions to convert
+  DriveBefore before_;                   // the drive before the batch
+  bool start_refused_ = false;
 };
 
 }  // namespace vorlanx

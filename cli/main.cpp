@@ -3,15 +3,18 @@
 // identifies files; or shows the settings a configuration gives.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "app/session.h"
 #include "cli/console_platform.h"
+#include "core/decisions.h"
 #include "core/drop.h"
 #include "core/log.h"
 #include "core/run.h"
+#include "host/dosbox.h"
 #include "host/platform_settings.h"
 
 namespace vorlanx {
@@ -21,9 +24,12 @@ namespace {
 constexpr int kDone = 0;
 constexpr int kFailed = 1;
 constexpr int kUsage = 2;
+constexpr int kSomeMovedAside = 3;
+constexpr int kBatchNotToItsEnd = 4;
+constexpr int kNothingToConvert = 5;
 
 constexpr char kUsageText[] =
-    "Usage: vorlanx-drop [--no-run] [--wait] FILE...\n"
+    "Usage: vorlanx-drop [--no-run] [--wait] [--quiet] FILE...\n"
     "       vorlanx-drop --identify FILE...\n"
     "       vorlanx-drop --show-settings\n"
     "\n"
@@ -32,17 +38,34 @@ constexpr char kUsageText[] =
     "re-packs each FILE as VORLANX.CFG says, and starts it in DOSBox.\n"
     "\n"
     "  --no-run         write the batch file, do not start it\n"
-    "  --wait           wait for the batch to end before the clean-up\n"
+    "  --wait           wait for the batch to end, then print what became of\n"
+    "                   each archive (on a terminal, show how far it is)\n"
+    "  --quiet          print no line per file and no end result\n"
     "  --identify       only identify each FILE: one line CODE WORD PATH\n"
     "  --show-settings  print the settings of the configuration as JSON\n"
     "  --help           show this text\n"
     "  --version        show the version\n"
     "\n"
-    "Messages go to standard error as TITLE: TEXT. Exit status: 0 done,\n"
-    "1 the drop was refused, or the batch could not be written whole or\n"
-    "started, 2 bad usage. A FILE that cannot be named as a DOS path on\n"
-    "drive C: is refused with the reason (with --identify: its line shows\n"
-    "0 -).\n"
+    "A drop prints one line per FILE on standard output, what was decided and\n"
+    "why (convert PKZIP2 -> ARJ C:\\IN\\DEMO.ZIP, skip not-an-archive ...),\n"
+    "then N of M files go into the batch. With --wait, one line per archive:\n"
+    "converted, moved-to-error, moved-to-virus, held or untouched, and a\n"
+    "summary. Messages go to standard error as TITLE: TEXT.\n"
+    "\n"
+    "Exit status:\n"
+    "  0  done: the batch written and started (with --no-run: written); with\n"
+    "     --wait, every archive was converted\n"
+    "  1  the drop was refused, or the batch could not be written whole, or it\n"
+    "     was not started: a program it names is missing, DOSBox cannot mount\n"
+    "     drive C: (without --wait: DOSBox could not be started at all)\n"
+    "  2  bad usage\n"
+    "  3  with --wait: the batch ran to its end, but not every archive was\n"
+    "     converted (some moved to ERROR or VIRUS, or held)\n"
+    "  4  with --wait: the batch did not run to its end (DOSBox failed to\n"
+    "     start, ended early or was killed, or archives were left untouched)\n"
+    "  5  no FILE goes into the batch; nothing was started\n"
+    "A FILE that cannot be named as a DOS path on drive C: is refused with the\n"
+    "reason (with --identify: its line shows 0 -).\n"
     "Drive C:, the DOS path and the DOSBox program are set in\n"
     "$XDG_CONFIG_HOME/vorlanx/platform.ini (default ~/.config/vorlanx/platform.ini).\n";
 
@@ -52,6 +75,7 @@ struct Options {
   Mode mode = Mode::Drop;          // what to do
   bool run = true;                 // start the batch (not with --no-run)
   bool wait = false;               // wait for it (--wait)
+  bool quiet = false;              // no lines on standard output (--quiet)
   std::vector<std::string> files;  // the file arguments, in order
 };
 
@@ -98,6 +122,27 @@ void ShowSettings(const Settings& s) {
       Json(s.config_file).c_str(), Json(s.comment_file).c_str(), Json(s.log_file).c_str());
 }
 
+// A line on standard output, unless --quiet.
+void Print(const Options& opt, const std::string& line) {
+  if (!opt.quiet) std::printf("%s\n", line.c_str());
+}
+
+// Why no file went into the batch: each reason with the number of files it
+// kept out, in the order of the decisions.
+std::string NothingToConvert(const std::vector<FileDecision>& decisions) {
+  std::string reasons;
+  for (const DecisionName& name : kDecisionNames) {
+    const auto n = std::count_if(decisions.begin(), decisions.end(), [&](const FileDecision& d) {
+      return d.decision == name.decision;
+    });
+    if (n == 0) continue;
+    reasons += (reasons.empty() ? "" : "; ") + std::to_string(n) +
+               (n == 1 ? " file: " : " files: ") + name.hint;
+  }
+  return "No file goes into the batch, and nothing was started" +
+         (reasons.empty() ? std::string(".") : ". " + reasons + ".");
+}
+
 int Identify(Run& run, const std::vector<std::string>& files) {
   for (const std::string& file : files) {
     ArchiveKind kind = NOT_AN_ARCHIVE;
@@ -135,6 +180,8 @@ int Main(int argc, char** argv) {
       opt.run = false;
     } else if (a == "--wait") {
       opt.wait = true;
+    } else if (a == "--quiet") {
+      opt.quiet = true;
     } else if (a == "--identify") {
       opt.mode = Mode::Identify;
     } else if (a == "--show-settings") {
@@ -144,8 +191,8 @@ int Main(int argc, char** argv) {
     }
   }
   if (!opt.run && opt.wait) return Usage("--no-run and --wait do not go together");
-  if (opt.mode != Mode::Drop && (!opt.run || opt.wait)) {
-    return Usage("--no-run and --wait go only with a drop");
+  if (opt.mode != Mode::Drop && (!opt.run || opt.wait || opt.quiet)) {
+    return Usage("--no-run, --wait and --quiet go only with a drop");
   }
   if (opt.mode == Mode::ShowSettings && !opt.files.empty()) {
     return Usage("--show-settings takes no files");
@@ -156,10 +203,18 @@ int Main(int argc, char** argv) {
   char cwd[4096];
   const std::string working_dir = ::getcwd(cwd, sizeof cwd) ? cwd : ".";
   const PlatformSettingsLoad loaded = LoadPlatformSettings(PlatformSettingsPath(), working_dir);
-  ConsolePlatform plat(loaded.values, opt.run);
+  ConsolePlatform plat(loaded.values, opt.run, opt.quiet);
   Run run(plat);
   for (const std::string& problem : loaded.problems) {
     plat.ShowMessage("Platform settings", problem, Severity::kError);
+  }
+  // Without the settings it cannot read, the program would not know its
+  // drive C:.
+  if (loaded.unreadable) {
+    plat.ShowMessage("Platform settings",
+                     "Nothing was done: make the file readable, or remove it to use the defaults",
+                     Severity::kError);
+    return kFailed;
   }
 
   switch (opt.mode) {
@@ -173,20 +228,79 @@ int Main(int argc, char** argv) {
       break;
   }
 
+  // DOSBox must be able to mount drive C: and the DOS tools, or it aborts.
+  ReadStartupConfiguration(run);
+  if (opt.run) {
+    std::string problem = MountProblem("Drive C:'s directory", plat.FileSystem().DriveDir());
+    if (const std::string tools = DosToolsDir(); problem.empty() && !tools.empty()) {
+      problem = MountProblem("The DOS tools' directory", tools);
+    }
+    if (!problem.empty()) {
+      ReportError(plat, problem + ". Nothing was written.");
+      return kFailed;
+    }
+  }
+
   // The lock before the log banner: a drop refused while a batch runs
   // leaves that batch's log as it is.
-  ReadStartupConfiguration(run);
   if (!TakeBatchLock(run)) {
     EndRun(run);
     return kFailed;
   }
   WriteLogBanner(run);
   const DropResult drop = HandleDrop(run, opt.files);
-  const bool started = drop.written && drop.start.outcome == BatchStart::Outcome::kStarted;
-  if (started && opt.wait) plat.WaitForBatch();
+  if (!drop.written) {
+    EndRun(run);
+    return kFailed;
+  }
+  Print(opt, std::to_string(drop.archives) + " of " + std::to_string(opt.files.size()) +
+                 " files go into the batch");
+  if (drop.archives == 0) {
+    plat.ShowMessage("Nothing to convert", NothingToConvert(plat.Decisions()), Severity::kError);
+    EndRun(run);
+    return kNothingToConvert;
+  }
+  const bool started = drop.start.outcome == BatchStart::Outcome::kStarted;
+  if (!opt.wait || (!started && plat.StartRefused())) {
+    EndRun(run);
+    return (opt.run && !started) ? kFailed : kDone;
+  }
+
+  // The batch's end, read from the drive before the tidy-up.
+  const int status = started ? plat.WaitForBatch(::isatty(STDERR_FILENO) == 1) : -1;
+  const std::vector<ArchiveResult> results =
+      ReadEndResult(plat.FileSystem(), plat.Before(), run.settings.delete_originals);
+  for (const ArchiveResult& r : results) Print(opt, EndResultLine(r));
+  Print(opt, EndResultSummary(results));
+  std::fflush(stdout);
+  const auto ended = [&](ArchiveEnd end) {
+    return std::count_if(results.begin(), results.end(),
+                         [end](const ArchiveResult& r) { return r.end == end; });
+  };
+  const auto untouched = ended(ArchiveEnd::kUntouched);
+  std::string why;
+  if (!started) {
+    why = "DOSBox could not be started";
+  } else if (status < 0) {
+    why = "DOSBox was stopped before the batch had ended";
+  } else if (status != 0) {
+    why = "DOSBox ended with exit status " + std::to_string(status);
+  } else if (untouched > 0) {
+    why =
+        "DOSBox ended before the batch had reached every archive, or the batch could not "
+        "make an archive's work folder";
+  }
+  if (!why.empty()) {
+    plat.ShowMessage("Batch not finished",
+                     "The batch did not run to its end: " + why + "; " + std::to_string(untouched) +
+                         " of " + std::to_string(results.size()) +
+                         " archives are untouched. Drop them again once it is put right.",
+                     Severity::kError);
+  }
   EndRun(run);
-  if (!drop.written) return kFailed;
-  return (opt.run && !started) ? kFailed : kDone;
+  if (!why.empty()) return kBatchNotToItsEnd;
+  return ended(ArchiveEnd::kConverted) == static_cast<long>(results.size()) ? kDone
+                                                                            : kSomeMovedAside;
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ constexpr char kBatchNotWhole[] =
 
 // The box for a dropped archive that cannot be opened.
 void CouldNotOpen(Run& run) {
-  run.platform.ShowMessage("ERROR", FillIn("Could not open %s", {run.file.base}), Severity::kError);
+  run.platform.ShowMessage("ERROR", FillIn("Could not open %s", {run.file.path}), Severity::kError);
 }
 
 bool Contains(const std::string& s, const char* part) {
@@ -248,58 +248,71 @@ bool NewArchiveIsFree(Run& run, const std::vector<std::string>& made) {
 
 }  // namespace
 
-ArchiveKind IdentifyFileInHand(Run& run) {
+ArchiveKind IdentifyFileInHand(Run& run, bool* cannot_open) {
   // Names and signatures are compared in upper case.
   run.file.path = UpperCase(run.file.path);
   const Identification found = IdentifyArchive(run.platform, run.file.path, &run.file.opened);
   switch (found.problem) {
     case Identification::Problem::kCannotOpen:
-      ReportError(run.platform, FillIn("Could not open %s", {run.file.base}));
+      ReportError(run.platform, FillIn("Could not open %s", {run.file.path}));
       break;
     case Identification::Problem::kShortHeader:
-      ReportError(run.platform, "Could not perform Fread() function");
+      ReportError(run.platform, "Could not perform Fread() function on " + run.file.path);
       break;
     case Identification::Problem::kNone:
       break;
   }
+  if (cannot_open) *cannot_open = found.problem == Identification::Problem::kCannotOpen;
   run.file.kind = found.kind;
   return found.kind;
 }
 
-void ConvertFile(Run& run) {
+FileDecision ConvertFile(Run& run) {
   const Settings& s = run.settings;
+  FileDecision decision{Decision::kConvert, {}, {}, {}, {}, 0, {}};
+  const auto skip = [&](Decision why) {
+    decision.decision = why;
+    return decision;
+  };
 
   // Which archiver made it; not an archive: skip.
-  if (IdentifyFileInHand(run) == NOT_AN_ARCHIVE) return;
+  bool cannot_open = false;
+  const ArchiveKind kind = IdentifyFileInHand(run, &cannot_open);
+  decision.path = run.file.path;
+  if (cannot_open) return skip(Decision::kCannotOpen);
+  if (kind == NOT_AN_ARCHIVE) return skip(Decision::kNotAnArchive);
+  decision.kind = KindWord(kind);
 
   // Only the kinds on the conversion list are converted.
-  if (!OnConversionList(s, run.file.kind)) return;
+  if (!OnConversionList(s, kind)) return skip(Decision::kNotOnConversionList);
 
   // Nothing can convert a kind that cannot be extracted, nor anything while
   // the target cannot be created: its delete line would destroy the archive
   // unread, or its contents would be left unpacked in the work directory.
-  if (!CanExtract(run.file.kind) || !CanCreate(s.target)) return;
+  if (!CanExtract(kind)) return skip(Decision::kCannotExtract);
+  if (!CanCreate(s.target)) return skip(Decision::kNoTarget);
 
   // PKZIP2 to PKZIP2: an archive made with maximum compression gains nothing.
-  if (run.file.kind == PKZIP2 && s.target == PKZIP2 && s.skip_maximum_compression) {
-    bool cannot_open = false;
-    const bool at_maximum = AtMaximumCompression(run, cannot_open);
-    if (cannot_open) {
+  if (kind == PKZIP2 && s.target == PKZIP2 && s.skip_maximum_compression) {
+    bool unopened = false;
+    const bool at_maximum = AtMaximumCompression(run, unopened);
+    if (unopened) {
       CouldNotOpen(run);
-      return;
+      return skip(Decision::kCannotOpen);
     }
-    if (at_maximum) return;
+    if (at_maximum) return skip(Decision::kMaximumCompression);
   }
 
   // Executables only when asked for; the file's own name decides, not a
   // folder's.
   const std::string name = FileName(run.file.path);
-  if (Contains(name, ".EXE") && !s.take_executables) return;
-  if (Contains(name, ".COM") && !s.take_executables) return;
+  if ((Contains(name, ".EXE") || Contains(name, ".COM")) && !s.take_executables) {
+    return skip(Decision::kExecutable);
+  }
 
   // An authenticity stamp is kept unless the user asked to break it.
-  if (run.file.kind == PKZIP1 || run.file.kind == PKZIP2 || run.file.kind == ARJ) {
-    if (Stamped(run) && !s.break_stamps) return;
+  if (kind == PKZIP1 || kind == PKZIP2 || kind == ARJ) {
+    if (Stamped(run) && !s.break_stamps) return skip(Decision::kStamped);
   }
 
   // A name without an extension is skipped: the extractors complete it
@@ -311,29 +324,32 @@ void ConvertFile(Run& run) {
                                  ": its name has no extension, and the extractor would add one "
                                  "of its own and read another file. Give it its extension first",
                              Severity::kError);
-    return;
+    return skip(Decision::kNoExtension);
   }
 
   // The archive must be readable.
   if (!CanOpen(run)) {
     CouldNotOpen(run);
-    return;
+    return skip(Decision::kCannotOpen);
   }
 
   // Its new archive must not land on a file the packer would add to or
   // that the batch would delete.
   const std::vector<std::string> made = NewArchiveFiles(run);
-  if (!NewArchiveIsFree(run, made)) return;
+  if (!NewArchiveIsFree(run, made)) return skip(Decision::kNewArchiveTaken);
 
   // Its own folders: the batch makes them in the work folders made and
   // checked above; nothing may stand in their way.
   const ArchiveFolders folders = FoldersOfArchive(run.batch.archives + 1);
   if (!FolderNameFree(run, folders.extraction) ||
       (s.delete_originals && !FolderNameFree(run, folders.holding))) {
-    return;
+    return skip(Decision::kFolderInTheWay);
   }
   ++run.batch.archives;
   for (const std::string& file : made) run.batch.new_archives.insert(UpperCase(file));
+  decision.target = KindWord(s.target);
+  decision.archive = run.batch.archives;
+  decision.new_archive = UpperCase(made.back());
 
   // The archive's lines: extract it into a folder of its own, scan what
   // came out, hold the original aside, pack the new archive, and delete the
@@ -369,6 +385,7 @@ void ConvertFile(Run& run) {
   WriteBatchText(run, "CD \\QUIBTMP");
   WriteBatchText(run, "RD " + folders.extraction);
   if (s.delete_originals) WriteBatchText(run, "RD " + folders.holding);
+  return decision;
 }
 
 bool TakeBatchLock(Run& run) {
@@ -378,16 +395,23 @@ bool TakeBatchLock(Run& run) {
     case BatchLock::kBusy:
       ReportError(run.platform, kBatchBusy);
       return false;
-    case BatchLock::kUnavailable:
-      ReportError(run.platform, kBatchCannotBeOpened, true);
+    case BatchLock::kUnavailable: {
+      // The words of the message, then the file and why, when the platform
+      // can tell.
+      const std::string why = run.platform.BatchFileProblem();
+      ReportError(run.platform,
+                  why.empty() ? kBatchCannotBeOpened
+                              : std::string(kBatchCannotBeOpened) + " C:" + kBatchFile + ": " + why,
+                  true);
       return false;
+    }
   }
   return false;
 }
 
 DropResult HandleDrop(Run& run, const std::vector<std::string>& paths) {
   Platform& platform = run.platform;
-  const DropResult refused{false, {BatchStart::Outcome::kNotStarted, {}}};
+  const DropResult refused{false, {BatchStart::Outcome::kNotStarted, {}}, 0};
 
   // The batch file itself: one spelling only, and no link to elsewhere.
   if (!BatchFileUsable(platform)) return refused;
@@ -452,10 +476,11 @@ DropResult HandleDrop(Run& run, const std::vector<std::string>& paths) {
     if (!dropped.ok) {
       platform.ShowMessage("ERROR", "Could not use " + dropped.host + ": " + dropped.why,
                            Severity::kError);
+      platform.ReportDecision({Decision::kRefusedName, dropped.host, {}, {}, dropped.why, 0, {}});
       continue;
     }
     TakeFile(run.file, dropped.dos);
-    ConvertFile(run);
+    platform.ReportDecision(ConvertFile(run));
   }
 
   run.file.opened.reset();
@@ -477,7 +502,15 @@ DropResult HandleDrop(Run& run, const std::vector<std::string>& paths) {
 
   if (!platform.ChangeDir("\\")) ReportError(platform, "Could not change to root directory");
 
-  DropResult result{true, platform.StartBatch()};
+  // A batch without an archive has nothing to do: it is not started, and
+  // the work folders made for it go again.
+  if (run.batch.archives == 0) {
+    RemoveEmptyWorkDirectories(platform);
+    platform.UnlockBatch();
+    return {true, {BatchStart::Outcome::kNotStarted, {}}, 0};
+  }
+
+  DropResult result{true, platform.StartBatch(), run.batch.archives};
   if (result.start.outcome == BatchStart::Outcome::kFailed) {
     platform.ShowMessage("ERROR", result.start.error, Severity::kError);
   }

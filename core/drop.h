@@ -11,8 +11,9 @@ namespace vorlanx {
 
 // What became of a drop.
 struct DropResult {
-  bool written;      // the batch file was written (false: refused, or it could not be created)
-  BatchStart start;  // what became of its start (when written)
+  bool written;       // the batch file was written (false: refused, or it could not be created)
+  BatchStart start;   // what became of its start (when written)
+  unsigned archives;  // the archives it holds; none: it was not started
 };
 
 // Handles one drop of `paths`, in their order, as the drop source gave them
@@ -26,12 +27,13 @@ DropResult HandleDrop(Run& run, const std::vector<std::string>& paths);
 bool TakeBatchLock(Run& run);
 
 // Runs the pipeline on the file in hand: writes its lines into the batch as
-// the next archive of it, or skips it.
-void ConvertFile(Run& run);
+// the next archive of it, or skips it. Returns what it decided.
+FileDecision ConvertFile(Run& run);
 
 // The pipeline's first step: upper-cases the path of the file in hand and
-// identifies it, showing what kept the identification from reading it.
-// Returns the kind, which the file in hand also holds.
-ArchiveKind IdentifyFileInHand(Run& run);
+// identifies it, showing what kept the identification from reading it
+// (`cannot_open`, when given, tells whether it could be opened). Returns
+// the kind, which the file in hand also holds.
+ArchiveKind IdentifyFileInHand(Run& run, bool* cannot_open = nullptr);
 
 }  // namespace vorlanx

@@ -27,21 +27,6 @@ std::string Quoted(const std::string& s) {
   return "\"" + s + "\"";
 }
 
-// Why a host directory cannot be mounted, "" when it can.
-std::string MountProblem(const std::string& what, const std::string& dir) {
-  if (dir.empty()) return what + " is not set";
-  if (std::any_of(dir.begin(), dir.end(),
-                  [](char c) { return c == '"' || static_cast<unsigned char>(c) < 0x20; })) {
-    return what + " \"" + dir +
-           "\" cannot be mounted in DOSBox (it holds a quote or a control character)";
-  }
-  struct stat st {};
-  if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    return what + " \"" + dir + "\" is not a directory";
-  }
-  return {};
-}
-
 bool IsExecutableFile(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
@@ -64,6 +49,27 @@ std::string ReadHostFile(const std::string& path, bool* ok) {
 }
 
 }  // namespace
+
+std::string MountProblem(const std::string& what, const std::string& dir) {
+  if (dir.empty()) return what + " is not set";
+  std::string mounted = dir;
+  while (mounted.size() > 1 && mounted.back() == '/') mounted.pop_back();
+  if (mounted.size() > kLongestMountedDirectory) {
+    return what + " \"" + dir + "\" cannot be mounted in DOSBox: its path has " +
+           std::to_string(mounted.size()) + " characters, and DOSBox takes at most " +
+           std::to_string(kLongestMountedDirectory) + ". Use a directory with a shorter path";
+  }
+  if (std::any_of(dir.begin(), dir.end(),
+                  [](char c) { return c == '"' || static_cast<unsigned char>(c) < 0x20; })) {
+    return what + " \"" + dir +
+           "\" cannot be mounted in DOSBox (it holds a quote or a control character)";
+  }
+  struct stat st {};
+  if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    return what + " \"" + dir + "\" is not a directory";
+  }
+  return {};
+}
 
 DosFileProbe HostFileProbe(const std::string& drive_dir, const std::string& tools_dir) {
   return [drive_dir, tools_dir](const std::string& dos) -> DosFile {
@@ -141,6 +147,7 @@ DosboxStart StartDosbox(const RunnerSettings& settings, int lock_fd) {
     return result;
   }
   const std::vector<std::string> args = DosboxArguments(settings, &result.error);
+  result.refused = args.empty();
   if (args.empty()) return result;
 
   // The preflight: a program that DOS cannot find sets no exit code, so the
@@ -149,11 +156,13 @@ DosboxStart StartDosbox(const RunnerSettings& settings, int lock_fd) {
   const std::string batch = ReadHostFile(DosToHost(settings.drive_dir, kBatchFile), &read_ok);
   if (!read_ok) {
     result.error = std::string("The batch file ") + kBatchFile + " cannot be read.";
+    result.refused = true;
     return result;
   }
   result.missing = MissingPrograms(batch, RunPath(settings.dos_path),
                                    HostFileProbe(settings.drive_dir, settings.tools_dir));
   if (!result.missing.empty()) {
+    result.refused = true;
     std::string names;
     std::string reasons;
     for (const MissingProgram& m : result.missing) {
@@ -260,10 +269,12 @@ int WaitBatch(int pid) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-bool BatchEnded(int pid) {
+bool BatchEnded(int pid, int* status) {
+  if (status) *status = -1;
   if (pid <= 0) return true;
-  int status = 0;
-  const pid_t r = ::waitpid(pid, &status, WNOHANG);
+  int st = 0;
+  const pid_t r = ::waitpid(pid, &st, WNOHANG);
+  if (r == pid && status && WIFEXITED(st)) *status = WEXITSTATUS(st);
   return r != 0;
 }
 

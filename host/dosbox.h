@@ -17,6 +17,7 @@
 // archivers run at the speed of a 286.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,7 @@ std::vector<std::string> DosboxArguments(const RunnerSettings& settings, std::st
 struct DosboxStart {
   int pid = -1;                         // the runner's process, -1 when nothing was started
   std::string error;                    // why nothing was started, for an error box
+  bool refused = false;                 // the batch was refused before DOSBox was asked to run it
   std::vector<MissingProgram> missing;  // the programs the preflight did not find or cannot run
 };
 
@@ -66,7 +68,17 @@ DosboxStart StartDosbox(const RunnerSettings& settings, int lock_fd);
 int WaitBatch(int pid);
 
 // Reaps a started batch if it has ended, without waiting: true when it has
-// (or pid is not a child of ours).
-bool BatchEnded(int pid);
+// (or pid is not a child of ours). `status`, when given, receives its exit
+// status, or -1 when it was killed (or is no child of ours).
+bool BatchEnded(int pid, int* status = nullptr);
+
+// DOSBox 0.74 keeps a mounted directory's description, "local directory "
+// and the path with a '/' added, in 256 bytes, and aborts on a longer one:
+// the longest directory it can mount, without its closing '/'.
+inline constexpr std::size_t kLongestMountedDirectory = 238;
+
+// Why `dir` (called `what` for the user) cannot be mounted in DOSBox; ""
+// when it can.
+std::string MountProblem(const std::string& what, const std::string& dir);
 
 }  // namespace vorlanx

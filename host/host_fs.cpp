@@ -444,6 +444,14 @@ DroppedPath HostToDos(const std::string& drive_dir, const std::string& host_path
   DroppedPath out{false, {}, host_path, {}};
   std::optional<DirectoryIndex> own;  // for a call without an index of the caller's
   DirectoryIndex& folders = index != nullptr ? *index : own.emplace();
+  // A folder is not a file to convert, wherever it is; asked only of a path
+  // that is refused or not known as a regular file.
+  const auto folder_refused = [&out](const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    out.why = "it is a folder, not a file";
+    return true;
+  };
   std::string trimmed = host_path;
   while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
 
@@ -464,6 +472,7 @@ DroppedPath HostToDos(const std::string& drive_dir, const std::string& host_path
       name = abs.filename().string();
       raw_parent = abs.parent_path().string();
     } else {
+      if (folder_refused(host_path)) return out;
       std::string root_text;
       folders.Canonical(drive_dir, root_text);
       out.why = "it is not on drive C: (" + root_text + ")";
@@ -472,11 +481,14 @@ DroppedPath HostToDos(const std::string& drive_dir, const std::string& host_path
   }
   const DirectoryIndex::FolderOnDrive& folder = folders.Folder(drive_dir, raw_parent);
   if (!folder.ok) {
-    out.why = folder.why;
+    if (!folder_refused(host_path)) out.why = folder.why;
     return out;
   }
   out.why = WhyNotADosComponent(folder.host, name, folders);
   if (!out.why.empty()) return out;
+  if (!folders.KnownRegularFile(folder.host, name) && folder_refused(folder.host + "/" + name)) {
+    return out;
+  }
   const std::string dos = folder.dos + "\\" + name;
   if (dos.size() > kMaxDosPath) {
     out.why = "its DOS path is longer than 79 characters";

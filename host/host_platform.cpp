@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 
@@ -104,12 +106,13 @@ std::string HostPlatform::StartDirectory() {
 }
 
 std::string HostPlatform::FindInDirectory(const std::string& dir, const std::string& name) {
-  // Only a file will do, not a directory of that name; the exact spelling
-  // first, else the first in byte order.
+  // Not a directory of that name; the exact spelling first, else the first
+  // in byte order. A pipe or device is found too, so that its reader
+  // refuses it and says so, rather than the search passing it over.
   std::vector<std::string> files;
   for (const std::string& entry : NamesIgnoringCase(dir, name, &fs_.Index())) {
     struct stat st {};
-    if (::stat((dir + "/" + entry).c_str(), &st) == 0 && S_ISREG(st.st_mode))
+    if (::stat((dir + "/" + entry).c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
       files.push_back(entry);
   }
   const auto exact = std::find(files.begin(), files.end(), name);
@@ -132,7 +135,19 @@ BatchLock HostPlatform::LockBatch() {
   const std::string host = fs_.Resolve(kBatchFile);
   const int fd =
       host.empty() ? -1 : ::open(host.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-  if (fd < 0) return BatchLock::kUnavailable;
+  if (fd < 0) {
+    const int err = errno;
+    struct stat st {};
+    if (host.empty()) {
+      lock_problem_ = "it is not on drive C:";
+    } else if (::lstat(host.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+      lock_problem_ =
+          "it is a symbolic link, and Vorlanx writes the batch only as a file of drive C: itself";
+    } else {
+      lock_problem_ = std::strerror(err);
+    }
+    return BatchLock::kUnavailable;
+  }
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     ::close(fd);
     return BatchLock::kBusy;

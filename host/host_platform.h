@@ -51,6 +51,7 @@ class HostPlatform : public Platform {
   std::string LocateProgram(const std::string& program) override;
 
   BatchLock LockBatch() override;
+  std::string BatchFileProblem() override { return lock_problem_; }
   void UnlockBatch() override;
   bool BatchRunning() override;
 
@@ -59,11 +60,12 @@ class HostPlatform : public Platform {
   int LockDescriptor() const { return lock_fd_; }
 
  private:
-  HostFileSystem fs_;      // drive C:
-  std::string start_dir_;  // host working directory at start
-  int lock_fd_ = -1;       // holds the batch lock, or -1
-  std::string dos_path_;   // the DOS path the batch runs with, without the tools drive
-  std::string tools_dir_;  // host folder of the DOS tools drive; "" for none
+  HostFileSystem fs_;         // drive C:
+  std::string start_dir_;     // host working directory at start
+  int lock_fd_ = -1;          // holds the batch lock, or -1
+  std::string lock_problem_;  // why the batch file could not be opened for the lock
+  std::string dos_path_;      // the DOS path the batch runs with, without the tools drive
+  std::string tools_dir_;     // host folder of the DOS tools drive; "" for none
 };
 
 }  // namespace vorlanx

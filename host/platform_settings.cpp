@@ -1,11 +1,13 @@
 #include "host/platform_settings.h"
 
-#include <ini.h>
+#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
-#include <cstdio>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "host/preflight.h"
@@ -14,42 +16,40 @@ namespace vorlanx {
 
 namespace {
 
-struct ParseState {
-  PlatformSettingsLoad* load;  // where values and problems go
-  std::string working_dir;     // base of a relative drive directory
-  std::FILE* file;             // the settings file
-  int line;                    // number of the line last read
-};
-
-// Reads one line for the parser, counting lines so that a problem can name
-// its line.
-char* ReadLine(char* str, int num, void* stream) {
-  auto* st = static_cast<ParseState*>(stream);
-  char* got = std::fgets(str, num, st->file);
-  if (got) ++st->line;
-  return got;
-}
-
-bool Is(const char* a, const char* b) {
-  return ::strcasecmp(a, b) == 0;
+bool Is(const std::string& a, const char* b) {
+  return ::strcasecmp(a.c_str(), b) == 0;
 }
 
 std::string Where(const PlatformSettingsLoad& load, int line) {
   return load.file + " line " + std::to_string(line) + ": ";
 }
 
-int OnValue(void* user, const char* section, const char* name, const char* value) {
-  auto* st = static_cast<ParseState*>(user);
-  const int line = st->line;
-  PlatformSettingsLoad& load = *st->load;
-  const std::string v = value;
+std::string Trimmed(const std::string& s) {
+  const std::size_t start = s.find_first_not_of(" \t\r");
+  if (start == std::string::npos) return {};
+  return s.substr(start, s.find_last_not_of(" \t\r") - start + 1);
+}
+
+// A path with "~" or "~/..." at its start taken as the home folder.
+std::string WithHome(const std::string& path) {
+  if (path != "~" && path.rfind("~/", 0) != 0) return path;
+  const char* home = std::getenv("HOME");
+  return home && *home ? std::string(home) + path.substr(1) : path;
+}
+
+// Takes one setting; a bad value is noted as a problem of its line.
+void OnValue(PlatformSettingsLoad& load, const std::string& working_dir, int line,
+             const std::string& section, const std::string& name, const std::string& value) {
+  const std::string v = WithHome(value);
   if (Is(section, "drives") && Is(name, "C")) {
     std::filesystem::path dir(v);
-    if (dir.is_relative()) dir = std::filesystem::path(st->working_dir) / dir;
+    if (dir.is_relative()) dir = std::filesystem::path(working_dir) / dir;
     struct stat sb {};
-    if (v.empty() || ::stat(dir.c_str(), &sb) != 0 || !S_ISDIR(sb.st_mode)) {
-      load.problems.push_back(Where(load, line) + "drive C: directory \"" + v +
-                              "\" does not exist; using " + load.values.drive_c);
+    const bool exists = !v.empty() && ::stat(dir.c_str(), &sb) == 0;
+    if (!exists || !S_ISDIR(sb.st_mode)) {
+      load.problems.push_back(Where(load, line) + "drive C: directory \"" + value + "\" " +
+                              (exists ? "is not a folder" : "does not exist") + "; using " +
+                              load.values.drive_c);
     } else {
       load.values.drive_c = dir.lexically_normal().string();
     }
@@ -68,7 +68,75 @@ int OnValue(void* user, const char* section, const char* name, const char* value
   } else {
     load.problems.push_back(Where(load, line) + "unknown setting [" + section + "] " + name);
   }
-  return 1;
+}
+
+// Reads the INI text line by line, each line whole: "[section]", "key =
+// value" (or "key : value"), comments from a ';' or '#' at a line's start
+// or a ';' after a blank.
+void Parse(PlatformSettingsLoad& load, const std::string& working_dir, const std::string& text) {
+  std::string section;
+  int number = 0;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t end = text.find('\n', pos);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(pos, end - pos);
+    pos = end + 1;
+    ++number;
+    if (number == 1 && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
+    for (std::size_t c = line.find(';'); c != std::string::npos; c = line.find(';', c + 1)) {
+      if (c == 0 || line[c - 1] == ' ' || line[c - 1] == '\t') {
+        // A comment: the rest of the line.
+        line.erase(c);
+        break;
+      }
+    }
+    line = Trimmed(line);
+    if (line.empty() || line[0] == '#') continue;
+    if (line[0] == '[') {
+      const std::size_t close = line.find(']');
+      if (close != std::string::npos) {
+        section = Trimmed(line.substr(1, close - 1));
+        continue;
+      }
+    } else if (const std::size_t sep = line.find_first_of("=:"); sep != std::string::npos) {
+      OnValue(load, working_dir, number, section, Trimmed(line.substr(0, sep)),
+              Trimmed(line.substr(sep + 1)));
+      continue;
+    }
+    load.problems.push_back(Where(load, number) +
+                            "malformed line (expected [section] or key = value)");
+  }
+}
+
+// The file's text; false, with the problem noted, when it is there but
+// cannot be read. A pipe or device is not opened for reading at all: it
+// could keep the program waiting.
+bool ReadSettingsFile(PlatformSettingsLoad& load, const std::string& path, std::string& text) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  const auto unreadable = [&](const std::string& why) {
+    load.problems.push_back(path + " cannot be read (" + why + ")");
+    load.unreadable = true;
+    if (fd >= 0) ::close(fd);
+    return false;
+  };
+  if (fd < 0) {
+    if (errno == ENOENT) return false;
+    return unreadable(std::strerror(errno));
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return unreadable(std::strerror(errno));
+  if (!S_ISREG(st.st_mode)) return unreadable("it is not a regular file");
+  char buf[4096];
+  for (;;) {
+    const ssize_t got = ::read(fd, buf, sizeof buf);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return unreadable(std::strerror(errno));
+    if (got == 0) break;
+    text.append(buf, static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+  return true;
 }
 
 }  // namespace
@@ -86,18 +154,12 @@ std::string PlatformSettingsPath() {
 }
 
 PlatformSettingsLoad LoadPlatformSettings(const std::string& path, const std::string& working_dir) {
-  PlatformSettingsLoad load{DefaultPlatformSettings(working_dir), {}, {}};
+  PlatformSettingsLoad load{DefaultPlatformSettings(working_dir), {}, {}, false};
   if (path.empty()) return load;
-  std::FILE* f = std::fopen(path.c_str(), "r");
-  if (!f) return load;
+  std::string text;
+  if (!ReadSettingsFile(load, path, text)) return load;
   load.file = path;
-  ParseState st{&load, working_dir, f, 0};
-  const int bad_line = ::ini_parse_stream(ReadLine, &st, OnValue, &st);
-  std::fclose(f);
-  if (bad_line > 0) {
-    load.problems.push_back(Where(load, bad_line) +
-                            "malformed line (expected [section] or key = value)");
-  }
+  Parse(load, working_dir, text);
   return load;
 }
 

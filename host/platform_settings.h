@@ -9,7 +9,10 @@
 //   program = dosbox        ; the DOSBox executable; default: dosbox on the host PATH
 //
 // A missing file or key takes the default; a bad value or a malformed line is
-// reported (the caller shows it) and the default is used.
+// reported (the caller shows it) and the default is used. A file that is
+// there but cannot be read (or is no regular file) is reported too, and
+// marked: its settings, drive C: among them, are unknown. A path may begin
+// with "~", the home folder.
 #pragma once
 
 #include <string>
@@ -27,6 +30,7 @@ struct PlatformSettingsLoad {
   PlatformSettings values;            // what is in force
   std::string file;                   // the file that was read ("" when none)
   std::vector<std::string> problems;  // one text per bad value or line
+  bool unreadable;                    // the file is there but could not be read
 };
 
 // The settings with every default, for a program started in `working_dir`.

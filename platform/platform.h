@@ -94,6 +94,34 @@ enum class BatchLock {
   kUnavailable,  // the batch file cannot be opened to be locked
 };
 
+// What a drop decided for one dropped file, and why.
+enum class Decision {
+  kConvert,              // it goes into the batch
+  kRefusedName,          // its path cannot be used as a DOS path on drive C:
+  kCannotOpen,           // it cannot be opened or read
+  kNotAnArchive,         // no archiver's kind was recognised
+  kNotOnConversionList,  // its kind is not among those to convert
+  kCannotExtract,        // the batch has no command that extracts its kind
+  kNoTarget,             // the target kind cannot be made
+  kMaximumCompression,   // a PKZIP2 archive already made with maximum compression
+  kExecutable,           // an .EXE or .COM file, while executables are not taken
+  kStamped,              // it carries an authenticity stamp, which is kept
+  kNoExtension,          // its name has no extension for the extractor to keep
+  kNewArchiveTaken,      // its new archive would land on another file
+  kFolderInTheWay,       // something stands where its work folder belongs
+};
+
+// One file's decision, as the drop reports it to the front end.
+struct FileDecision {
+  Decision decision;
+  std::string path;         // its DOS path; with kRefusedName the path as dropped
+  std::string kind;         // the word of its kind ("PKZIP2"); "" when none was found
+  std::string target;       // kConvert: the word of the target kind
+  std::string why;          // kRefusedName: why its path cannot be used
+  unsigned archive = 0;     // kConvert: its number in the batch (1, 2, ...)
+  std::string new_archive;  // kConvert: the DOS path of the archive its batch lines make
+};
+
 class Platform {
  public:
   virtual ~Platform() = default;
@@ -103,6 +131,9 @@ class Platform {
   // Shows a message and returns when the user has seen it.
   virtual void ShowMessage(const std::string& title, const std::string& text,
                            Severity severity) = 0;
+  // Hears what the drop decided for each dropped file, in the order of the
+  // drop. A front end that does not show decisions ignores them.
+  virtual void ReportDecision(const FileDecision& decision) { (void)decision; }
   // Names the configuration file in use in the window's caption.
   virtual void SetCaption(const std::string& caption) = 0;
 
@@ -116,6 +147,9 @@ class Platform {
   // Gives up this program's hold on the lock. A batch that was started keeps
   // it until it ends.
   virtual void UnlockBatch() = 0;
+  // Why the batch file could not be opened when LockBatch answered
+  // kUnavailable (for the user); "" when the platform cannot tell.
+  virtual std::string BatchFileProblem() { return {}; }
   // True while a started batch still runs (holds the lock).
   virtual bool BatchRunning() = 0;
 
@@ -166,8 +200,9 @@ class Platform {
   // The host directory the program started in: where the start-up search for
   // the configuration file begins.
   virtual std::string StartDirectory() = 0;
-  // Full host path of a regular file named `name` (matched ignoring case)
-  // in the host directory `dir`; "" when there is none.
+  // Full host path of a file named `name` (matched ignoring case) in the
+  // host directory `dir`, not a directory; "" when there is none. Whether
+  // it can be read is for Open to tell.
   virtual std::string FindInDirectory(const std::string& dir, const std::string& name) = 0;
   // The full DOS path of the program a batch line names as `program`
   // ("PKUNZIP.EXE", "PKZIP", "C:\TBAV\TBSCAN.EXE", "MOVE"), found as DOS

@@ -2,7 +2,7 @@
 # need, when they are missing. Sourced by the other scripts.
 
 VORLANX_PACKAGES="build-essential cmake ninja-build pkg-config git googletest libgtest-dev \
-libbenchmark-dev libinih-dev nasm dosbox clang libclang-rt-14-dev zip"
+libbenchmark-dev nasm dosbox clang libclang-rt-14-dev zip"
 
 vorlanx_install_deps() {
   local missing=()

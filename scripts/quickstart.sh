@@ -1,8 +1,15 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Vorlanx, and runs its main job on a sample
-# it makes: a DOS drive C: in ./sample-drive holding a ZIP archive and a
-# VORLANX.CFG that asks for ARJ. vorlanx-drop writes the batch file that
-# converts the archive and the log, and both are shown.
+# Installs what is missing, builds Vorlanx, and runs its whole job for real
+# on a sample it makes: a DOS drive C: in ./sample-drive with a few
+# archives, a VORLANX.CFG that asks for ARJ, and, in C:\FAKES, stand-ins
+# for the DOS archivers (the test fakes of tests/data/e2e/fake.asm, built
+# with nasm). vorlanx-drop --wait writes the batch, runs it in DOSBox
+# (headless when there is no display) and tells what became of each file.
+#
+# The stand-ins are not archivers: they record their command line in
+# C:\RAN.TXT, "extract" a file or two and "pack" a new archive that holds
+# only that record. Put your own DOS archivers in their place for real
+# conversions (README.md, "Running the batch in DOSBox").
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
@@ -14,9 +21,35 @@ cmake --build build -j "$(nproc)"
 # The sample drive, made anew.
 drive="$PWD/sample-drive"
 rm -rf "$drive"
-mkdir -p "$drive/IN" "$drive/.config/vorlanx"
+mkdir -p "$drive/IN" "$drive/FAKES" "$drive/.config/vorlanx" "$drive/.build"
 printf 'A small text file, packed by zip for the Vorlanx sample.\r\n' >"$drive/README.TXT"
-(cd "$drive" && zip -q -9 IN/DEMO.ZIP README.TXT && rm README.TXT)
+(cd "$drive" && zip -q -9 IN/DEMO.ZIP README.TXT && mv README.TXT IN/)
+printf -- '--lh5-\0\0\0\0 an LHA archive as Vorlanx recognises one' >"$drive/IN/TOOLS.LZH"
+printf '\x60\xea an ARJ archive, a kind this sample does not convert' >"$drive/IN/OLD.ARJ"
+
+# Little-endian 16-bit words as bytes.
+words() {
+  local w
+  for w in "$@"; do printf "\\x$(printf %02x $((w & 255)))\\x$(printf %02x $((w >> 8)))"; done
+}
+# fake NAME DEFINES...: C:\FAKES\NAME.EXE, the test fake built with nasm and
+# put behind an MZ header (the batch names these programs as .EXE files).
+fake() {
+  local name=$1 image="$drive/.build/$1.COM" size
+  shift
+  nasm -f bin "-DNAME='$name'" "$@" -o "$image" tests/data/e2e/fake.asm
+  size=$((32 + $(stat -c %s "$image")))
+  # MZ, bytes in the last page, pages, no relocations, a 32-byte header,
+  # memory, SS:SP and CS:IP so that it runs as the .COM image does.
+  { words 0x5A4D $((size % 512)) $(((size + 511) / 512)) 0 2 0x1000 0xFFFF 0xFFF0 0xFFFE 0 \
+      0x0100 0xFFF0 28 0
+    printf '\0\0\0\0'
+    cat "$image"; } >"$drive/FAKES/$name.EXE"
+}
+fake PKUNZIP -DEXTRACT=1 "-DEXTRACTED='README.TXT',0"
+fake LHA -DEXTRACT=1 "-DEXTRACTED='TOOL.COM',0,'TOOL.DOC',0"
+fake ARJ -DPACK=1 -DMAKE=6 "-DMAKEEXT='.ARJ'"
+
 cat >"$drive/VORLANX.CFG" <<'CFG'
 ; Vorlanx configuration for the sample run
 ARJ                      ARCHIVE type to create
@@ -27,16 +60,28 @@ CFG
 cat >"$drive/.config/vorlanx/platform.ini" <<INI
 [drives]
 C = $drive
+[dos]
+path = C:\\FAKES
 INI
 
-echo "== vorlanx-drop --no-run IN/DEMO.ZIP  (drive C: is $drive)"
+files=(IN/DEMO.ZIP IN/TOOLS.LZH IN/README.TXT IN/OLD.ARJ)
+echo "== vorlanx-drop --wait ${files[*]}  (drive C: is $drive)"
 drop="$PWD/build/vorlanx-drop"
-(cd "$drive" && XDG_CONFIG_HOME="$drive/.config" "$drop" --no-run IN/DEMO.ZIP)
+status=0
+(cd "$drive" && XDG_CONFIG_HOME="$drive/.config" "$drop" --wait "${files[@]}") || status=$?
+echo "(exit status $status)"
 echo
-echo "== C:\\THEBATCH.BAT"
+echo "== C:\\THEBATCH.BAT, as DOSBox ran it"
 tr -d '\r' <"$drive/THEBATCH.BAT"
 echo
+echo
+echo "== C:\\RAN.TXT: what the stand-in archivers were run with"
+tr -d '\r' <"$drive/RAN.TXT"
 echo
 echo "== C:\\VORLANX.LOG"
 tr -d '\r' <"$drive/VORLANX.LOG" | iconv -f CP437 -t UTF-8
 echo
+echo
+echo "== C:\\IN afterwards"
+ls -l "$drive/IN"
+exit "$status"

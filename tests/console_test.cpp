@@ -1,6 +1,7 @@
 // vorlanx-drop as a user runs it: a drive C: of its own, its exit codes and
 // its output formats.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -134,7 +135,141 @@ TEST_F(ConsoleTest, NoRunWritesTheBatchAndTheLog) {
   EXPECT_NE(std::string::npos,
             plat.ReadFile("THEBATCH.BAT").find("ARJ.EXE m -a+ -r+ -y+ -jm C:\\IN\\DEMO *.*"));
   EXPECT_NE(std::string::npos, plat.ReadFile("VORLANX.LOG").find("Uncompressing C:\\IN\\DEMO"));
-  EXPECT_NE(std::string::npos, r.err.find("Error: Could not open C:\\IN\\gone")) << r.err;
+  EXPECT_NE(std::string::npos, r.err.find("Error: Could not open C:\\IN\\GONE.ZIP\n")) << r.err;
+}
+
+// A drop prints a line per file on standard output, in the order of the
+// drop, then how many go into the batch; --quiet prints none of it.
+TEST_F(ConsoleTest, DropPrintsALinePerFileAndASummary) {
+  plat.WriteFile("VORLANX.CFG", "ARJ ARCHIVE\r\nCONVERT PKZIP2\r\n");
+  plat.WriteFile("IN/NOTES.TXT", "plain text, long enough to be read whole");
+  plat.WriteFile("IN/OLD.ZIP", std::string("PK\x03\x04\x0A\x00", 6) + std::string(30, '\0'));
+  const std::vector<std::string> files = {"IN/NOTES.TXT", "IN/DEMO.ZIP", "IN/OLD.ZIP"};
+  std::vector<std::string> args = {"--no-run"};
+  args.insert(args.end(), files.begin(), files.end());
+
+  const ProgramResult r = Drop(args);
+
+  EXPECT_EQ(0, r.status) << r.err;
+  EXPECT_EQ(
+      "skip not-an-archive C:\\IN\\NOTES.TXT\n"
+      "convert PKZIP2 -> ARJ C:\\IN\\DEMO.ZIP\n"
+      "skip not-on-conversion-list PKZIP1 C:\\IN\\OLD.ZIP\n"
+      "1 of 3 files go into the batch\n",
+      r.out);
+  EXPECT_EQ("", r.err);
+
+  args.insert(args.begin(), "--quiet");
+  const ProgramResult quiet = Drop(args);
+  EXPECT_EQ(0, quiet.status) << quiet.err;
+  EXPECT_EQ("", quiet.out);
+}
+
+// No file goes into the batch (here a configuration without a CONVERT
+// line): the reason on standard error, exit status 5, no DOSBox started
+// and no work folder left.
+TEST_F(ConsoleTest, NothingToConvertStartsNothing) {
+  plat.WriteFile("VORLANX.CFG", "ARJ ARCHIVE\r\n");
+  plat.WriteFile("host/runner", "#!/bin/sh\ntouch \"" + plat.Host("started") + "\"\n");
+  std::filesystem::permissions(plat.Host("host/runner"), std::filesystem::perms::owner_all);
+  plat.WriteFile(".config/vorlanx/platform.ini",
+                 "[drives]\nC = " + plat.FileSystem().DriveDir() +
+                     "\n[runner]\nprogram = " + plat.Host("host/runner") + "\n");
+  for (const char* wait : {"--wait", "--quiet"}) {
+    SCOPED_TRACE(wait);
+    const ProgramResult r = Drop({wait, "IN/DEMO.ZIP"});
+    EXPECT_EQ(5, r.status) << r.err;
+    EXPECT_EQ(
+        "Nothing to convert: No file goes into the batch, and nothing was started. 1 file: kind "
+        "not on the CONVERT line of VORLANX.CFG.\n",
+        r.err);
+    EXPECT_FALSE(std::filesystem::exists(plat.Host("started")));
+    EXPECT_FALSE(std::filesystem::exists(plat.Host("QUIBTMP")));
+    EXPECT_FALSE(std::filesystem::exists(plat.Host("VORLANX")));
+    EXPECT_EQ(test::Zip2(), plat.ReadFile("IN/DEMO.ZIP"));
+  }
+}
+
+// Messages that say what and why, each once: what is named, and what the
+// run does about it.
+TEST_F(ConsoleTest, MessagesSayWhatAndWhy) {
+  using Arrange = void (*)(test::TestPlatform&, const std::string&);
+  struct Case {
+    const char* what;
+    Arrange arrange;
+    std::vector<std::string> args;
+    int status;
+    std::string message;  // once on standard error
+  };
+  const Case cases[] = {
+      {"a folder instead of a file",
+       [](test::TestPlatform&, const std::string&) {},
+       {"--no-run", "IN"},
+       5,
+       "ERROR: Could not use IN: it is a folder, not a file\n"},
+      {"a batch file that cannot be opened",
+       [](test::TestPlatform& p, const std::string&) {
+         std::filesystem::create_directory(p.Host("THEBATCH.BAT"));
+       },
+       {"--no-run", "IN/DEMO.ZIP"},
+       1,
+       "Error: Cannot open main processing batch file C:\\THEBATCH.BAT: Is a directory\n"},
+      {"a batch file that is a link to itself",
+       [](test::TestPlatform& p, const std::string&) {
+         std::filesystem::create_symlink("THEBATCH.BAT", p.Host("THEBATCH.BAT"));
+       },
+       {"--no-run", "IN/DEMO.ZIP"},
+       1,
+       "Error: Cannot open main processing batch file C:\\THEBATCH.BAT: it is a symbolic link, "
+       "and Vorlanx writes the batch only as a file of drive C: itself\n"},
+      {"a platform.ini that is a pipe",
+       [](test::TestPlatform& p, const std::string&) {
+         std::filesystem::remove(p.Host(".config/vorlanx/platform.ini"));
+         ASSERT_EQ(0, ::mkfifo(p.Host(".config/vorlanx/platform.ini").c_str(), 0600));
+       },
+       {"--no-run", "IN/DEMO.ZIP"},
+       1,
+       "(it is not a regular file)\n"},
+      {"a VORLANX.CFG that is a pipe",
+       [](test::TestPlatform& p, const std::string&) {
+         ASSERT_EQ(0, ::mkfifo(p.Host("VORLANX.CFG").c_str(), 0600));
+       },
+       {"--no-run", "IN/DEMO.ZIP"},
+       5,
+       "/VORLANX.CFG cannot be read: none of its settings is in force\n"},
+      {"a drive C: that DOSBox cannot mount",
+       [](test::TestPlatform& p, const std::string& dir) {
+         std::filesystem::create_directories(dir);
+         p.WriteFile(".config/vorlanx/platform.ini", "[drives]\nC = " + dir + "\n");
+       },
+       {"IN/DEMO.ZIP"},
+       1,
+       "\" cannot be mounted in DOSBox: its path has 239 characters, and DOSBox takes at most "
+       "238. Use a directory with a shorter path. Nothing was written.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TestPlatform fresh;
+    fresh.WriteFile(".config/vorlanx/platform.ini",
+                    "[drives]\nC = " + fresh.FileSystem().DriveDir() + "\n");
+    fresh.WriteFile("IN/DEMO.ZIP", test::Zip2());
+    // DOSBox keeps "local directory " and the mounted path with its '/' in
+    // 256 bytes: a path of 239 characters is one too many.
+    std::string dir = fresh.FileSystem().DriveDir() + "/";
+    while (dir.size() < 239) dir += "L";
+    c.arrange(fresh, dir);
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin(), VORLANX_BUILD_DIR "/vorlanx-drop");
+    const ProgramResult r = RunProgram(args, fresh.FileSystem().DriveDir(),
+                                       {"XDG_CONFIG_HOME=" + fresh.Host(".config")});
+    EXPECT_EQ(c.status, r.status) << r.err;
+    const std::size_t at = r.err.find(c.message);
+    EXPECT_NE(std::string::npos, at) << r.err;
+    EXPECT_EQ(std::string::npos, r.err.find(c.message, at + 1)) << r.err;
+    if (c.status == 1) {
+      EXPECT_EQ("", fresh.ReadFile("THEBATCH.BAT")) << "a refused run wrote a batch";
+    }
+  }
 }
 
 TEST_F(ConsoleTest, BadPlatformSettingsAreNamedAndDefaulted) {
@@ -156,10 +291,11 @@ TEST_F(ConsoleTest, DosboxGetsTheDummyVideoDriverOnlyWithoutADisplay) {
   std::filesystem::permissions(plat.Host("host/runner"), std::filesystem::perms::owner_all);
   plat.WriteFile(".config/vorlanx/platform.ini",
                  "[drives]\nC = " + plat.FileSystem().DriveDir() +
-                     "\n[runner]\nprogram = " + plat.Host("host/runner") + "\n");
-  // A file that is no archive: the batch holds only its header, which names
-  // no program, so the preflight lets it start.
-  plat.WriteFile("IN/NOTES.TXT", "plain text");
+                     "\n[dos]\npath = C:\\ARC\n[runner]\nprogram = " + plat.Host("host/runner") +
+                     "\n");
+  // Programs the preflight takes for the batch's extractor and packer.
+  plat.WriteFile("ARC/PKUNZIP.EXE", "MZ");
+  plat.WriteFile("ARC/PKZIP.EXE", "MZ");
   struct Case {
     const char* set;     // the one variable set, "" for none
     const char* driver;  // what the runner sees
@@ -176,8 +312,9 @@ TEST_F(ConsoleTest, DosboxGetsTheDummyVideoDriverOnlyWithoutADisplay) {
     std::vector<std::string> launcher = {
         env, "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "SDL_VIDEODRIVER"};
     if (*c.set) launcher.push_back(c.set);
-    const ProgramResult r = Drop({"--wait", "IN/NOTES.TXT"}, launcher);
-    EXPECT_EQ(0, r.status) << r.err;
+    const ProgramResult r = Drop({"--wait", "IN/DEMO.ZIP"}, launcher);
+    // The runner ends without running the batch: it did not run to its end.
+    EXPECT_EQ(4, r.status) << r.err;
     EXPECT_EQ(c.driver, plat.ReadFile("driver.txt"));
   }
 }

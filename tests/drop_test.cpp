@@ -14,8 +14,10 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <unordered_set>
 
+#include "core/decisions.h"
 #include "core/log.h"
 #include "core/work_folders.h"
 #include "recognition/stamp.h"
@@ -318,7 +320,7 @@ TEST_F(DropTest, SeveralFilesWithEveryFilter) {
                      ZipToArj(3, "C:\\IN\\B.ZIP", "C:\\IN\\B"))),
       Batch()));
   EXPECT_EQ((std::vector<Message>{
-                {"Error", "Could not open C:\\IN\\GONE", Severity::kError},
+                {"Error", "Could not open C:\\IN\\GONE.ZIP", Severity::kError},
                 {"ERROR",
                  "Could not use " + plat.Host("IN/long file.zip") +
                      ": \"long file.zip\" is not a DOS name (8.3 characters)",
@@ -328,29 +330,126 @@ TEST_F(DropTest, SeveralFilesWithEveryFilter) {
   EXPECT_EQ(1, plat.starts);
 }
 
+// Every decision the drop makes, each for a file dropped on its own, and the
+// line that tells it: the reason's word, the kind (with the target for a
+// conversion) and the path; a refused name adds why.
+TEST(DropDecisions, EveryDecisionHasItsLine) {
+  using Arrange = void (*)(vorlanx::Run&, test::TestPlatform&);
+  struct Case {
+    Arrange arrange;      // settings and files beyond IN/DEMO.ZIP
+    std::string dropped;  // DOS path, or a host path under the drive ("/" in front)
+    std::string line;
+  };
+  const Arrange none = [](vorlanx::Run&, test::TestPlatform&) {};
+  const Case cases[] = {
+      {none, "C:\\IN\\DEMO.ZIP", "convert PKZIP2 -> ARJ C:\\IN\\DEMO.ZIP"},
+      {[](vorlanx::Run&, test::TestPlatform& p) { p.WriteFile("IN/long file.zip", test::Zip2()); },
+       "/IN/long file.zip",
+       "skip refused-name {drive}/IN/long file.zip: \"long file.zip\" is not a DOS name (8.3 "
+       "characters)"},
+      {none, "C:\\IN\\GONE.ZIP", "skip cannot-open C:\\IN\\GONE.ZIP"},
+      {[](vorlanx::Run&, test::TestPlatform& p) {
+         p.WriteFile("IN/NOTES.TXT", "plain text, no archive");
+       },
+       "C:\\IN\\NOTES.TXT", "skip not-an-archive C:\\IN\\NOTES.TXT"},
+      {[](vorlanx::Run& r, test::TestPlatform& p) {
+         r.settings.conversion_list[1] = NOT_AN_ARCHIVE;
+         p.WriteFile("IN/OLD.ZIP", std::string("PK\x03\x04\x0A\x00", 6) + std::string(30, '\0'));
+       },
+       "C:\\IN\\OLD.ZIP", "skip not-on-conversion-list PKZIP1 C:\\IN\\OLD.ZIP"},
+      {[](vorlanx::Run&, test::TestPlatform& p) {
+         p.WriteFile("IN/X.DAT", std::string("HA\x01\x00", 4) + std::string(30, 'x'));
+       },
+       "C:\\IN\\X.DAT", "skip cannot-be-extracted HA C:\\IN\\X.DAT"},
+      {[](vorlanx::Run& r, test::TestPlatform&) { r.settings.target = RAR; }, "C:\\IN\\DEMO.ZIP",
+       "skip no-target PKZIP2 C:\\IN\\DEMO.ZIP"},
+      {[](vorlanx::Run& r, test::TestPlatform& p) {
+         r.settings.target = PKZIP2;
+         r.settings.skip_maximum_compression = true;
+         p.WriteFile("IN/DEMO.ZIP", test::Zip2(2));
+       },
+       "C:\\IN\\DEMO.ZIP", "skip maximum-compression-kept PKZIP2 C:\\IN\\DEMO.ZIP"},
+      {[](vorlanx::Run&, test::TestPlatform& p) { p.WriteFile("IN/SFX.EXE", test::Zip2()); },
+       "C:\\IN\\SFX.EXE", "skip executable PKZIP2 C:\\IN\\SFX.EXE"},
+      {[](vorlanx::Run&, test::TestPlatform& p) {
+         p.WriteFile("IN/SIGNED.ARJ", test::ArjStart(0x40));
+       },
+       "C:\\IN\\SIGNED.ARJ", "skip authenticity-stamp-kept ARJ C:\\IN\\SIGNED.ARJ"},
+      {[](vorlanx::Run&, test::TestPlatform& p) { p.WriteFile("IN/DEMO", test::Zip2()); },
+       "C:\\IN\\DEMO", "skip no-extension PKZIP2 C:\\IN\\DEMO"},
+      {[](vorlanx::Run&, test::TestPlatform& p) { p.WriteFile("IN/DEMO.ARJ", "earlier"); },
+       "C:\\IN\\DEMO.ZIP", "skip new-archive-taken PKZIP2 C:\\IN\\DEMO.ZIP"},
+      {[](vorlanx::Run&, test::TestPlatform& p) { p.WriteFile("QUIBTMP/1", "in the way"); },
+       "C:\\IN\\DEMO.ZIP", "skip work-folder-in-the-way PKZIP2 C:\\IN\\DEMO.ZIP"},
+  };
+  std::set<Decision> seen;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    test::TestPlatform plat;
+    vorlanx::Run run{plat};
+    Prepare(run);
+    plat.WriteFile("IN/DEMO.ZIP", test::Zip2());
+    c.arrange(run, plat);
+    const std::string drive = plat.FileSystem().DriveDir();
+    const std::string dropped = c.dropped[0] == '/' ? drive + c.dropped : c.dropped;
+
+    const DropResult result = HandleDrop(run, {dropped});
+
+    ASSERT_EQ(1U, plat.decisions.size());
+    std::string line = c.line;
+    if (const std::size_t at = line.find("{drive}"); at != std::string::npos) {
+      line.replace(at, 7, drive);
+    }
+    EXPECT_EQ(line, DecisionLine(plat.decisions[0]));
+    EXPECT_EQ(plat.decisions[0].decision == Decision::kConvert ? 1U : 0U, result.archives);
+    seen.insert(plat.decisions[0].decision);
+  }
+  EXPECT_EQ(std::size(kDecisionNames), seen.size()) << "a decision without a case";
+}
+
+// A converted file's decision tells its number in the batch and the archive
+// its lines make.
+TEST_F(DropTest, ConversionDecisionsNameTheirArchive) {
+  plat.WriteFile("IN/B.LZH", "lzh by its name");
+  EXPECT_TRUE(Drop({"C:\\IN\\DEMO.ZIP", "C:\\IN\\B.LZH"}).written);
+  ASSERT_EQ(2U, plat.decisions.size());
+  EXPECT_EQ(1U, plat.decisions[0].archive);
+  EXPECT_EQ("C:\\IN\\DEMO.ARJ", plat.decisions[0].new_archive);
+  EXPECT_EQ(2U, plat.decisions[1].archive);
+  EXPECT_EQ("C:\\IN\\B.ARJ", plat.decisions[1].new_archive);
+}
+
 // What keeps the identification from reading a file is shown once per file,
 // in the order of the drop. A file shorter than the 20-byte header read is
 // still identified by what was read, and converted.
 TEST_F(DropTest, IdentificationProblemsAreShown) {
   plat.WriteFile("IN/SHORT.ZIP", std::string("PK\x03\x04\x14", 5));
   EXPECT_TRUE(Drop({"C:\\IN\\GONE.ZIP", "C:\\IN\\SHORT.ZIP", "C:\\IN\\DEMO.ZIP"}).written);
-  EXPECT_EQ((std::vector<Message>{
-                {"Error", "Could not open C:\\IN\\GONE", Severity::kError},
-                {"Error", "Could not perform Fread() function", Severity::kError},
-            }),
-            plat.messages);
+  EXPECT_EQ(
+      (std::vector<Message>{
+          {"Error", "Could not open C:\\IN\\GONE.ZIP", Severity::kError},
+          {"Error", "Could not perform Fread() function on C:\\IN\\SHORT.ZIP", Severity::kError},
+      }),
+      plat.messages);
   EXPECT_TRUE(SameBytes(BatchOf(Concat(ZipToArj(1, "C:\\IN\\SHORT.ZIP", "C:\\IN\\SHORT"),
                                        ZipToArj(2, "C:\\IN\\DEMO.ZIP", "C:\\IN\\DEMO"))),
                         Batch()));
 }
 
-// A drop whose only file is no archive still writes and starts the header.
-TEST_F(DropTest, NoArchiveGivesTheHeaderAlone) {
+// A drop whose only file is no archive writes the header, but a batch with
+// nothing to do is not started, and the work folders made for it go.
+TEST_F(DropTest, NoArchiveGivesTheHeaderAloneAndStartsNothing) {
   plat.WriteFile("IN/NOTES.TXT", "some lines of plain text, no archive");
-  EXPECT_TRUE(Drop({"C:\\IN\\NOTES.TXT"}).written);
+  const DropResult result = Drop({"C:\\IN\\NOTES.TXT"});
+  EXPECT_TRUE(result.written);
+  EXPECT_EQ(0U, result.archives);
+  EXPECT_EQ(BatchStart::Outcome::kNotStarted, result.start.outcome);
   EXPECT_TRUE(SameBytes(BatchOf({}), Batch()));
-  EXPECT_EQ(1, plat.starts);
+  EXPECT_EQ(0, plat.starts);
   EXPECT_TRUE(plat.messages.empty());
+  EXPECT_FALSE(fs::exists(plat.Host("QUIBTMP")));
+  EXPECT_FALSE(fs::exists(plat.Host("VORLANX")));
+  EXPECT_EQ(-1, plat.LockDescriptor());
 }
 
 // PKZIP2 to PKZIP2 with skip_maximum_compression: only a flag low byte of 2
@@ -460,21 +559,22 @@ TEST_F(DropTest, PipeIsNotOpened) {
   ASSERT_EQ(0, ::mkfifo(plat.Host("IN/PIPE.ZIP").c_str(), 0600));
   EXPECT_TRUE(Drop({"C:\\IN\\PIPE.ZIP", "C:\\IN\\DEMO.ZIP"}).written);
   EXPECT_TRUE(SameBytes(BatchOf(ZipToArj(1, "C:\\IN\\DEMO.ZIP", "C:\\IN\\DEMO")), Batch()));
-  EXPECT_EQ((std::vector<Message>{{"Error", "Could not open C:\\IN\\PIPE", Severity::kError}}),
+  EXPECT_EQ((std::vector<Message>{{"Error", "Could not open C:\\IN\\PIPE.ZIP", Severity::kError}}),
             plat.messages);
 }
 
 // The batch file cannot even be opened for its lock (a directory stands in
-// its place): the drop is refused with the fatal pair, before anything is
-// written, tidied or started.
+// its place): the drop is refused with the fatal pair, which names the file
+// and why, before anything is written, tidied or started.
 TEST_F(DropTest, LockThatCannotBeOpenedRefusesTheDrop) {
   fs::create_directory(plat.Host("THEBATCH.BAT"));
   fs::create_directory(plat.Host("QUIBTMP"));
   const DropResult result = Drop({"C:\\IN\\DEMO.ZIP"});
   EXPECT_FALSE(result.written);
+  const std::string why = std::string(kCannotOpenBatch) + " C:\\THEBATCH.BAT: Is a directory";
   EXPECT_EQ((std::vector<Message>{
-                {"Aborting Vorlanx", kCannotOpenBatch, Severity::kError},
-                {"Error", kCannotOpenBatch, Severity::kError},
+                {"Aborting Vorlanx", why, Severity::kError},
+                {"Error", why, Severity::kError},
             }),
             plat.messages);
   EXPECT_EQ(0, plat.starts);
@@ -828,7 +928,8 @@ TEST_F(DropTest, WorkFoldersInTheWay) {
     if (!c.shown.empty()) shown.push_back({"Error", c.shown, Severity::kError});
     EXPECT_EQ(shown, plat.messages);
     EXPECT_TRUE(SameBytes(c.refused ? "the earlier batch" : BatchOf(c.lines), Batch()));
-    EXPECT_EQ(c.refused ? 0 : 1, plat.starts);
+    // A batch without an archive is not started.
+    EXPECT_EQ(c.refused || c.lines.empty() ? 0 : 1, plat.starts);
     EXPECT_EQ(-1, plat.LockDescriptor());
     if (c.link) {
       EXPECT_TRUE(fs::is_symlink(plat.Host(c.blocker)));

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -202,6 +203,15 @@ class DosDrive {
                         "\n[runner]\nprogram = " + plat_.Host("host/dosbox") + "\n");
   }
 
+  // Names `program` as the runner instead of the bounding wrapper.
+  void SetRunner(const std::string& program) const {
+    plat_.WriteFile(".config/vorlanx/platform.ini",
+                    "[drives]\nC = " + DriveDir() +
+                        "\n[dos]\npath = C:\\ARC\n[runner]\nprogram = " + program + "\n");
+  }
+  // A host file beside drive C:, for a test's own runner.
+  std::string Beside(const std::string& relative) const { return plat_.Host(relative); }
+
   std::string DriveDir() const { return drive_; }
   std::string Host(const std::string& relative) const { return drive_ + "/" + relative; }
   void Write(const std::string& relative, const std::string& bytes) const {
@@ -246,7 +256,11 @@ class DosDrive {
   // Runs vorlanx-drop in drive C: with `args`.
   ProgramResult Drop(std::vector<std::string> args) const {
     args.insert(args.begin(), VORLANX_BUILD_DIR "/vorlanx-drop");
-    return RunProgram(args, DriveDir(),
+    return RunInDrive(args);
+  }
+  // Runs `argv` in drive C: with the settings vorlanx-drop is run with.
+  ProgramResult RunInDrive(const std::vector<std::string>& argv) const {
+    return RunProgram(argv, DriveDir(),
                       {"XDG_CONFIG_HOME=" + plat_.Host(".config"), "SDL_VIDEODRIVER=dummy"});
   }
 
@@ -336,6 +350,35 @@ Tree WithDirectories(Tree tree) {
     }
   }
   return tree;
+}
+
+// Fakes that convert: an extractor (that waits `extract_ticks`) and a
+// scanner that succeed, and a packer that makes C:\IN\<stem>.ARJ.
+testing::AssertionResult ConvertingFakes(const DosDrive& drive, int extract_ticks = 0) {
+  for (testing::AssertionResult r : {
+           drive.Fake("PKUNZIP", 0, extract_ticks),
+           drive.Fake("TBSCAN", 0),
+           drive.Fake("ARJ", 0, 0, {"MAKE=6", "MAKEEXT='.ARJ'"}),
+       }) {
+    if (!r) return r;
+  }
+  return testing::AssertionSuccess();
+}
+
+// Fakes for a batch to be stopped: the packer takes half a minute, and
+// the drop's archives are C:\IN\DEMO.ZIP and C:\IN\OTHER.ZIP. The
+// batch is in the first packer once SEEN.TXT holds three lines.
+testing::AssertionResult SlowPackerFakes(const DosDrive& drive) {
+  for (testing::AssertionResult r : {
+           drive.Fake("PKUNZIP", 0, 0, {"EXTRACT=1"}),
+           drive.Fake("TBSCAN", 0),
+           drive.Fake("ARJ", 0, kSlowTicks * 10, {"PACK=1", "KEEP=1"}),
+       }) {
+    if (!r) return r;
+  }
+  drive.Write("IN/DEMO.ZIP", kZip);
+  drive.Write("IN/OTHER.ZIP", kZip);
+  return testing::AssertionSuccess();
 }
 
 class EndToEndTest : public ::testing::Test {
@@ -444,7 +487,19 @@ TEST_F(EndToEndTest, WhereTheDroppedArchiveEndsUp) {
 
     const ProgramResult r = drive.Drop({"--wait", dropped});
 
-    EXPECT_EQ(0, r.status) << r.err;
+    // The end result names where the original or the new archive is, and
+    // only a conversion ends with 0.
+    const std::string original = "C:\\IN\\" + c.stem + ".ZIP";
+    std::string where = "C:\\" + c.lands;
+    std::replace(where.begin(), where.end(), '/', '\\');
+    const std::string end =
+        c.lands.empty() ? "converted " + original + " -> C:\\IN\\" + c.stem + ".ARJ"
+        : c.lands.rfind("VORLANX/ERROR/", 0) == 0 ? "moved-to-error " + original + " -> " + where
+        : c.lands.rfind("VORLANX/VIRUS/", 0) == 0 ? "moved-to-virus " + original + " -> " + where
+                                                  : "held " + original + " -> " + where;
+    EXPECT_EQ(c.lands.empty() ? 0 : 3, r.status) << r.err;
+    EXPECT_NE(std::string::npos, r.out.find("\n" + end + "\n")) << r.out;
+    EXPECT_NE(std::string::npos, r.out.find("1 of 1 files go into the batch\n")) << r.out;
     Tree after = c.before;
     if (!c.lands.empty()) after[c.lands] = kZip;
     if (c.packed && c.makes) {
@@ -459,6 +514,138 @@ TEST_F(EndToEndTest, WhereTheDroppedArchiveEndsUp) {
       EXPECT_EQ(c.note == note, r.err.find(note) != std::string::npos) << note << ": " << r.err;
     }
   }
+}
+
+// With NO DELETE FILES the original stays in place: a new archive beside
+// it is a conversion; a failed extraction still moves it into ERROR.
+TEST_F(EndToEndTest, EndResultWithOriginalsKept) {
+  for (const int unzip : {0, 1}) {
+    SCOPED_TRACE(unzip);
+    DosDrive drive(dosbox_, nasm_, timeout_);
+    ASSERT_TRUE(drive.Fake("PKUNZIP", unzip));
+    ASSERT_TRUE(drive.Fake("ARJ", 0, 0, {"MAKE=6", "MAKEEXT='.ARJ'"}));
+    drive.Write("VORLANX.CFG", "ARJ ARCHIVE\r\nCONVERT PKZIP2\r\nNO DELETE FILES\r\n");
+    drive.Write("IN/DEMO.ZIP", kZip);
+
+    const ProgramResult r = drive.Drop({"--wait", "IN/DEMO.ZIP"});
+
+    EXPECT_EQ(unzip == 0 ? 0 : 3, r.status) << r.err;
+    const std::string end =
+        unzip == 0 ? "converted C:\\IN\\DEMO.ZIP -> C:\\IN\\DEMO.ARJ\n"
+                   : "moved-to-error C:\\IN\\DEMO.ZIP -> C:\\VORLANX\\ERROR\\DEMO.ZIP\n";
+    EXPECT_NE(std::string::npos, r.out.find(end)) << r.out;
+  }
+}
+
+// DOSBox does not run the batch to its end: it cannot be started, ends at
+// once, or cannot open its video driver. Every archive is left untouched,
+// the end result says so, and the exit status is 4.
+TEST_F(EndToEndTest, BatchThatDoesNotRunToItsEndExitsWithFour) {
+  struct Case {
+    const char* what;
+    std::string runner;  // script text for the runner; "" for one that is not there
+    const char* why;     // part of the message
+  };
+  const Case cases[] = {
+      {"DOSBox cannot be found", "", "DOSBox could not be started"},
+      {"DOSBox ends at once with an error", "#!/bin/sh\nexit 1\n",
+       "DOSBox ended with exit status 1"},
+      {"DOSBox without a video driver",
+       "#!/bin/sh\nSDL_VIDEODRIVER=nosuchdriver exec \"" + dosbox_ + "\" \"$@\"\n",
+       "DOSBox ended before the batch had reached every archive, or the batch could not make an "
+       "archive's work folder"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DosDrive drive(dosbox_, nasm_, timeout_);
+    ASSERT_TRUE(ConvertingFakes(drive));
+    drive.Write("IN/DEMO.ZIP", kZip);
+    const std::string runner = drive.Beside("host/runner");
+    if (!c.runner.empty()) {
+      drive.Write("../host/runner", c.runner);
+      fs::permissions(runner, fs::perms::owner_all);
+    }
+    drive.SetRunner(runner);
+
+    const ProgramResult r = drive.Drop({"--wait", "IN/DEMO.ZIP"});
+
+    EXPECT_EQ(4, r.status) << r.err;
+    EXPECT_NE(std::string::npos,
+              r.out.find("\nuntouched C:\\IN\\DEMO.ZIP\n"
+                         "0 converted, 0 moved to ERROR, 0 moved to VIRUS, 0 held, 1 untouched\n"))
+        << r.out;
+    EXPECT_NE(std::string::npos,
+              r.err.find(std::string("Batch not finished: The batch did not run to its end: ") +
+                         c.why + "; 1 of 1 archives are untouched."))
+        << r.err;
+    EXPECT_FALSE(fs::exists(drive.Host("RAN.TXT")));
+    EXPECT_EQ(drive.Files(), WithDirectories({{"IN/DEMO.ZIP", kZip}}));
+  }
+}
+
+// DOSBox is killed while --wait waits, during the first archive's packer:
+// the end result names the held original and the archive never reached,
+// and the exit status is 4.
+TEST_F(EndToEndTest, KilledBatchEndsHeldAndUntouched) {
+  DosDrive drive(dosbox_, nasm_, timeout_);
+  ASSERT_TRUE(SlowPackerFakes(drive));
+  std::thread killer([&] {
+    if (WaitFor([&] { return drive.Seen().size() == 3; }, seconds(30))) drive.KillDosbox();
+  });
+
+  const ProgramResult r = drive.Drop({"--wait", "IN/DEMO.ZIP", "IN/OTHER.ZIP"});
+  killer.join();
+
+  EXPECT_EQ(4, r.status) << r.err;
+  EXPECT_NE(std::string::npos,
+            r.out.find("2 of 2 files go into the batch\n"
+                       "held C:\\IN\\DEMO.ZIP -> C:\\VORLANX\\1\\DEMO.ZIP\n"
+                       "untouched C:\\IN\\OTHER.ZIP\n"
+                       "0 converted, 0 moved to ERROR, 0 moved to VIRUS, 1 held, 1 untouched\n"))
+      << r.out;
+  EXPECT_NE(std::string::npos, r.err.find("DOSBox was stopped before the batch had ended"))
+      << r.err;
+  EXPECT_EQ(kZip, drive.Read("VORLANX/1/DEMO.ZIP"));
+}
+
+// On a terminal, --wait shows one line, written over in place, with the
+// archive the batch is at and the time so far; elsewhere it shows none.
+TEST_F(EndToEndTest, ProgressOnlyOnATerminal) {
+  const std::string script = test::OnPath("script");
+  if (script.empty()) GTEST_SKIP() << "script (util-linux) is not installed";
+  DosDrive drive(dosbox_, nasm_, timeout_);
+  ASSERT_TRUE(ConvertingFakes(drive, kSlowTicks));
+  drive.Write("IN/ONE.ZIP", kZip);
+  drive.Write("IN/TWO.ZIP", kZip);
+
+  // script gives the program a terminal; its standard output goes to a
+  // file, so that what script records is standard error.
+  const ProgramResult r =
+      drive.RunInDrive({script, "-qec",
+                        "'" VORLANX_BUILD_DIR
+                        "/vorlanx-drop' --wait IN/ONE.ZIP IN/TWO.ZIP > OUT.TXT; echo status $?",
+                        "/dev/null"});
+
+  EXPECT_NE(std::string::npos, r.out.find("status 0")) << r.out;
+  for (const std::string line :
+       {"\rarchive 1 of 2 C:\\IN\\ONE.ZIP  ", "\rarchive 2 of 2 C:\\IN\\TWO.ZIP  "}) {
+    // The line, then the time so far as minutes:seconds.
+    const std::size_t at = r.out.find(line);
+    ASSERT_NE(std::string::npos, at) << line << " in " << r.out;
+    const std::string elapsed = r.out.substr(at + line.size(), 4);
+    EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(elapsed[0])) && elapsed[1] == ':')
+        << elapsed;
+  }
+  EXPECT_NE(std::string::npos, drive.Read("OUT.TXT").find("\n2 converted, "))
+      << drive.Read("OUT.TXT");
+
+  fs::remove(drive.Host("IN/ONE.ARJ"));
+  fs::remove(drive.Host("IN/TWO.ARJ"));
+  drive.Write("IN/ONE.ZIP", kZip);
+  drive.Write("IN/TWO.ZIP", kZip);
+  const ProgramResult plain = drive.Drop({"--wait", "IN/ONE.ZIP", "IN/TWO.ZIP"});
+  EXPECT_EQ(0, plain.status) << plain.err;
+  EXPECT_EQ("", plain.err);
 }
 
 // The packer takes the extracted files, exits with 0 and makes no archive:
@@ -477,7 +664,7 @@ TEST_F(EndToEndTest, PackerThatMakesNothingLeavesTheOriginalHeld) {
 
   const ProgramResult r = drive.Drop({"--wait", "IN/DEMO.ZIP"});
 
-  EXPECT_EQ(0, r.status) << r.err;
+  EXPECT_EQ(3, r.status) << r.err;
   EXPECT_EQ(drive.Ran(), CommandsFor("DEMO"));
   EXPECT_EQ(drive.Seen(), (std::vector<std::string>{"PACK ARJ m -a+ -r+ -y+ -jm C:\\IN\\DEMO *.*",
                                                     "SEEN A.TXT", "SEEN B.TXT"}));
@@ -549,7 +736,7 @@ TEST_F(EndToEndTest, FailedCreationKeepsItsOriginalAndMixesNothing) {
 
   const ProgramResult r = drive.Drop({"--wait", "IN/ONE.ZIP", "IN/TWO.LZH"});
 
-  EXPECT_EQ(0, r.status) << r.err;
+  EXPECT_EQ(3, r.status) << r.err;
   EXPECT_EQ(drive.Seen(),
             test::Concat(Packed("ONE", {"Z1.TXT", "Z2.TXT"}), Packed("TWO", {"L1.TXT"})));
   EXPECT_EQ(drive.Files(), WithDirectories({
@@ -569,7 +756,7 @@ TEST_F(EndToEndTest, FindKeepsTheArchiveFromThePacker) {
 
   const ProgramResult r = drive.Drop({"--wait", "IN/ONE.ZIP", "IN/TWO.LZH"});
 
-  EXPECT_EQ(0, r.status) << r.err;
+  EXPECT_EQ(3, r.status) << r.err;
   EXPECT_EQ(drive.Seen(), Packed("TWO", {"L1.TXT"}));
   EXPECT_EQ(drive.Files(), WithDirectories({
                                {"IN/TWO.ARJ", NewArj("TWO")},
@@ -591,7 +778,8 @@ TEST_F(EndToEndTest, FolderThatCannotBeMadeLeavesItsArchiveAlone) {
 
   const ProgramResult r = drive.Drop({"--wait", "IN/ONE.ZIP", "IN/TWO.ZIP"});
 
-  EXPECT_EQ(0, r.status) << r.err;
+  EXPECT_EQ(4, r.status) << r.err;  // an archive the batch did not convert, untouched
+  EXPECT_NE(std::string::npos, r.out.find("untouched C:\\IN\\TWO.ZIP")) << r.out;
   EXPECT_EQ(drive.Ran(), CommandsFor("ONE"));
   EXPECT_EQ(drive.Seen(), Packed("ONE", {"A.TXT"}));
   Tree files = drive.Files();
@@ -646,7 +834,7 @@ TEST_F(EndToEndTest, SameExtensionConversion) {
 
     const ProgramResult r = drive.Drop({"--wait", "IN/OLD.ZIP"});
 
-    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ(code == 0 ? 0 : 3, r.status) << r.err;
     EXPECT_EQ(drive.Seen(), (std::vector<std::string>{"PACK PKZIP -mexrp -wHS C:\\IN\\OLD *.*",
                                                       "SEEN A.TXT", "SEEN B.TXT"}));
     if (code == 0) {
@@ -672,7 +860,7 @@ TEST_F(EndToEndTest, SelfExtractorThatFailsKeepsTheLhaArchive) {
 
   const ProgramResult r = drive.Drop({"--wait", "IN/DEMO.ZIP"});
 
-  EXPECT_EQ(0, r.status) << r.err;
+  EXPECT_EQ(3, r.status) << r.err;
   EXPECT_EQ(drive.Ran(), (std::vector<std::string>{"PKUNZIP -d -o C:\\IN\\DEMO.ZIP",
                                                    "LHA m /a+ /r+ /x+ /m C:\\IN\\DEMO *.*",
                                                    "LHA s /a+ /m C:\\IN\\DEMO"}));
@@ -695,7 +883,7 @@ TEST_F(EndToEndTest, FailedCreationRunsNoCommentLine) {
 
   const ProgramResult r = drive.Drop({"--wait", "IN/DEMO.ZIP"});
 
-  EXPECT_EQ(0, r.status) << r.err;
+  EXPECT_EQ(3, r.status) << r.err;
   EXPECT_EQ(drive.Ran(), (std::vector<std::string>{"PKUNZIP -d -o C:\\IN\\DEMO.ZIP",
                                                    "ARJ m -a+ -r+ -y+ -jm C:\\IN\\DEMO *.*"}));
   EXPECT_EQ(kZip, drive.Read("VORLANX/ERROR/DEMO.ZIP"));
@@ -706,11 +894,7 @@ TEST_F(EndToEndTest, FailedCreationRunsNoCommentLine) {
 // and names it; once it is moved back, the drop goes through.
 TEST_F(EndToEndTest, StoppedBatchHoldsTheOriginalUntilItIsMovedBack) {
   DosDrive drive(dosbox_, nasm_, timeout_);
-  ASSERT_TRUE(drive.Fake("PKUNZIP", 0, 0, {"EXTRACT=1"}));
-  ASSERT_TRUE(drive.Fake("TBSCAN", 0));
-  ASSERT_TRUE(drive.Fake("ARJ", 0, kSlowTicks * 10, {"PACK=1", "KEEP=1"}));
-  drive.Write("IN/DEMO.ZIP", kZip);
-  drive.Write("IN/OTHER.ZIP", kZip);
+  ASSERT_TRUE(SlowPackerFakes(drive));
 
   const ProgramResult first = drive.Drop({"IN/DEMO.ZIP", "IN/OTHER.ZIP"});
   ASSERT_EQ(0, first.status) << first.err;
@@ -772,9 +956,7 @@ TEST_F(EndToEndTest, MissingProgramStartsNothing) {
 // work undisturbed.
 TEST_F(EndToEndTest, SecondDropWhileABatchRunsIsRefused) {
   DosDrive drive(dosbox_, nasm_, timeout_);
-  ASSERT_TRUE(drive.Fake("PKUNZIP", 0, kSlowTicks));
-  ASSERT_TRUE(drive.Fake("TBSCAN", 0));
-  ASSERT_TRUE(drive.Fake("ARJ", 0, 0, {"MAKE=6", "MAKEEXT='.ARJ'"}));
+  ASSERT_TRUE(ConvertingFakes(drive, kSlowTicks));
   drive.Write("IN/DEMO.ZIP", kZip);
   drive.Write("IN/OTHER.ZIP", kZip);
   const BatchEndWait first_batch_end{drive.Host("THEBATCH.BAT")};
@@ -973,9 +1155,7 @@ TEST_F(EndToEndTest, FileWhereAWorkFolderBelongs) {
 // and so open another archive.
 TEST_F(EndToEndTest, ExtractorIsHandedTheDroppedFile) {
   DosDrive drive(dosbox_, nasm_, timeout_);
-  ASSERT_TRUE(drive.Fake("PKUNZIP", 0));
-  ASSERT_TRUE(drive.Fake("TBSCAN", 0));
-  ASSERT_TRUE(drive.Fake("ARJ", 0, 0, {"MAKE=6", "MAKEEXT='.ARJ'"}));
+  ASSERT_TRUE(ConvertingFakes(drive));
   drive.Write("IN/DEMO.DAT", kZip);
   drive.Write("IN/DEMO.ZIP", "another archive");
 
@@ -1033,7 +1213,8 @@ TEST_F(EndToEndTest, NewArchiveThatWouldLandOnAnother) {
 
     const ProgramResult r = drive.Drop(args);
 
-    EXPECT_EQ(0, r.status) << r.err;
+    // No file of the drop in the batch: nothing is started.
+    EXPECT_EQ(c.ran.empty() ? 5 : 0, r.status) << r.err;
     EXPECT_NE(std::string::npos, r.err.find(c.message)) << r.err;
     EXPECT_EQ(drive.Ran(), c.ran);
     EXPECT_EQ(drive.Files(), WithDirectories(c.after));
@@ -1045,9 +1226,7 @@ TEST_F(EndToEndTest, NewArchiveThatWouldLandOnAnother) {
 // alone; the other files of the drop are converted.
 TEST_F(EndToEndTest, DeviceNamesAreRefused) {
   DosDrive drive(dosbox_, nasm_, timeout_);
-  ASSERT_TRUE(drive.Fake("PKUNZIP", 0));
-  ASSERT_TRUE(drive.Fake("TBSCAN", 0));
-  ASSERT_TRUE(drive.Fake("ARJ", 0, 0, {"MAKE=6", "MAKEEXT='.ARJ'"}));
+  ASSERT_TRUE(ConvertingFakes(drive));
   drive.Write("IN/NUL.ZIP", kZip);
   drive.Write("IN/PRN", kZip);
   drive.Write("IN/DEMO.ZIP", kZip);

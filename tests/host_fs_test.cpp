@@ -115,7 +115,9 @@ TEST_F(DosDriveTest, DroppedHostPaths) {
       {d + "/in/long-name.zip", "", "not a DOS name"},
       {d + "/twins/x.zip", "", "differs only in case"},
       {"/etc/hostname", "", "not on drive C:"},
-      {d, "", "not on drive C:"},  // the drive's own directory is no file
+      {d, "", "it is a folder, not a file"},  // the drive's own directory is no file
+      {d + "/in", "", "it is a folder, not a file"},
+      {"/etc", "", "it is a folder, not a file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.host);

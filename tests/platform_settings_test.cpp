@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -80,7 +81,8 @@ TEST_F(PlatformSettingsTest, DosPathIsNormalized) {
   }
 }
 
-// Each bad value is named with its line, and its default stays in force.
+// Each bad value is named with its line, in the order of the lines, and its
+// default stays in force.
 TEST_F(PlatformSettingsTest, BadValuesAreNamedAndDefaulted) {
   const PlatformSettingsLoad got = LoadPlatformSettings(Ini("[drives]\n"
                                                             "C = /no/such/dir\n"
@@ -98,8 +100,8 @@ TEST_F(PlatformSettingsTest, BadValuesAreNamedAndDefaulted) {
             got.problems[0].find("line 2: drive C: directory \"/no/such/dir\" does not exist"));
   EXPECT_NE(std::string::npos, got.problems[1].find("line 3: only drive C:"));
   EXPECT_NE(std::string::npos, got.problems[2].find("line 5: the runner program is empty"));
-  EXPECT_NE(std::string::npos, got.problems[3].find("line 8: unknown setting [dos] paht"));
-  EXPECT_NE(std::string::npos, got.problems[4].find("line 6: malformed line"));
+  EXPECT_NE(std::string::npos, got.problems[3].find("line 6: malformed line"));
+  EXPECT_NE(std::string::npos, got.problems[4].find("line 8: unknown setting [dos] paht"));
 }
 
 // Sets environment variables for one test (nullopt: unset) and puts back
@@ -129,6 +131,54 @@ class Environment {
   }
   std::map<std::string, std::optional<std::string>> saved_;
 };
+
+// Lines of any length are read whole, and a problem names its own line.
+TEST_F(PlatformSettingsTest, LongLinesAreReadWhole) {
+  std::filesystem::create_directory(plat.Host("dos"));
+  const std::string dos_path = "C:\\" + std::string(300, 'A');
+  const PlatformSettingsLoad got = LoadPlatformSettings(
+      Ini("; " + std::string(5000, 'x') + "\n[dos]\npath = " + dos_path +
+          "\n[drives]\nC = " + plat.Host("dos") + " ; " + std::string(1000, 'y') + "\nfrob\n"),
+      "/w");
+  EXPECT_EQ(dos_path, got.values.dos_path);
+  EXPECT_EQ(plat.Host("dos"), got.values.drive_c);
+  ASSERT_EQ(1U, got.problems.size());
+  EXPECT_NE(std::string::npos, got.problems[0].find("line 6: malformed line")) << got.problems[0];
+}
+
+// A drive C: that is a file is not a folder; "~" at the start of a path is
+// the home folder.
+TEST_F(PlatformSettingsTest, DriveThatIsAFileAndPathsFromHome) {
+  std::filesystem::create_directories(plat.Host("home/dos"));
+  const Environment env{{"HOME", plat.Host("home")}};
+  const PlatformSettingsLoad file = LoadPlatformSettings(Ini("[drives]\nC = /etc/passwd\n"), "/w");
+  ASSERT_EQ(1U, file.problems.size());
+  EXPECT_NE(std::string::npos,
+            file.problems[0].find("line 2: drive C: directory \"/etc/passwd\" is not a folder"))
+      << file.problems[0];
+  const PlatformSettingsLoad home =
+      LoadPlatformSettings(Ini("[drives]\nC = ~/dos\n[runner]\nprogram = ~/bin/dosbox\n"), "/w");
+  EXPECT_TRUE(home.problems.empty());
+  EXPECT_EQ(plat.Host("home/dos"), home.values.drive_c);
+  EXPECT_EQ(plat.Host("home/bin/dosbox"), home.values.runner_program);
+}
+
+// A settings file that is there but cannot be read is reported and marked,
+// at once: a pipe is not opened for reading (that would wait for a writer).
+TEST_F(PlatformSettingsTest, FileThatCannotBeReadIsReported) {
+  const std::string fifo = plat.Host("fifo.ini");
+  ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
+  std::filesystem::create_directory(plat.Host("dir.ini"));
+  for (const std::string& path : {fifo, plat.Host("dir.ini")}) {
+    SCOPED_TRACE(path);
+    const PlatformSettingsLoad got = LoadPlatformSettings(path, "/w");
+    EXPECT_TRUE(got.unreadable);
+    ASSERT_EQ(1U, got.problems.size());
+    EXPECT_EQ(path + " cannot be read (it is not a regular file)", got.problems[0]);
+    EXPECT_EQ("/w", got.values.drive_c);
+  }
+  EXPECT_FALSE(LoadPlatformSettings(plat.Host("none.ini"), "/w").unreadable);
+}
 
 // XDG_CONFIG_HOME first; without it (or empty) HOME's .config; without
 // either no file at all.

@@ -52,6 +52,7 @@ class TestPlatform : public HeadlessPlatform {
 
   void ShowMessage(const std::string& title, const std::string& text, Severity severity) override;
   void SetCaption(const std::string& caption) override { captions.push_back(caption); }
+  void ReportDecision(const FileDecision& decision) override { decisions.push_back(decision); }
   BatchStart StartBatch() override;
   DroppedPath DosPathOf(const std::string& dropped) override;
   LocalTime Now() override { return clock; }
@@ -62,6 +63,7 @@ class TestPlatform : public HeadlessPlatform {
 
   std::vector<Message> messages;                               // every message shown, in order
   std::vector<std::string> captions;                           // every caption set
+  std::vector<FileDecision> decisions;                         // every file's decision, in order
   int starts = 0;                                              // batch starts asked for
   BatchStart start_result{BatchStart::Outcome::kStarted, {}};  // what StartBatch answers
   LocalTime clock{1995, 3, 7, 9, 5, 1};                        // what Now() returns

@@ -1,0 +1,71 @@
+// What a front end can tell about a batch it waits for: how far the batch
+// is, read from the archives' work folders while it runs, and what became
+// of each archive, read from drive C: once it has ended.
+#pragma once
+
+#include <sys/types.h>
+
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "host/host_fs.h"
+#include "platform/platform.h"
+
+namespace vorlanx {
+
+// What an archive of the batch looked like on the drive before the batch
+// started, so that its end can be told from the drive alone.
+struct ArchiveBefore {
+  FileDecision archive;  // its decision (kConvert): number, original, new archive
+  bool present = false;  // the original was there
+  dev_t device = 0;      // and was this file (a new archive of the same name is another)
+  ino_t inode = 0;
+  off_t size = 0;
+  struct timespec changed {};
+};
+
+// The drive before the batch: every archive, and what ERROR and VIRUS held.
+struct DriveBefore {
+  std::vector<ArchiveBefore> archives;
+  std::vector<std::string> in_error;  // names in \VORLANX\ERROR
+  std::vector<std::string> in_virus;  // names in \VORLANX\VIRUS
+};
+
+DriveBefore LookBeforeTheBatch(const HostFileSystem& fs, const std::vector<FileDecision>& archives);
+
+// What became of one archive.
+enum class ArchiveEnd {
+  kConverted,  // its new archive is there, the original gone (or kept, as configured)
+  kError,      // the original was moved into \VORLANX\ERROR
+  kVirus,      // the original was moved into \VORLANX\VIRUS
+  kHeld,       // the original is held in \VORLANX\<n>: the batch stopped in between
+  kUntouched,  // the original is where it was: the batch never got to it
+  kGone,       // neither the original nor its new archive is anywhere
+};
+
+struct ArchiveResult {
+  ArchiveEnd end;
+  std::string original;  // its DOS path as dropped
+  std::string where;     // the new archive, or where the original is now; "" for none
+};
+
+// Reads the end of every archive from the drive; `originals_deleted` as the
+// configuration says (DELETE FILES).
+std::vector<ArchiveResult> ReadEndResult(const HostFileSystem& fs, const DriveBefore& before,
+                                         bool originals_deleted);
+
+// One line per archive ("converted C:\IN\DEMO.ZIP -> C:\IN\DEMO.ARJ"), and
+// the summary ("1 converted, 0 moved to ERROR, ...").
+std::string EndResultLine(const ArchiveResult& r);
+std::string EndResultSummary(const std::vector<ArchiveResult>& results);
+
+// The number of the archive the batch is at: the highest \QUIBTMP\<n> there
+// is (an archive's folder goes only once it is done, and a failed one
+// keeps it); 0 before the first.
+unsigned ArchiveInProgress(const HostFileSystem& fs);
+
+// The progress line: archive k of n, its name, the time since the start.
+std::string ProgressLine(unsigned at, const std::vector<FileDecision>& archives, long seconds);
+
+}  // namespace vorlanx

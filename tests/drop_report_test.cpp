@@ -1,0 +1,178 @@
+// What became of a batch's archives, read from drive C: as the batch left
+// it, and how far a running batch is.
+#include "host/drop_report.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/test_platform.h"
+
+namespace vorlanx {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Archive n of a batch: C:\<path> made into the archive `made`.
+FileDecision Archive(unsigned n, const std::string& path, const std::string& made) {
+  return {Decision::kConvert, path, "PKZIP2", "ARJ", {}, n, made};
+}
+
+// Each case sets the drive up, looks at it as the batch starts, does what
+// the batch would have done, and reads the end of every archive.
+TEST(DropReport, EndOfEachArchiveFromTheDrive) {
+  using Act = void (*)(test::TestPlatform&);
+  struct Case {
+    const char* what;
+    std::vector<FileDecision> archives;
+    Act before;  // the drive before the batch (besides the originals)
+    Act batch;   // what the batch did
+    bool originals_deleted;
+    std::vector<std::string> lines;
+  };
+  const FileDecision demo = Archive(1, "C:\\IN\\DEMO.ZIP", "C:\\IN\\DEMO.ARJ");
+  const Act nothing = [](test::TestPlatform&) {};
+  const Case cases[] = {
+      {"converted",
+       {demo},
+       nothing,
+       [](test::TestPlatform& p) {
+         p.WriteFile("IN/DEMO.ARJ", "new");
+         fs::remove(p.Host("IN/DEMO.ZIP"));
+       },
+       true,
+       {"converted C:\\IN\\DEMO.ZIP -> C:\\IN\\DEMO.ARJ"}},
+      {"converted, the original kept",
+       {demo},
+       nothing,
+       [](test::TestPlatform& p) { p.WriteFile("IN/DEMO.ARJ", "new"); },
+       false,
+       {"converted C:\\IN\\DEMO.ZIP -> C:\\IN\\DEMO.ARJ"}},
+      {"moved to ERROR beside an earlier one, and its new archive left half made",
+       {demo},
+       [](test::TestPlatform& p) { p.WriteFile("VORLANX/ERROR/DEMO.ZIP", "earlier"); },
+       [](test::TestPlatform& p) {
+         fs::rename(p.Host("IN/DEMO.ZIP"), p.Host("VORLANX/ERROR/DEMO~1.ZIP"));
+         p.WriteFile("IN/DEMO.ARJ", "half");
+       },
+       true,
+       {"moved-to-error C:\\IN\\DEMO.ZIP -> C:\\VORLANX\\ERROR\\DEMO~1.ZIP"}},
+      {"a long name moved to ERROR cut short",
+       {Archive(1, "C:\\IN\\LONGNAME.ZIP", "C:\\IN\\LONGNAME.ARJ")},
+       [](test::TestPlatform& p) {
+         p.WriteFile("IN/LONGNAME.ZIP", "zip");
+         p.WriteFile("VORLANX/ERROR/LONGNAME.ZIP", "earlier");
+       },
+       [](test::TestPlatform& p) {
+         fs::rename(p.Host("IN/LONGNAME.ZIP"), p.Host("VORLANX/ERROR/LONGNA~1.ZIP"));
+       },
+       true,
+       {"moved-to-error C:\\IN\\LONGNAME.ZIP -> C:\\VORLANX\\ERROR\\LONGNA~1.ZIP"}},
+      {"two of one name moved to ERROR",
+       {Archive(1, "C:\\A\\DEMO.ZIP", "C:\\A\\DEMO.ARJ"),
+        Archive(2, "C:\\B\\DEMO.ZIP", "C:\\B\\DEMO.ARJ")},
+       [](test::TestPlatform& p) {
+         p.WriteFile("A/DEMO.ZIP", "a");
+         p.WriteFile("B/DEMO.ZIP", "b");
+       },
+       [](test::TestPlatform& p) {
+         fs::rename(p.Host("A/DEMO.ZIP"), p.Host("VORLANX/ERROR/DEMO.ZIP"));
+         fs::rename(p.Host("B/DEMO.ZIP"), p.Host("VORLANX/ERROR/DEMO~1.ZIP"));
+       },
+       true,
+       {"moved-to-error C:\\A\\DEMO.ZIP -> C:\\VORLANX\\ERROR\\DEMO.ZIP",
+        "moved-to-error C:\\B\\DEMO.ZIP -> C:\\VORLANX\\ERROR\\DEMO~1.ZIP"}},
+      {"moved to VIRUS",
+       {demo},
+       nothing,
+       [](test::TestPlatform& p) {
+         fs::rename(p.Host("IN/DEMO.ZIP"), p.Host("VORLANX/VIRUS/DEMO.ZIP"));
+       },
+       true,
+       {"moved-to-virus C:\\IN\\DEMO.ZIP -> C:\\VORLANX\\VIRUS\\DEMO.ZIP"}},
+      {"held, and the next never reached",
+       {demo, Archive(2, "C:\\IN\\OTHER.ZIP", "C:\\IN\\OTHER.ARJ")},
+       [](test::TestPlatform& p) { p.WriteFile("IN/OTHER.ZIP", "other"); },
+       [](test::TestPlatform& p) {
+         fs::create_directory(p.Host("VORLANX/1"));
+         fs::rename(p.Host("IN/DEMO.ZIP"), p.Host("VORLANX/1/DEMO.ZIP"));
+       },
+       true,
+       {"held C:\\IN\\DEMO.ZIP -> C:\\VORLANX\\1\\DEMO.ZIP", "untouched C:\\IN\\OTHER.ZIP"}},
+      {"a new archive of the original's own name",
+       {Archive(1, "C:\\IN\\DEMO.ZIP", "C:\\IN\\DEMO.ZIP")},
+       nothing,
+       [](test::TestPlatform& p) {
+         fs::create_directory(p.Host("VORLANX/1"));
+         fs::rename(p.Host("IN/DEMO.ZIP"), p.Host("VORLANX/1/DEMO.ZIP"));
+         p.WriteFile("IN/DEMO.ZIP", "the new archive");
+         fs::remove(p.Host("VORLANX/1/DEMO.ZIP"));
+       },
+       true,
+       {"converted C:\\IN\\DEMO.ZIP -> C:\\IN\\DEMO.ZIP"}},
+      {"the original's own name, never reached",
+       {Archive(1, "C:\\IN\\DEMO.ZIP", "C:\\IN\\DEMO.ZIP")},
+       nothing,
+       nothing,
+       true,
+       {"untouched C:\\IN\\DEMO.ZIP"}},
+      {"gone without a new archive",
+       {demo},
+       nothing,
+       [](test::TestPlatform& p) { fs::remove(p.Host("IN/DEMO.ZIP")); },
+       true,
+       {"gone C:\\IN\\DEMO.ZIP"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TestPlatform plat;
+    for (const char* dir : {"VORLANX/ERROR", "VORLANX/VIRUS", "QUIBTMP"}) {
+      fs::create_directories(plat.Host(dir));
+    }
+    plat.WriteFile("IN/DEMO.ZIP", "the original");
+    c.before(plat);
+    const DriveBefore before = LookBeforeTheBatch(plat.FileSystem(), c.archives);
+    c.batch(plat);
+
+    std::vector<std::string> lines;
+    for (const ArchiveResult& r : ReadEndResult(plat.FileSystem(), before, c.originals_deleted)) {
+      lines.push_back(EndResultLine(r));
+    }
+    EXPECT_EQ(c.lines, lines);
+  }
+}
+
+TEST(DropReport, SummaryCountsEveryEnd) {
+  const std::vector<ArchiveResult> results = {
+      {ArchiveEnd::kConverted, "C:\\A.ZIP", "C:\\A.ARJ"},
+      {ArchiveEnd::kConverted, "C:\\B.ZIP", "C:\\B.ARJ"},
+      {ArchiveEnd::kError, "C:\\C.ZIP", "C:\\VORLANX\\ERROR\\C.ZIP"},
+      {ArchiveEnd::kUntouched, "C:\\D.ZIP", ""},
+  };
+  EXPECT_EQ("2 converted, 1 moved to ERROR, 0 moved to VIRUS, 0 held, 1 untouched",
+            EndResultSummary(results));
+  EXPECT_EQ("1 converted, 0 moved to ERROR, 0 moved to VIRUS, 0 held, 0 untouched, 1 gone",
+            EndResultSummary({results[0], {ArchiveEnd::kGone, "C:\\E.ZIP", ""}}));
+}
+
+// The batch is at the highest archive folder in \QUIBTMP (a failed
+// archive's folder stays behind it); other names there do not count.
+TEST(DropReport, ArchiveInProgressFromItsFolder) {
+  test::TestPlatform plat;
+  const std::vector<FileDecision> archives = {Archive(1, "C:\\IN\\A.ZIP", "C:\\IN\\A.ARJ"),
+                                              Archive(2, "C:\\IN\\B.ZIP", "C:\\IN\\B.ARJ"),
+                                              Archive(3, "C:\\IN\\C.ZIP", "C:\\IN\\C.ARJ")};
+  EXPECT_EQ(0U, ArchiveInProgress(plat.FileSystem()));
+  EXPECT_EQ("DOSBox is starting the batch  0:00", ProgressLine(0, archives, 0));
+  for (const char* dir : {"QUIBTMP/1", "QUIBTMP/3", "QUIBTMP/12A"}) {
+    fs::create_directories(plat.Host(dir));
+  }
+  plat.WriteFile("QUIBTMP/7", "a file, no folder");
+  EXPECT_EQ(3U, ArchiveInProgress(plat.FileSystem()));
+  EXPECT_EQ("archive 3 of 3 C:\\IN\\C.ZIP  1:05", ProgressLine(3, archives, 65));
+}
+
+}  // namespace
+}  // namespace vorlanx
