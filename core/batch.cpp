@@ -16,18 +16,18 @@ static const char* const kBatchHeader[] = {
 // The interpreter's own commands that the batch uses: no program to find.
 static const char* const kInternalCommands[] = {"CD", "DEL", "GOTO", "IF", "MD", "RD"};
 
-// Appends a line break and `text` to the batch; false when not all of it
-// was written.
-bool AppendLine(Run& run, std::string_view text) {
+// Appends a line break and the pieces to the batch, as one write; false
+// when not all of it was written.
+bool AppendLine(Run& run, std::initializer_list<std::string_view> pieces) {
+  std::string& line = run.batch.line;
+  line.assign(kCrLf);
+  for (const std::string_view piece : pieces) line.append(piece);
   bool written = false;
-  const auto write = [&](File& bat) {
-    return bat.Write(kCrLf, sizeof kCrLf - 1) && bat.Write(text.data(), text.size());
-  };
   if (run.batch.file) {
-    written = write(*run.batch.file);
+    written = run.batch.file->Write(line);
   } else {
     auto bat = run.platform.Open(kBatchFile, "at");
-    written = bat && write(*bat) && bat->Flush();
+    written = bat && bat->Write(line) && bat->Flush();
   }
   if (!written) run.batch.whole = false;
   return written;
@@ -73,42 +73,46 @@ std::unique_ptr<File> CreateBatch(Platform& platform) {
   return bat;
 }
 
-std::string BatchCommand(Run& run, const std::string& command) {
-  // A program named alone, as most lines of a batch begin, is written the
-  // same way throughout the batch.
-  const auto known = run.batch.commands.find(command);
-  if (known != run.batch.commands.end()) return known->second;
-  std::string text = CommandText(run, command);
-  if (command.find(' ') == std::string::npos) run.batch.commands.emplace(command, text);
-  return text;
+const std::string& BatchCommand(Run& run, const std::string& command) {
+  // The batch's commands are the configuration's and the program's own, a
+  // handful: each is worked out once per batch.
+  auto known = run.batch.commands.find(command);
+  if (known == run.batch.commands.end()) {
+    known = run.batch.commands.emplace(command, CommandText(run, command)).first;
+  }
+  return known->second;
 }
 
 void WriteBatchLine(Run& run, const std::string& first, const std::string& second,
                     const std::string& third, FollowUp follow_up, const std::string& moved,
                     const std::string& end) {
   // The command line, always with both separating blanks.
-  std::string line = BatchCommand(run, first) + " " + second + " " + third;
+  AppendLine(run, {BatchCommand(run, first), " ", second, " ", third});
 
   // The follow-up line names the original archive, whatever the command
   // names. The scanners report a find with different exit codes: TBSCAN
   // with 4, the others with 1.
-  const std::string archive = moved.empty() ? BatchPath(run.file.path) : moved;
+  const std::string in_hand = moved.empty() ? BatchPath(run.file.path) : std::string();
+  const std::string& archive = moved.empty() ? in_hand : moved;
   if (follow_up == FollowUp::kError) {
-    line += kCrLf + ("@IF ERRORLEVEL == 1 " + BatchCommand(run, "MOVE") + " " + archive +
-                     " \\VORLANX\\ERROR");
+    AppendLine(run, {"@IF ERRORLEVEL == 1 ", BatchCommand(run, "MOVE"), " ", archive,
+                     " \\VORLANX\\ERROR"});
     // The level is the command's (below 1) when the move did not run, the
     // move's when it did: 1 only when the move failed.
-    if (!end.empty()) line += kCrLf + ("@IF ERRORLEVEL == 1 GOTO " + end);
+    if (!end.empty()) AppendLine(run, {"@IF ERRORLEVEL == 1 GOTO ", end});
   } else if (follow_up == FollowUp::kVirus) {
     const char* level = run.settings.scanner == Scanner::kTbscan ? "4" : "1";
-    line += kCrLf + (std::string("@IF ERRORLEVEL == ") + level + " " + BatchCommand(run, "MOVE") +
-                     " " + archive + " \\VORLANX\\VIRUS");
+    AppendLine(run, {"@IF ERRORLEVEL == ", level, " ", BatchCommand(run, "MOVE"), " ", archive,
+                     " \\VORLANX\\VIRUS"});
   }
-  AppendLine(run, line);
 }
 
-void WriteBatchText(Run& run, const std::string& text) {
-  AppendLine(run, text);
+void WriteBatchText(Run& run, std::string_view text) {
+  AppendLine(run, {text});
+}
+
+void WriteBatchText(Run& run, std::initializer_list<std::string_view> pieces) {
+  AppendLine(run, pieces);
 }
 
 }  // namespace vorlanx

@@ -2,7 +2,9 @@
 // that moves the dropped archive aside when the command fails.
 #pragma once
 
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 #include "core/run.h"
 #include "platform/text.h"
@@ -26,7 +28,8 @@ std::unique_ptr<File> CreateBatch(Platform& platform);
 // the archive brought along can stand in for it. A program the platform
 // does not find keeps its name (the batch is then not started). Every '%'
 // of the result is doubled.
-std::string BatchCommand(Run& run, const std::string& command);
+// The text stays with the batch in progress.
+const std::string& BatchCommand(Run& run, const std::string& command);
 
 // The lines below go to the batch file the drop holds open (or, without
 // one, to the file opened for each line).
@@ -41,8 +44,9 @@ void WriteBatchLine(Run& run, const std::string& first, const std::string& secon
                     const std::string& third, FollowUp follow_up, const std::string& moved = {},
                     const std::string& end = {});
 
-// Appends a line break and `text` as it is; a failure marks the batch as
-// not whole.
-void WriteBatchText(Run& run, const std::string& text);
+// Appends a line break and `text` as it is, or the pieces one after
+// another; a failure marks the batch as not whole.
+void WriteBatchText(Run& run, std::string_view text);
+void WriteBatchText(Run& run, std::initializer_list<std::string_view> pieces);
 
 }  // namespace vorlanx

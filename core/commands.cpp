@@ -78,7 +78,7 @@ void WriteRepacking(Run& run, const Repacking& repacking) {
     if (line.program == nullptr) break;
     WriteBatchLine(run, line.program, FillIn(line.second, {archive}), FillIn(line.third, {archive}),
                    FollowUp::kError, repacking.original, repacking.end);
-    WriteBatchText(run, "@IF NOT EXIST " + repacking.original + " GOTO " + repacking.end);
+    WriteBatchText(run, {"@IF NOT EXIST ", repacking.original, " GOTO ", repacking.end});
   }
 
   // The comment lines of the target's style, where their file can be read.
@@ -93,8 +93,8 @@ void WriteRepacking(Run& run, const Repacking& repacking) {
     const std::string third = FillIn(line.third, {archive, source}, next);
     // The line runs only while its file is there: DOSBox reads the keyboard
     // for a "<" from a missing file, and the batch would wait for ever.
-    WriteBatchText(run, "@IF EXIST " + source + " " + BatchCommand(run, line.first) + " " + second +
-                            " " + third);
+    WriteBatchText(
+        run, {"@IF EXIST ", source, " ", BatchCommand(run, line.first), " ", second, " ", third});
   }
 }
 

@@ -358,33 +358,32 @@ FileDecision ConvertFile(Run& run) {
   // more is done for it. A failed creation moves the held original into
   // \VORLANX\ERROR and ends the archive's lines the same way.
   const std::string original = BatchPath(run.file.path);
-  WriteBatchText(run, "MD " + folders.extraction);
-  WriteBatchText(run, "CD " + folders.extraction);
+  WriteBatchText(run, {"MD ", folders.extraction});
+  WriteBatchText(run, {"CD ", folders.extraction});
   // A folder that could not be made (an earlier archive left a file of its
   // name) leaves the batch in \QUIBTMP, where the packer would take in
   // whatever lies there: the archive is left as it is. NUL is there in
   // every folder, and in no file.
-  WriteBatchText(run, "@IF NOT EXIST " + folders.extraction + "\\NUL GOTO " + folders.label);
+  WriteBatchText(run, {"@IF NOT EXIST ", folders.extraction, "\\NUL GOTO ", folders.label});
   WriteExtraction(run, folders.label);
   if (s.scan) WriteScan(run);
-  WriteBatchText(run, "@IF NOT EXIST " + original + " GOTO " + folders.label);
+  WriteBatchText(run, {"@IF NOT EXIST ", original, " GOTO ", folders.label});
   std::string held = original;
   if (s.delete_originals) {
     held = folders.holding + "\\" + BatchPath(name);
-    WriteBatchText(run, "MD " + folders.holding);
-    WriteBatchText(run, BatchCommand(run, "@MOVE") + " " + original + " " + folders.holding);
+    WriteBatchText(run, {"MD ", folders.holding});
+    WriteBatchText(run, {BatchCommand(run, "@MOVE"), " ", original, " ", folders.holding});
   }
   WriteRepacking(run, {held, folders.label});
   // The original goes only once its new archive is there: a packer that
   // exits with 0 and makes nothing leaves it held, not lost.
   if (s.delete_originals) {
-    WriteBatchText(run,
-                   "@IF EXIST " + BatchPath(made.back()) + " IF EXIST " + held + " DEL " + held);
+    WriteBatchText(run, {"@IF EXIST ", BatchPath(made.back()), " IF EXIST ", held, " DEL ", held});
   }
-  WriteBatchText(run, ":" + folders.label);
+  WriteBatchText(run, {":", folders.label});
   WriteBatchText(run, "CD \\QUIBTMP");
-  WriteBatchText(run, "RD " + folders.extraction);
-  if (s.delete_originals) WriteBatchText(run, "RD " + folders.holding);
+  WriteBatchText(run, {"RD ", folders.extraction});
+  if (s.delete_originals) WriteBatchText(run, {"RD ", folders.holding});
   return decision;
 }
 

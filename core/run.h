@@ -39,7 +39,8 @@ struct BatchInProgress {
   bool whole = true;                             // every write of it succeeded
   std::unordered_set<std::string> new_archives;  // upper-cased paths its creations make
   std::map<std::string, std::string> programs;   // a program's name -> the path the batch names
-  std::unordered_map<std::string, std::string> commands;  // a program named alone -> its batch text
+  std::unordered_map<std::string, std::string> commands;  // a command as written -> its batch text
+  std::string line;            // the line being written, kept so that writing one allocates nothing
   bool add_comment = false;    // the comment file can be read from drive C: by the archivers
   bool strip_comment = false;  // the empty file that strips a comment was made
   std::unique_ptr<File> file;  // the batch file, open while the drop writes it; or none
