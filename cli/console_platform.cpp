@@ -33,7 +33,11 @@ void ConsolePlatform::ShowMessage(const std::string& title, const std::string& t
 void ConsolePlatform::ReportDecision(const FileDecision& decision) {
   decisions_.push_back(decision);
   if (decision.decision == Decision::kConvert) archives_.push_back(decision);
-  if (!quiet_) std::printf("%s\n", DecisionLine(decision).c_str());
+  if (!quiet_) {
+    std::string line = DecisionLine(decision);
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), stdout);
+  }
 }
 
 BatchStart ConsolePlatform::StartBatch() {

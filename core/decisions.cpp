@@ -23,12 +23,14 @@ const DecisionName& NameOf(Decision decision) {
 
 std::string DecisionLine(const FileDecision& d) {
   const DecisionName& name = NameOf(d.decision);
-  std::string line = name.verb;
-  if (*name.word) line += std::string(" ") + name.word;
-  if (!d.kind.empty()) line += " " + d.kind;
-  if (d.decision == Decision::kConvert) line += " -> " + d.target;
-  line += " " + d.path;
-  if (!d.why.empty()) line += ": " + d.why;
+  std::string line;
+  line.reserve(48 + d.path.size() + d.why.size());
+  line += name.verb;
+  if (*name.word) (line += ' ') += name.word;
+  if (!d.kind.empty()) (line += ' ') += d.kind;
+  if (d.decision == Decision::kConvert) (line += " -> ") += d.target;
+  (line += ' ') += d.path;
+  if (!d.why.empty()) (line += ": ") += d.why;
   return line;
 }
 

@@ -232,11 +232,6 @@ DirectoryIndex::Listing& DirectoryIndex::Read(const std::string& dir) {
   return listings_[dir] = std::move(listing);
 }
 
-std::size_t DirectoryIndex::CountIgnoringCase(const std::string& dir, const std::string& name) {
-  const Names* names = Find(dir, name);
-  return names != nullptr ? names->Count() : NamesIgnoringCase(dir, name).size();
-}
-
 std::vector<std::string> DirectoryIndex::Matches(const std::string& dir, const std::string& name) {
   const Names* names = Find(dir, name);
   return names != nullptr ? names->All() : NamesIgnoringCase(dir, name);
@@ -392,15 +387,21 @@ namespace {
 // cannot be a DOS name there; "" when it can. It must be the only entry of
 // its spelling: a DOS program given the name could reach a twin that
 // differs in case.
+// `regular`, when given, tells whether the folder's listing shows it as a
+// regular file.
 std::string WhyNotADosComponent(const std::string& dir, const std::string& name,
-                                DirectoryIndex& folders) {
+                                DirectoryIndex& folders, bool* regular = nullptr) {
   if (!IsDosName(name)) return "\"" + name + "\" is not a DOS name (8.3 characters)";
   if (IsDosDeviceName(name)) {
     return "\"" + name + "\" names a DOS device, which DOS would open instead of the file";
   }
-  if (folders.CountIgnoringCase(dir, name) > 1) {
-    return "\"" + name + "\" has a twin that differs only in case";
+  const DirectoryIndex::Names* names = folders.Find(dir, name);
+  if (regular != nullptr) {
+    const DirectoryIndex::Entry* entry = names != nullptr ? names->Get(name) : nullptr;
+    *regular = entry != nullptr && entry->regular;
   }
+  const std::size_t same = names != nullptr ? names->Count() : NamesIgnoringCase(dir, name).size();
+  if (same > 1) return "\"" + name + "\" has a twin that differs only in case";
   return {};
 }
 
@@ -440,7 +441,7 @@ const DirectoryIndex::FolderOnDrive& DirectoryIndex::Folder(const std::string& d
 }
 
 DroppedPath HostToDos(const std::string& drive_dir, const std::string& host_path,
-                      DirectoryIndex* index, std::string* host_out) {
+                      DirectoryIndex* index, std::string* host_out, bool* regular_out) {
   DroppedPath out{false, {}, host_path, {}};
   std::optional<DirectoryIndex> own;  // for a call without an index of the caller's
   DirectoryIndex& folders = index != nullptr ? *index : own.emplace();
@@ -484,11 +485,10 @@ DroppedPath HostToDos(const std::string& drive_dir, const std::string& host_path
     if (!folder_refused(host_path)) out.why = folder.why;
     return out;
   }
-  out.why = WhyNotADosComponent(folder.host, name, folders);
+  bool regular = false;
+  out.why = WhyNotADosComponent(folder.host, name, folders, &regular);
   if (!out.why.empty()) return out;
-  if (!folders.KnownRegularFile(folder.host, name) && folder_refused(folder.host + "/" + name)) {
-    return out;
-  }
+  if (!regular && folder_refused(folder.host + "/" + name)) return out;
   const std::string dos = folder.dos + "\\" + name;
   if (dos.size() > kMaxDosPath) {
     out.why = "its DOS path is longer than 79 characters";
@@ -497,6 +497,7 @@ DroppedPath HostToDos(const std::string& drive_dir, const std::string& host_path
   out.ok = true;
   out.dos = dos;
   if (host_out != nullptr) *host_out = folder.host + "/" + name;
+  if (regular_out != nullptr) *regular_out = regular;
   return out;
 }
 
@@ -512,13 +513,11 @@ std::string HostFileSystem::Resolve(const std::string& path) const {
 
 DroppedPath HostFileSystem::DosPathOf(const std::string& host_path) const {
   std::string host;
-  DroppedPath dropped = HostToDos(drive_dir_, host_path, &index_, &host);
+  bool regular = false;
+  DroppedPath dropped = HostToDos(drive_dir_, host_path, &index_, &host, &regular);
   // A DOS path from the root names the same file as long as the index has
   // not changed: the folder's entries were checked for it just now.
   if (dropped.ok) {
-    const std::size_t slash = host.rfind('/');
-    const bool regular = slash != std::string::npos &&
-                         index_.KnownRegularFile(host.substr(0, slash), host.substr(slash + 1));
     last_dropped_ = {dropped.dos, std::move(host), regular, index_.Generation()};
   } else {
     last_dropped_.dos.clear();

@@ -60,11 +60,10 @@ class DirectoryIndex {
     void Remove(const std::string& name);
   };
 
-  // Names in `dir` equal to `name` ignoring case, in byte order; their
-  // number; or the indexed entries themselves (nullptr when `dir` cannot be
+  // Names in `dir` equal to `name` ignoring case, in byte order; or the
+  // indexed entries themselves (nullptr when `dir` cannot be
   // read).
   std::vector<std::string> Matches(const std::string& dir, const std::string& name);
-  std::size_t CountIgnoringCase(const std::string& dir, const std::string& name);
   const Names* Find(const std::string& dir, const std::string& name);
 
   // A folder of dropped files, as given (`raw_parent`, relative to the
@@ -133,9 +132,11 @@ std::string DosToHost(const std::string& drive_dir, const std::string& dos_path,
 
 // The DOS path of a host path (a dropped file), or why it cannot have one.
 // A relative host path is taken against the process's working directory.
-// `host_out`, when given, receives the file's canonical host path.
+// `host_out`, when given, receives the file's canonical host path;
+// `regular_out` whether its folder's listing shows it as a regular file.
 DroppedPath HostToDos(const std::string& drive_dir, const std::string& host_path,
-                      DirectoryIndex* index = nullptr, std::string* host_out = nullptr);
+                      DirectoryIndex* index = nullptr, std::string* host_out = nullptr,
+                      bool* regular_out = nullptr);
 
 class HostFileSystem {
  public:

@@ -74,10 +74,16 @@ bool HostPlatform::ChangeDir(const std::string& path) {
 }
 
 LocalTime HostPlatform::Now() {
+  // A drop logs two lines a file, most within the same second: the local
+  // time is worked out once a second.
   const std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  ::localtime_r(&now, &tm);
-  return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+  if (now != clock_.second) {
+    std::tm tm{};
+    ::localtime_r(&now, &tm);
+    clock_ = {now,
+              {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec}};
+  }
+  return clock_.local;
 }
 
 std::vector<std::string> HostPathDirectories() {

@@ -5,6 +5,7 @@
 // end.
 #pragma once
 
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,11 @@ class HostPlatform : public Platform {
   std::string lock_problem_;  // why the batch file could not be opened for the lock
   std::string dos_path_;      // the DOS path the batch runs with, without the tools drive
   std::string tools_dir_;     // host folder of the DOS tools drive; "" for none
+  struct Clock {
+    std::time_t second;  // the last second Now() was asked in; -1 before
+    LocalTime local;     // that second's local time
+  };
+  Clock clock_{-1, {}};  // see Now()
 };
 
 }  // namespace vorlanx
