@@ -658,12 +658,24 @@ bool HostFileSystem::Exists(const std::string& path) const {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0;
   }
-  std::vector<std::string> parts;
-  if (!ParseDosPath(path, cwd_, parts)) return false;
   // A name its folder's listing does not hold is not there: no need to ask
   // the file system again.
   bool listed_absent = false;
-  const std::string host = ResolveComponents(drive_dir_, parts, &index_, &listed_absent);
+  std::string host;
+  if (const std::size_t cut = last_dropped_.dos.rfind('\\');
+      IsLastDropped(last_dropped_.dos) && cut != std::string::npos && path.size() > cut + 1 &&
+      path.compare(0, cut + 1, last_dropped_.dos, 0, cut + 1) == 0 &&
+      path.find_first_of("\\/", cut + 1) == std::string::npos &&
+      path.compare(cut + 1, 2, "..") != 0 && path.compare(cut + 1, std::string::npos, ".") != 0) {
+    // A plain name beside the last dropped file (its new archive): its
+    // folder was resolved for that file.
+    const std::string folder = last_dropped_.host.substr(0, last_dropped_.host.rfind('/'));
+    host = folder + "/" + MatchComponent(folder, path.substr(cut + 1), &index_, &listed_absent);
+  } else {
+    std::vector<std::string> parts;
+    if (!ParseDosPath(path, cwd_, parts)) return false;
+    host = ResolveComponents(drive_dir_, parts, &index_, &listed_absent);
+  }
   if (listed_absent) return false;
   struct stat st {};
   return ::stat(host.c_str(), &st) == 0;
