@@ -16,21 +16,23 @@ static const char* const kBatchHeader[] = {
 // The interpreter's own commands that the batch uses: no program to find.
 static const char* const kInternalCommands[] = {"CD", "DEL", "GOTO", "IF", "MD", "RD"};
 
-// Appends a line break and the pieces to the batch, as one write; false
-// when not all of it was written.
-bool AppendLine(Run& run, std::initializer_list<std::string_view> pieces) {
-  std::string& line = run.batch.line;
-  line.assign(kCrLf);
+// How much of the batch is gathered before it is handed to the open file:
+// a drop of thousands of archives writes its lines in a few large pieces.
+constexpr std::size_t kPendingLimit = 64 * 1024;
+
+// Appends a line break and the pieces to the batch: gathered for the open
+// batch file, else written at once.
+void AppendLine(Run& run, std::initializer_list<std::string_view> pieces) {
+  std::string& line = run.batch.file ? run.batch.pending : run.batch.line;
+  if (!run.batch.file) line.clear();
+  line.append(kCrLf);
   for (const std::string_view piece : pieces) line.append(piece);
-  bool written = false;
   if (run.batch.file) {
-    written = run.batch.file->Write(line);
-  } else {
-    auto bat = run.platform.Open(kBatchFile, "at");
-    written = bat && bat->Write(line) && bat->Flush();
+    if (line.size() >= kPendingLimit) WritePendingBatchLines(run);
+    return;
   }
-  if (!written) run.batch.whole = false;
-  return written;
+  auto bat = run.platform.Open(kBatchFile, "at");
+  if (!(bat && bat->Write(line) && bat->Flush())) run.batch.whole = false;
 }
 
 // The command as the batch writes it: its program found along the DOS
@@ -71,6 +73,12 @@ std::unique_ptr<File> CreateBatch(Platform& platform) {
   }
   if (!bat->Write(header) || !bat->Flush()) return nullptr;
   return bat;
+}
+
+void WritePendingBatchLines(Run& run) {
+  if (run.batch.pending.empty()) return;
+  if (!run.batch.file || !run.batch.file->Write(run.batch.pending)) run.batch.whole = false;
+  run.batch.pending.clear();
 }
 
 const std::string& BatchCommand(Run& run, const std::string& command) {

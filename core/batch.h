@@ -31,8 +31,9 @@ std::unique_ptr<File> CreateBatch(Platform& platform);
 // The text stays with the batch in progress.
 const std::string& BatchCommand(Run& run, const std::string& command);
 
-// The lines below go to the batch file the drop holds open (or, without
-// one, to the file opened for each line).
+// The lines below go to the batch file the drop holds open, gathered and
+// handed to it in large pieces (or, without one, to the file opened for
+// each line).
 //
 // Appends a line break, `first` (as BatchCommand gives it), a blank,
 // `second`, a blank, `third`, and the follow-up line, which moves `moved`
@@ -48,5 +49,9 @@ void WriteBatchLine(Run& run, const std::string& first, const std::string& secon
 // another; a failure marks the batch as not whole.
 void WriteBatchText(Run& run, std::string_view text);
 void WriteBatchText(Run& run, std::initializer_list<std::string_view> pieces);
+
+// Hands the lines gathered so far to the open batch file; a failure marks
+// the batch as not whole. Before the file is flushed and closed.
+void WritePendingBatchLines(Run& run);
 
 }  // namespace vorlanx

@@ -487,6 +487,7 @@ DropResult HandleDrop(Run& run, const std::vector<std::string>& paths) {
   // The files are complete before the batch can start.
   if (run.log) run.log->Flush();
   run.log.reset();
+  WritePendingBatchLines(run);
   if (!run.batch.file->Flush()) run.batch.whole = false;
   run.batch.file.reset();
 

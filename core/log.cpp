@@ -22,7 +22,11 @@ std::string BannerStart() {
 
 // Appends `value` as printf's "%02d" writes it: at least two digits.
 void AppendTwoDigits(std::string& out, int value) {
-  if (value >= 0 && value < 10) out += '0';
+  if (value >= 0 && value < 100) {
+    out += static_cast<char>('0' + value / 10);
+    out += static_cast<char>('0' + value % 10);
+    return;
+  }
   out += std::to_string(value);
 }
 

@@ -41,6 +41,7 @@ struct BatchInProgress {
   std::map<std::string, std::string> programs;   // a program's name -> the path the batch names
   std::unordered_map<std::string, std::string> commands;  // a command as written -> its batch text
   std::string line;            // the line being written, kept so that writing one allocates nothing
+  std::string pending;         // lines for the open batch file not handed to it yet
   bool add_comment = false;    // the comment file can be read from drive C: by the archivers
   bool strip_comment = false;  // the empty file that strips a comment was made
   std::unique_ptr<File> file;  // the batch file, open while the drop writes it; or none

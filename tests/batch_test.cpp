@@ -71,6 +71,7 @@ TEST_F(BatchTest, CreateBatchReplacesAnEarlierBatchAndStaysOpen) {
   EXPECT_TRUE(SameBytes(header, Batch()));
   WriteBatchText(run, "MD \\QUIBTMP\\1");
   WriteBatchLine(run, "@DEL", "C:\\IN\\DEMO.ZIP", " ", FollowUp::kNone);
+  WritePendingBatchLines(run);
   EXPECT_TRUE(run.batch.file->Flush());
   EXPECT_TRUE(SameBytes(header + "\r\nMD \\QUIBTMP\\1\r\n@DEL C:\\IN\\DEMO.ZIP  ", Batch()));
   EXPECT_TRUE(run.batch.whole);
@@ -185,6 +186,8 @@ TEST(BatchWrites, AWriteCutShortMarksTheBatchNotWhole) {
       } else {
         WriteBatchLine(run, "PKUNZIP.EXE -d -o", "C:\\IN\\DEMO.ZIP", " ", FollowUp::kError);
       }
+      // Lines for a held batch are gathered, and handed over in one piece.
+      if (held) WritePendingBatchLines(run);
       EXPECT_EQ(c.whole, run.batch.whole);
       if (held) {
         EXPECT_TRUE(run.batch.file->Flush());
