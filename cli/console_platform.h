@@ -19,13 +19,9 @@ class ConsolePlatform : public HostPlatform {
   void SetCaption(const std::string&) override {}
   BatchStart StartBatch() override;
 
-  // Waits for a started batch to end; its exit status, or -1.
-  int WaitForBatch();
-
  private:
   PlatformSettings settings_;  // drive, DOS path and runner program
   bool run_;                   // false with --no-run: the batch is written, not started
-  int child_ = -1;             // process id of the started runner, or -1
 };
 
 }  // namespace vorlanx

@@ -150,6 +150,28 @@ void HostPlatform::UnlockBatch() {
   lock_fd_ = -1;
 }
 
+BatchStart HostPlatform::StartBatchInDosbox(const std::string& runner_program) {
+  if (child_ >= 0 && BatchEnded(child_)) child_ = -1;
+  if (tools_dir_.empty()) {
+    return {BatchStart::Outcome::kFailed,
+            "The batch was not started: MOVE.COM, which it needs, is not installed"};
+  }
+  const RunnerSettings runner{runner_program, fs_.DriveDir(), dos_path_, tools_dir_, ""};
+  const DosboxStart started = StartDosbox(runner, LockDescriptor());
+  if (started.pid < 0) return {BatchStart::Outcome::kFailed, started.error};
+  // DOSBox holds the lock from here until it ends.
+  child_ = started.pid;
+  UnlockBatch();
+  return {BatchStart::Outcome::kStarted, {}};
+}
+
+int HostPlatform::WaitForBatch() {
+  if (child_ < 0) return -1;
+  const int status = WaitBatch(child_);
+  child_ = -1;
+  return status;
+}
+
 bool HostPlatform::BatchRunning() {
   if (lock_fd_ >= 0) return false;  // we hold it: nothing else runs
   const std::string host = fs_.Resolve(kBatchFile);

@@ -58,12 +58,21 @@ class HostPlatform : public Platform {
   // started runner inherits it and keeps the lock until it ends.
   int LockDescriptor() const { return lock_fd_; }
 
+  // Starts the batch in DOSBox (the executable `runner_program`), with the
+  // DOS path and tools of SetDosPrograms, not awaited. The started process
+  // holds the batch lock from then on. A batch started earlier that has
+  // ended is reaped first.
+  BatchStart StartBatchInDosbox(const std::string& runner_program);
+  // Waits for the batch started last to end; its exit status, or -1.
+  int WaitForBatch();
+
  private:
   HostFileSystem fs_;      // drive C:
   std::string start_dir_;  // host working directory at start
   int lock_fd_ = -1;       // holds the batch lock, or -1
   std::string dos_path_;   // the DOS path the batch runs with, without the tools drive
   std::string tools_dir_;  // host folder of the DOS tools drive; "" for none
+  int child_ = -1;         // process id of the runner started last, or -1
 };
 
 }  // namespace vorlanx
