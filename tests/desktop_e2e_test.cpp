@@ -225,9 +225,14 @@ TEST_F(DesktopOnX, FilesDraggedOntoTheRestoredWindowAreConverted) {
   X({"xdotool", "windowmove", window, "400", "200"});
   std::string geometry;
   ASSERT_TRUE(WaitFor([&] {
+    // Both where they were put (the frame aside), not only on their way.
+    const auto placed = [](const std::string& g, int x, int y) {
+      return ShellValue(g, "X") >= x && ShellValue(g, "X") < x + 40 && ShellValue(g, "Y") >= y &&
+             ShellValue(g, "Y") < y + 60;
+    };
     geometry = X({"xdotool", "getwindowgeometry", "--shell", window});
-    return ShellValue(geometry, "X") >= 400 &&
-           ShellValue(X({"xdotool", "getwindowgeometry", "--shell", source_window}), "X") < 400;
+    return placed(geometry, 400, 200) &&
+           placed(X({"xdotool", "getwindowgeometry", "--shell", source_window}), 40, 200);
   })) << geometry;
   const std::string to_x =
       std::to_string(ShellValue(geometry, "X") + ShellValue(geometry, "WIDTH") / 2);
@@ -235,9 +240,7 @@ TEST_F(DesktopOnX, FilesDraggedOntoTheRestoredWindowAreConverted) {
       std::to_string(ShellValue(geometry, "Y") + ShellValue(geometry, "HEIGHT") / 2);
 
   // Press in the source, move onto the window until it takes the files,
-  // and let go. The drag takes the pointer as it begins, and a motion that
-  // comes before that is lost to it: a drag the window never saw is let go
-  // and made again.
+  // and let go; a drag that the window never saw is let go and made again.
   std::string line;
   for (int attempt = 0; attempt < 3 && line != "action 1"; ++attempt) {
     X({"xdotool", "mousemove", "--window", source_window, "80", "80"});
@@ -251,11 +254,15 @@ TEST_F(DesktopOnX, FilesDraggedOntoTheRestoredWindowAreConverted) {
     }
     if (line == "action 1") break;
     X({"xdotool", "mouseup", "1"});
-    while (!line.empty() && line.rfind("done", 0) != 0) line = source.Line();
+    do {
+      line = source.Line();
+    } while (!line.empty() && line.rfind("done", 0) != 0);
   }
   ASSERT_EQ("action 1", line) << "the window did not take the drag";
   X({"xdotool", "mouseup", "1"});
-  while (!line.empty() && line.rfind("done", 0) != 0) line = source.Line();
+  do {
+    line = source.Line();
+  } while (!line.empty() && line.rfind("done", 0) != 0);
   EXPECT_EQ("done 1", line);
 
   // One batch with both archives, in the order of the drag, started.

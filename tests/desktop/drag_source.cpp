@@ -1,6 +1,6 @@
 // A drag source for the desktop's end-to-end test: a small window that, when
 // the mouse is pressed in it, drags the files named on its command line (as
-// file URLs, in their order). It prints "dragging" as the drag begins,
+// file URLs, in their order). It prints "dragging" once the drag runs,
 // "action N" whenever the drop target
 // changes what it would do with them (N as Qt::DropAction: 1 copy, 0 none)
 // and "done N" once the drag has ended. It keeps running after that: the
@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QUrl>
 #include <QWidget>
 #include <cstdio>
@@ -35,8 +36,12 @@ class DragSource : public QWidget {
       std::printf("action %d\n", static_cast<int>(action));
       std::fflush(stdout);
     });
-    std::printf("dragging\n");
-    std::fflush(stdout);
+    // Said from within the drag's own event loop: the drag has the
+    // pointer by then.
+    QTimer::singleShot(0, [] {
+      std::printf("dragging\n");
+      std::fflush(stdout);
+    });
     const Qt::DropAction done = drag->exec(Qt::CopyAction);
     std::printf("done %d\n", static_cast<int>(done));
     std::fflush(stdout);
