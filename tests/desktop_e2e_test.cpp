@@ -190,8 +190,11 @@ TEST_F(DesktopOnX, FilesDraggedOntoTheRestoredWindowAreConverted) {
                   "[drives]\nC = " + drive.FileSystem().DriveDir() +
                       "\n[dos]\npath = C:\\ARC\n[runner]\nprogram = " + host + "/dosbox\n");
 
-  const std::vector<std::string> env = {"DISPLAY=" + display_, "QT_QPA_PLATFORM=xcb",
-                                        "XDG_CONFIG_HOME=" + drive.Host(".config")};
+  // In the sanitizer build, what Qt's libraries keep at exit is not
+  // reported as a leak of the program's (see lsan.supp).
+  const std::vector<std::string> env = {
+      "DISPLAY=" + display_, "QT_QPA_PLATFORM=xcb", "XDG_CONFIG_HOME=" + drive.Host(".config"),
+      "LSAN_OPTIONS=suppressions=" VORLANX_SOURCE_DIR "/tests/desktop/lsan.supp"};
   Background vorlanx({VORLANX_BUILD_DIR "/vorlanx"}, drive.FileSystem().DriveDir(), env);
   std::string window;
   ASSERT_TRUE(WaitFor([&] {
