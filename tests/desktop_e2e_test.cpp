@@ -108,6 +108,15 @@ class Background {
     }
   }
 
+  // True while it runs.
+  bool Running() {
+    int status = 0;
+    if (status_ != kRunning || ::waitpid(pid_, &status, WNOHANG) != pid_)
+      return status_ == kRunning;
+    status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return false;
+  }
+
   // Its exit status once it has ended within kLimit; -1 otherwise.
   int Exit() {
     WaitFor([this] {
@@ -172,7 +181,9 @@ TEST_F(DesktopOnX, FilesDraggedOntoTheRestoredWindowAreConverted) {
   Background wm({test::OnPath("openbox"), "--sm-disable"}, "/", {"DISPLAY=" + display_});
   ASSERT_TRUE(WaitFor([&] {
     return X({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") != std::string::npos;
-  })) << "openbox did not start";
+  })) << "openbox did not take the display"
+      << (wm.Running() ? "" : ": it has ended") << "; xprop says "
+      << X({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"});
 
   // Drive C: with two archives, a configuration that converts them to ARJ,
   // the archivers the batch names, and DOSBox's stand-in.
