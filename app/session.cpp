@@ -19,21 +19,23 @@ std::string FindConfigFile(Platform& platform) {
   return {};
 }
 
+bool ReadNamedConfiguration(Run& run, const std::string& path) {
+  // The caption names the file before it is read.
+  run.platform.SetCaption("Vorlanx Using File: " + path);
+  if (ReadConfiguration(run.platform, run.settings, path)) return true;
+  ReportError(run.platform, "The configuration file " + path +
+                                " cannot be read: none of its settings is in force");
+  return false;
+}
+
 void ReadStartupConfiguration(Run& run) {
   const std::string found = FindConfigFile(run.platform);
   if (found.empty()) {
     UseDefaults(run.platform, run.settings);
     return;
   }
-  // The caption names the file before it is read. A file that cannot be
-  // read changes no setting, and is reported.
-  run.platform.SetCaption("Vorlanx Using File: " + found);
-  if (!ReadConfiguration(run.platform, run.settings, found)) {
-    ReportError(run.platform, "The configuration file " + found +
-                                  " cannot be read: none of its settings is in force");
-    return;
-  }
-  run.settings.config_file = found;
+  // A file found but not read is not the file in use.
+  if (ReadNamedConfiguration(run, found)) run.settings.config_file = found;
 }
 
 void StartRun(Run& run) {

@@ -16,6 +16,11 @@ inline constexpr char kConfigName[] = "VORLANX.CFG";
 // The full host path of the configuration file, "" when there is none.
 std::string FindConfigFile(Platform& platform);
 
+// Names the configuration file at `path` in the caption, then reads it; a
+// file that cannot be read changes no setting and is reported. Whether it
+// was read.
+bool ReadNamedConfiguration(Run& run, const std::string& path);
+
 // Reads the configuration file that the search finds (naming it in the
 // caption first) or installs the defaults.
 void ReadStartupConfiguration(Run& run);

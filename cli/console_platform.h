@@ -36,19 +36,14 @@ class ConsolePlatform : public HostPlatform {
   const std::vector<FileDecision>& Archives() const { return archives_; }
   // The drive as it was when the batch was about to start.
   const DriveBefore& Before() const { return before_; }
-  // True when the batch was refused before DOSBox was asked to run it (a
-  // program it names is missing, or a folder cannot be mounted).
-  bool StartRefused() const { return start_refused_; }
 
  private:
   PlatformSettings settings_;            // drive, DOS path and runner program
   bool run_;                             // false with --no-run: the batch is written, not started
   bool quiet_;                           // no decision lines
-  int child_ = -1;                       // process id of the started runner, or -1
   std::vector<FileDecision> decisions_;  // every decision of the drop
   std::vector<FileDecision> archives_;   // the decisions to convert
   DriveBefore before_;                   // the drive before the batch
-  bool start_refused_ = false;
 };
 
 }  // namespace vorlanx

@@ -7,10 +7,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <thread>
 
 #include "host/dosbox.h"
 #include "host/preflight.h"
@@ -169,6 +171,45 @@ void HostPlatform::UnlockBatch() {
   // it (flock locks belong to the open file, shared with the child).
   if (lock_fd_ >= 0) ::close(lock_fd_);
   lock_fd_ = -1;
+}
+
+BatchStart HostPlatform::StartBatchInDosbox(const std::string& runner_program) {
+  if (child_ >= 0 && BatchEnded(child_)) child_ = -1;
+  start_refused_ = false;
+  if (tools_dir_.empty()) {
+    start_refused_ = true;
+    return {BatchStart::Outcome::kFailed,
+            "The batch was not started: MOVE.COM, which it needs, is not installed"};
+  }
+  const RunnerSettings runner{runner_program, fs_.DriveDir(), dos_path_, tools_dir_, ""};
+  const DosboxStart started = StartDosbox(runner, LockDescriptor());
+  if (started.pid < 0) {
+    start_refused_ = started.refused;
+    return {BatchStart::Outcome::kFailed, started.error};
+  }
+  // DOSBox holds the lock from here until it ends.
+  child_ = started.pid;
+  UnlockBatch();
+  return {BatchStart::Outcome::kStarted, {}};
+}
+
+int HostPlatform::WaitForBatch(std::chrono::milliseconds every,
+                               const std::function<void(long seconds)>& while_waiting) {
+  if (child_ < 0) return -1;
+  int status = -1;
+  if (!while_waiting) {
+    status = WaitBatch(child_);
+  } else {
+    const auto start = std::chrono::steady_clock::now();
+    while (!BatchEnded(child_, &status)) {
+      while_waiting(static_cast<long>(
+          std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start)
+              .count()));
+      std::this_thread::sleep_for(every);
+    }
+  }
+  child_ = -1;
+  return status;
 }
 
 bool HostPlatform::BatchRunning() {

@@ -5,7 +5,9 @@
 // end.
 #pragma once
 
+#include <chrono>
 #include <ctime>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -60,13 +62,29 @@ class HostPlatform : public Platform {
   // started runner inherits it and keeps the lock until it ends.
   int LockDescriptor() const { return lock_fd_; }
 
+  // Starts the batch in DOSBox (the executable `runner_program`), with the
+  // DOS path and tools of SetDosPrograms, not awaited. The started process
+  // holds the batch lock from then on. A batch started earlier that has
+  // ended is reaped first.
+  BatchStart StartBatchInDosbox(const std::string& runner_program);
+  // Waits for the batch started last to end; its exit status, or -1.
+  // `while_waiting`, when given, is called every `every` with the seconds
+  // waited so far.
+  int WaitForBatch(std::chrono::milliseconds every = {},
+                   const std::function<void(long seconds)>& while_waiting = {});
+  // True when the last start was refused before DOSBox was asked to run the
+  // batch (MOVE.COM missing, a folder DOSBox cannot mount).
+  bool StartRefused() const { return start_refused_; }
+
  private:
-  HostFileSystem fs_;         // drive C:
-  std::string start_dir_;     // host working directory at start
-  int lock_fd_ = -1;          // holds the batch lock, or -1
-  std::string lock_problem_;  // why the batch file could not be opened for the lock
-  std::string dos_path_;      // the DOS path the batch runs with, without the tools drive
-  std::string tools_dir_;     // host folder of the DOS tools drive; "" for none
+  HostFileSystem fs_;           // drive C:
+  std::string start_dir_;       // host working directory at start
+  int lock_fd_ = -1;            // holds the batch lock, or -1
+  std::string lock_problem_;    // why the batch file could not be opened for the lock
+  std::string dos_path_;        // the DOS path the batch runs with, without the tools drive
+  std::string tools_dir_;       // host folder of the DOS tools drive; "" for none
+  int child_ = -1;              // process id of the runner started last, or -1
+  bool start_refused_ = false;  // see StartRefused()
   struct Clock {
     std::time_t second;  // the last second Now() was asked in; -1 before
     LocalTime local;     // that second's local time

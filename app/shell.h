@@ -1,0 +1,116 @@
+// The desktop program's own logic, free of any window system: its start-up
+// in order, what each event of the main window does (its creation, a menu
+// command, a drop of files, its destruction), the file dialog's request and
+// the exit code. The window system is reached through the narrow Window
+// interface below; a front end supplies it, and events reach the shell
+// through its On... calls.
+#pragma once
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "core/run.h"
+
+namespace vorlanx {
+
+// The menu's commands.
+inline constexpr int kReadConfigCommand = 137;  // "Read Vorlanx.Cfg"
+inline constexpr int kHelpCommand = 138;        // "Help"
+
+// The window's caption before a configuration file names itself in it.
+inline constexpr char kProgramCaption[] = "Vorlanx for Windows";
+
+// Exit codes.
+inline constexpr int kExitDone = 0;
+inline constexpr int kExitNoWindow = 1;
+
+// One entry of a file dialog's list of filters.
+struct FileFilter {
+  std::string text;     // what the user sees, e.g. "Config Files (*.CFG)"
+  std::string pattern;  // the names it shows, e.g. "*.CFG"
+};
+
+// What the shell asks of the file dialog.
+struct FileDialogRequest {
+  std::string title;                // the dialog's title
+  std::vector<FileFilter> filters;  // its filters, in order
+  std::size_t selected_filter;      // index of the filter selected at first
+  std::string initial_file;         // the file name it starts with (a DOS or host path)
+  bool file_must_exist;             // only an existing file can be chosen
+};
+
+// The file dialog of the "Read Vorlanx.Cfg" command.
+FileDialogRequest ConfigFileDialog(const std::string& config_file);
+
+// The events of the main window, as the window system delivers them.
+class WindowEvents {
+ public:
+  virtual ~WindowEvents() = default;
+  // The window has been made; it exists from here on, hidden.
+  virtual void OnCreate() = 0;
+  // A command of the menu.
+  virtual void OnCommand(int id) = 0;
+  // Files dropped on the window while it accepts drops, as host paths in
+  // the order of the drop.
+  virtual void OnDrop(const std::vector<std::string>& paths) = 0;
+  // The window is being destroyed (the user closed it).
+  virtual void OnDestroy() = 0;
+};
+
+// What the shell needs of the window system.
+class Window {
+ public:
+  virtual ~Window() = default;
+  // Makes the main window, hidden, delivering its events to `events`
+  // (OnCreate before it returns); false when it cannot be made.
+  virtual bool Create(WindowEvents& events) = 0;
+  // Whether dropped files reach OnDrop.
+  virtual void AcceptDrops(bool on) = 0;
+  // Shows the window minimised.
+  virtual void ShowMinimized() = 0;
+  // Has the whole client area drawn again.
+  virtual void Redraw() = 0;
+  // Shows the file dialog, owned by the window. The chosen file's path
+  // (one the platform's files can open), or "" when the user cancelled.
+  // Changes neither the drive nor the DOS current directory.
+  virtual std::string ChooseFile(const FileDialogRequest& request) = 0;
+  // Runs the event loop until Quit; returns Quit's code.
+  virtual int RunEventLoop() = 0;
+  // Ends the event loop with `code`.
+  virtual void Quit(int code) = 0;
+};
+
+class Shell : public WindowEvents {
+ public:
+  Shell(Run& run, Window& window);
+
+  // The program: makes the window, reads the configuration (or installs
+  // the defaults), writes the log banner, shows the window minimised,
+  // handles `files` (from the command line) as one drop, then runs the
+  // event loop. Returns the exit code.
+  int Start(const std::vector<std::string>& files = {});
+
+  void OnCreate() override;
+  void OnCommand(int id) override;
+  void OnDrop(const std::vector<std::string>& paths) override;
+  void OnDestroy() override;
+
+ private:
+  // Reads the configuration file that ConfigFile names, naming it in the
+  // caption first.
+  void ReadConfigFile();
+  // The clean-up at the window's end, then the end of the event loop.
+  void CleanUp();
+
+  Run& run_;
+  Window& window_;
+  bool accepting_ = false;                        // drops reach the drop handling
+  bool in_drop_ = false;                          // a drop is being handled
+  bool destroy_waits_ = false;                    // destroyed during a drop: clean up after it
+  bool ended_ = false;                            // the clean-up has run
+  int exit_code_ = kExitDone;                     // the code Quit was given
+  std::deque<std::vector<std::string>> waiting_;  // drops that came during a drop
+};
+
+}  // namespace vorlanx

@@ -1,0 +1,95 @@
+// vorlanx: the desktop program. A window that sits minimised and converts
+// the archives dropped on it; files named on the command line (what a
+// desktop hands over for files dropped on the program's launcher) are
+// handled as one drop right after the start.
+#include <unistd.h>
+
+#include <QApplication>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/shell.h"
+#include "core/run.h"
+#include "desktop/desktop_platform.h"
+#include "host/platform_settings.h"
+
+namespace vorlanx {
+namespace {
+
+constexpr char kUsageText[] =
+    "Usage: vorlanx [FILE...]\n"
+    "\n"
+    "Opens the Vorlanx window, minimised. Archives dropped on it are converted\n"
+    "as VORLANX.CFG says, by a batch file \\THEBATCH.BAT on drive C: that runs\n"
+    "in DOSBox. FILEs are handled as one drop right after the start.\n"
+    "\n"
+    "  --help     show this text\n"
+    "  --version  show the version\n"
+    "\n"
+    "Drive C:, the DOS path and the DOSBox program are set in\n"
+    "$XDG_CONFIG_HOME/vorlanx/platform.ini (default ~/.config/vorlanx/platform.ini).\n"
+    "vorlanx-drop does the same from the command line.\n";
+
+// True when Qt has a window system to open its window on.
+bool HaveDisplay() {
+  for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = std::getenv(name);
+    if (value && *value) return true;
+  }
+  return false;
+}
+
+int Main(int argc, char** argv) {
+  std::vector<std::string> files;
+  bool options_done = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (options_done || a.empty() || a[0] != '-' || a == "-") {
+      files.push_back(a);
+    } else if (a == "--") {
+      options_done = true;
+    } else if (a == "--help") {
+      std::fputs(kUsageText, stdout);
+      return kExitDone;
+    } else if (a == "--version") {
+      std::printf("vorlanx %s\n", VORLANX_VERSION);
+      return kExitDone;
+    } else {
+      std::fprintf(stderr, "vorlanx: unknown option %s\nTry 'vorlanx --help'.\n", a.c_str());
+      return 2;
+    }
+  }
+  // Without a display no window can be made; Qt would abort instead.
+  if (!HaveDisplay()) {
+    std::fputs(
+        "vorlanx: no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY "
+        "is set); vorlanx-drop works without one\n",
+        stderr);
+    return kExitNoWindow;
+  }
+  int qt_argc = 1;
+  QApplication app(qt_argc, argv);
+  // The program ends when the shell says so, not when its last box closes.
+  QApplication::setQuitOnLastWindowClosed(false);
+  QApplication::setWindowIcon(ProgramIcon());
+
+  char cwd[4096];
+  const std::string working_dir = ::getcwd(cwd, sizeof cwd) ? cwd : ".";
+  const PlatformSettingsLoad loaded = LoadPlatformSettings(PlatformSettingsPath(), working_dir);
+  DesktopPlatform plat(loaded.values);
+  for (const std::string& problem : loaded.problems) {
+    plat.ShowMessage("Platform settings", problem, Severity::kError);
+  }
+  Run run(plat);
+  Shell shell(run, plat.Window());
+  return shell.Start(files);
+}
+
+}  // namespace
+}  // namespace vorlanx
+
+int main(int argc, char** argv) {
+  return vorlanx::Main(argc, argv);
+}
