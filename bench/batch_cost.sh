@@ -3,7 +3,7 @@
 # with stand-in DOS programs that exit at once (built from the end-to-end
 # tests' fake.asm), for N archives that all convert and N whose extraction
 # fails (so every archive's lines end in a jump to its label). The time of
-# a batch of no archive (DOSBox starting and ending) is taken off.
+# a batch of one archive (DOSBox starting and ending) is taken off.
 #
 #   bench/batch_cost.sh [BUILD_DIR] [N...]      (default: build 100 1000)
 set -euo pipefail
@@ -54,7 +54,6 @@ run() {  # N UNZIP_CODE -> seconds
     head -c 30 /dev/zero >> "$drive/IN/A$i.ZIP"
     files+=("IN/A$i.ZIP")
   done
-  [ "$n" -gt 0 ] || { printf 'not an archive\r\n' > "$drive/IN/NONE.TXT"; files=(IN/NONE.TXT); }
   local start end
   start=$(date +%s.%N)
   (cd "$drive" && XDG_CONFIG_HOME="$work/cfg" "$drop" --wait "${files[@]}" >/dev/null 2>&1 || true)
@@ -62,12 +61,15 @@ run() {  # N UNZIP_CODE -> seconds
   awk -v a="$start" -v b="$end" 'BEGIN { print b - a }'
 }
 
-base=$(run 0 0)
-printf 'DOSBox with a batch of no archive: %.2f s\n' "$base"
+# A drop with nothing to convert starts no DOSBox: the time of one archive
+# stands for DOSBox's start and end, and the others are counted beyond it.
+base_ok=$(run 1 0)
+base_bad=$(run 1 1)
+printf 'DOSBox with a batch of one archive: %.2f s\n' "$base_ok"
 printf '%8s %22s %22s\n' archives "ms/archive, all convert" "ms/archive, all fail"
 for n in "${counts[@]}"; do
   ok=$(run "$n" 0)
   bad=$(run "$n" 1)
-  awk -v n="$n" -v ok="$ok" -v bad="$bad" -v base="$base" \
-    'BEGIN { printf "%8d %22.2f %22.2f\n", n, (ok - base) * 1000 / n, (bad - base) * 1000 / n }'
+  awk -v n="$n" -v ok="$ok" -v bad="$bad" -v bok="$base_ok" -v bbad="$base_bad" \
+    'BEGIN { printf "%8d %22.2f %22.2f\n", n, (ok - bok) * 1000 / (n - 1), (bad - bbad) * 1000 / (n - 1) }'
 done

@@ -358,12 +358,14 @@ FileDecision ConvertFile(Run& run) {
   // more is done for it. A failed creation moves the held original into
   // \VORLANX\ERROR and ends the archive's lines the same way.
   const std::string original = BatchPath(run.file.path);
+  // The archive's folder must be new and empty, and made: an earlier
+  // archive's extractor may have left a folder of its name, with files in
+  // it, or a file, in whose place MD fails and leaves the batch in
+  // \QUIBTMP. Either way the packer would take in what lies there: the
+  // archive is left as it is. NUL is there in every folder, and in no file.
+  WriteBatchText(run, {"@IF EXIST ", folders.extraction, "\\NUL GOTO ", folders.label});
   WriteBatchText(run, {"MD ", folders.extraction});
   WriteBatchText(run, {"CD ", folders.extraction});
-  // A folder that could not be made (an earlier archive left a file of its
-  // name) leaves the batch in \QUIBTMP, where the packer would take in
-  // whatever lies there: the archive is left as it is. NUL is there in
-  // every folder, and in no file.
   WriteBatchText(run, {"@IF NOT EXIST ", folders.extraction, "\\NUL GOTO ", folders.label});
   WriteExtraction(run, folders.label);
   if (s.scan) WriteScan(run);

@@ -58,6 +58,7 @@ std::vector<std::string> ToArj(unsigned n, const std::string& extraction,
   const std::string k = std::to_string(n);
   const std::string held = "\\VORLANX\\" + k + dos_full.substr(dos_full.rfind('\\'));
   std::vector<std::string> lines = {
+      "@IF EXIST \\QUIBTMP\\" + k + "\\NUL GOTO V" + k,
       "MD \\QUIBTMP\\" + k,
       "CD \\QUIBTMP\\" + k,
       "@IF NOT EXIST \\QUIBTMP\\" + k + "\\NUL GOTO V" + k,
@@ -91,6 +92,7 @@ std::vector<std::string> ZipToArj(unsigned n, const std::string& dos_full,
 // holding lines, the creation's move and jump name the original.
 std::vector<std::string> DemoZipToArjKeptInPlace() {
   return {
+      "@IF EXIST \\QUIBTMP\\1\\NUL GOTO V1",
       "MD \\QUIBTMP\\1",
       "CD \\QUIBTMP\\1",
       "@IF NOT EXIST \\QUIBTMP\\1\\NUL GOTO V1",
@@ -189,6 +191,7 @@ TEST_F(DropTest, ExampleDropToArjWithComments) {
   EXPECT_EQ(BatchStart::Outcome::kStarted, result.start.outcome);
   EXPECT_TRUE(SameBytes(
       BatchOf({
+          "@IF EXIST \\QUIBTMP\\1\\NUL GOTO V1",
           "MD \\QUIBTMP\\1",
           "CD \\QUIBTMP\\1",
           "@IF NOT EXIST \\QUIBTMP\\1\\NUL GOTO V1",
@@ -238,6 +241,7 @@ TEST_F(DropTest, ExampleDropWithScannerNamesEveryProgramByItsPath) {
   EXPECT_TRUE(Drop({"C:\\IN\\DEMO.ZIP"}).written);
   EXPECT_TRUE(SameBytes(
       BatchOf({
+          "@IF EXIST \\QUIBTMP\\1\\NUL GOTO V1",
           "MD \\QUIBTMP\\1",
           "CD \\QUIBTMP\\1",
           "@IF NOT EXIST \\QUIBTMP\\1\\NUL GOTO V1",

@@ -764,31 +764,46 @@ TEST_F(EndToEndTest, FindKeepsTheArchiveFromThePacker) {
                            }));
 }
 
-// The first archive's extractor leaves a file named 2 in \QUIBTMP, where
-// the second archive's folder belongs: that folder cannot be made, and the
-// second archive is left as it is, neither extracted nor packed from
-// \QUIBTMP, where the packer would take in whatever lies there.
+// The first archive's extractor follows a member path out of its folder
+// and leaves, where the second archive's folder \QUIBTMP\2 belongs, a
+// file named 2, or a folder 2 with a file in it. The second archive is left
+// as it is: neither extracted on top of what lies there nor packed with it
+// (in \QUIBTMP, where a failed MD leaves the batch).
 TEST_F(EndToEndTest, FolderThatCannotBeMadeLeavesItsArchiveAlone) {
-  DosDrive drive(dosbox_, nasm_, timeout_);
-  ASSERT_TRUE(drive.Fake("PKUNZIP", 0, 0, {"EXTRACT=1", "EXTRACTED='A.TXT',0,'..\\2',0"}));
-  ASSERT_TRUE(drive.Fake("TBSCAN", 0));
-  ASSERT_TRUE(drive.Fake("ARJ", 0, 0, {"PACK=1", "MAKE=6", "MAKEEXT='.ARJ'"}));
-  drive.Write("IN/ONE.ZIP", kZip);
-  drive.Write("IN/TWO.ZIP", kZip);
+  struct Case {
+    const char* what;
+    std::vector<std::string> extractor;  // the fake extractor's defines
+    const char* left;  // what it left, relative to drive C:, after the end's tidy-up; "": nothing
+  };
+  const Case cases[] = {
+      {"a file in the folder's place", {"EXTRACT=1", "EXTRACTED='A.TXT',0,'..\\2',0"}, "QUIBTMP/2"},
+      {"a folder with a file in it",
+       {"MAKEDIR='..\\2'", "EXTRACT=1", "EXTRACTED='A.TXT',0,'..\\2\\X.TXT',0"},
+       ""},  // a numbered folder of \\QUIBTMP: tidied away at the end
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DosDrive drive(dosbox_, nasm_, timeout_);
+    ASSERT_TRUE(drive.Fake("PKUNZIP", 0, 0, c.extractor));
+    ASSERT_TRUE(drive.Fake("TBSCAN", 0));
+    ASSERT_TRUE(drive.Fake("ARJ", 0, 0, {"PACK=1", "MAKE=6", "MAKEEXT='.ARJ'"}));
+    drive.Write("IN/ONE.ZIP", kZip);
+    drive.Write("IN/TWO.ZIP", kZip);
 
-  const ProgramResult r = drive.Drop({"--wait", "IN/ONE.ZIP", "IN/TWO.ZIP"});
+    const ProgramResult r = drive.Drop({"--wait", "IN/ONE.ZIP", "IN/TWO.ZIP"});
 
-  EXPECT_EQ(4, r.status) << r.err;  // an archive the batch did not convert, untouched
-  EXPECT_NE(std::string::npos, r.out.find("untouched C:\\IN\\TWO.ZIP")) << r.out;
-  EXPECT_EQ(drive.Ran(), CommandsFor("ONE"));
-  EXPECT_EQ(drive.Seen(), Packed("ONE", {"A.TXT"}));
-  Tree files = drive.Files();
-  EXPECT_EQ(1u, files.erase("QUIBTMP/2")) << "what the first extractor left";
-  EXPECT_EQ(files, WithDirectories({
-                       {"IN/ONE.ARJ", NewArj("ONE")},
-                       {"IN/TWO.ZIP", kZip},
-                       {"QUIBTMP/", ""},
-                   }));
+    EXPECT_EQ(4, r.status) << r.err;  // an archive the batch did not convert, untouched
+    EXPECT_NE(std::string::npos, r.out.find("untouched C:\\IN\\TWO.ZIP")) << r.out;
+    EXPECT_EQ(drive.Ran(), CommandsFor("ONE"));
+    EXPECT_EQ(drive.Seen(), Packed("ONE", {"A.TXT"}));
+    Tree files = drive.Files();
+    Tree expected = {{"IN/ONE.ARJ", NewArj("ONE")}, {"IN/TWO.ZIP", kZip}};
+    if (*c.left) {
+      EXPECT_EQ(1u, files.erase(c.left)) << "what the first extractor left";
+      expected["QUIBTMP/"] = "";
+    }
+    EXPECT_EQ(WithDirectories(files), WithDirectories(expected));
+  }
 }
 
 // The extraction fails and the move of the original into \VORLANX\ERROR

@@ -40,6 +40,10 @@
 ;                  packer or scanner that fails for one archive of a batch
 ;                  and succeeds for the others
 ;   FAILUNLESS=1   with FAILIF: fails when N.X is not there instead
+;   MAKEDIR='D'    makes the folder D (e.g. '..\2', beside the current
+;                  one) before EXTRACT, so that EXTRACTED can put a file
+;                  into it ('..\2\X.TXT'): an extractor that follows an
+;                  archive's member paths out of its folder
 ;
 ; E.g. a packer that deletes what it saw and leaves C:\OUT\DOC.ARJ from
 ; the command ARJ a C:\OUT\DOC *.*, and fails:
@@ -123,6 +127,7 @@ TAB         equ 9
 
 OPEN_WRITE  equ 3D01h  ; open an existing file for writing
 CREATE      equ 3Ch    ; create or truncate a file
+MKDIR       equ 39h    ; make a folder
 SEEK_END    equ 4202h  ; move the file pointer to the end
 WRITE       equ 40h
 CLOSE       equ 3Eh
@@ -195,6 +200,12 @@ start:
   mov ah, CLOSE
   int 21h
 recorded:
+
+%ifdef MAKEDIR
+  mov dx, made_dir
+  mov ah, MKDIR
+  int 21h             ; already there or refused: the extraction goes on
+%endif
 
 %if EXTRACT
 extract:
@@ -380,6 +391,10 @@ line_end_size equ $ - line_end
 
 %if EXTRACT
 extracted_names db EXTRACTED, 0
+%endif
+
+%ifdef MAKEDIR
+made_dir    db MAKEDIR, 0
 %endif
 
 %ifdef FAILIF
