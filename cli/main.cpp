@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -62,8 +63,11 @@ constexpr char kUsageText[] =
     "  3  with --wait: the batch ran to its end, but not every archive was\n"
     "     converted (some moved to ERROR or VIRUS, or held)\n"
     "  4  with --wait: the batch did not run to its end (DOSBox failed to\n"
-    "     start, ended early or was killed, or archives were left untouched)\n"
-    "  5  no FILE goes into the batch; nothing was started\n"
+    "     start, ended early or was killed, or archives were left untouched),\n"
+    "     or an archive is gone: neither its original nor its new archive is\n"
+    "     anywhere\n"
+    "  5  no FILE goes into the batch; nothing was started (the batch file\n"
+    "     holds only its header)\n"
     "A FILE that cannot be named as a DOS path on drive C: is refused with the\n"
     "reason (with --identify: its line shows 0 -).\n"
     "Drive C:, the DOS path and the DOSBox program are set in\n"
@@ -162,6 +166,9 @@ int Identify(Run& run, const std::vector<std::string>& files) {
 }
 
 int Main(int argc, char** argv) {
+  // A launcher may hand SIGCHLD over ignored: DOSBox's exit status would
+  // then be lost, and a batch that ended well would count as killed.
+  std::signal(SIGCHLD, SIG_DFL);
   Options opt;
   bool options_done = false;
   for (int i = 1; i < argc; ++i) {
@@ -297,8 +304,17 @@ int Main(int argc, char** argv) {
                          " archives are untouched. Drop them again once it is put right.",
                      Severity::kError);
   }
+  // An archive that is nowhere any more is worse than one moved aside.
+  const auto gone = ended(ArchiveEnd::kGone);
+  if (why.empty() && gone > 0) {
+    plat.ShowMessage("Archives gone",
+                     std::to_string(gone) + " of " + std::to_string(results.size()) +
+                         " archives are neither where they were, nor converted, nor in "
+                         "\\VORLANX\\ERROR or \\VORLANX\\VIRUS: see the lines above",
+                     Severity::kError);
+  }
   EndRun(run);
-  if (!why.empty()) return kBatchNotToItsEnd;
+  if (!why.empty() || gone > 0) return kBatchNotToItsEnd;
   return ended(ArchiveEnd::kConverted) == static_cast<long>(results.size()) ? kDone
                                                                             : kSomeMovedAside;
 }

@@ -583,6 +583,25 @@ TEST_F(EndToEndTest, BatchThatDoesNotRunToItsEndExitsWithFour) {
   }
 }
 
+// Something other than the batch removes the dropped archive while DOSBox
+// runs (here the stand-in for DOSBox itself): the end result says it is
+// gone, which is no routine move aside, and the exit status is 4.
+TEST_F(EndToEndTest, ArchiveGoneExitsWithFour) {
+  DosDrive drive(dosbox_, nasm_, timeout_);
+  ASSERT_TRUE(ConvertingFakes(drive));
+  drive.Write("IN/DEMO.ZIP", kZip);
+  const std::string runner = drive.Beside("host/runner");
+  drive.Write("../host/runner", "#!/bin/sh\nrm \"" + drive.Host("IN/DEMO.ZIP") + "\"\n");
+  fs::permissions(runner, fs::perms::owner_all);
+  drive.SetRunner(runner);
+
+  const ProgramResult r = drive.Drop({"--wait", "IN/DEMO.ZIP"});
+
+  EXPECT_EQ(4, r.status) << r.err;
+  EXPECT_NE(std::string::npos, r.out.find("\ngone C:\\IN\\DEMO.ZIP\n")) << r.out;
+  EXPECT_NE(std::string::npos, r.err.find("Archives gone: 1 of 1 archives")) << r.err;
+}
+
 // DOSBox is killed while --wait waits, during the first archive's packer:
 // the end result names the held original and the archive never reached,
 // and the exit status is 4.
