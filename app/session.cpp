@@ -46,10 +46,19 @@ void StartRun(Run& run) {
 void EndRun(Run& run) {
   Platform& platform = run.platform;
   if (platform.BatchRunning()) return;
+  // The tidy-up holds the batch lock, so that no drop of another instance
+  // starts a batch in the folders it removes. No batch file: no batch.
+  bool locked = false;
+  if (platform.Exists(kBatchFile)) {
+    const BatchLock lock = platform.LockBatch();
+    if (lock == BatchLock::kBusy) return;  // a batch began meanwhile: its folders
+    locked = lock == BatchLock::kTaken;
+  }
   // What the batch extracted goes; an original held aside by a stopped
   // batch stays and is named.
   RemoveExtractionFolders(platform);
   RemoveEmptyWorkDirectories(platform);
+  if (locked) platform.UnlockBatch();
   if (platform.Exists("\\VORLANX\\ERROR") || platform.Exists("\\VORLANX\\VIRUS")) {
     platform.ShowMessage(
         "There are errors",

@@ -216,5 +216,29 @@ TEST_F(StartupTest, EndLeavesARunningBatchAlone) {
   EXPECT_TRUE(plat.messages.empty());
 }
 
+// The tidy-up holds the batch lock while it removes folders: a drop of
+// another instance that came meanwhile is refused, instead of starting a
+// batch in a folder being removed. It gives the lock up at its end.
+TEST(EndRunTest, HoldsTheBatchLockWhileItTidies) {
+  struct LockWatchingPlatform : test::TestPlatform {
+    bool RemoveTree(const std::string& path) override {
+      held_while_removing.push_back(LockDescriptor() >= 0);
+      return TestPlatform::RemoveTree(path);
+    }
+    std::vector<bool> held_while_removing;  // per removal: the lock held
+  };
+  LockWatchingPlatform plat;
+  SetUpDirectories(plat);
+  vorlanx::Run run{plat};
+  plat.WriteFile("THEBATCH.BAT", "MD \\QUIBTMP");
+  plat.WriteFile("QUIBTMP/1/A.TXT", "left by a stopped batch");
+
+  EndRun(run);
+
+  EXPECT_EQ(std::vector<bool>{true}, plat.held_while_removing);
+  EXPECT_FALSE(fs::exists(plat.Host("QUIBTMP")));
+  EXPECT_EQ(-1, plat.LockDescriptor());
+}
+
 }  // namespace
 }  // namespace vorlanx
