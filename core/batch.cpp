@@ -93,7 +93,7 @@ const std::string& BatchCommand(Run& run, const std::string& command) {
 
 void WriteBatchLine(Run& run, const std::string& first, const std::string& second,
                     const std::string& third, FollowUp follow_up, const std::string& moved,
-                    const std::string& end) {
+                    const std::string& end, const std::string& found_marker) {
   // The command line, always with both separating blanks.
   AppendLine(run, {BatchCommand(run, first), " ", second, " ", third});
 
@@ -110,8 +110,15 @@ void WriteBatchLine(Run& run, const std::string& first, const std::string& secon
     if (!end.empty()) AppendLine(run, {"@IF ERRORLEVEL == 1 GOTO ", end});
   } else if (follow_up == FollowUp::kVirus) {
     const char* level = run.settings.scanner == Scanner::kTbscan ? "4" : "1";
+    // The move's own level cannot tell a failed move from a scanner's
+    // level below a find (TBSCAN's 1 to 3): the find leaves a folder as its
+    // mark instead. MD leaves the level as it is.
+    if (!found_marker.empty()) AppendLine(run, {"@IF ERRORLEVEL == ", level, " MD ", found_marker});
     AppendLine(run, {"@IF ERRORLEVEL == ", level, " ", BatchCommand(run, "MOVE"), " ", archive,
                      " \\VORLANX\\VIRUS"});
+    if (!found_marker.empty() && !end.empty()) {
+      AppendLine(run, {"@IF EXIST ", found_marker, "\\NUL GOTO ", end});
+    }
   }
 }
 

@@ -39,11 +39,14 @@ const std::string& BatchCommand(Run& run, const std::string& command);
 // `second`, a blank, `third`, and the follow-up line, which moves `moved`
 // (as it stands in the batch), by default the file in hand. After the move
 // into \VORLANX\ERROR, a jump to `end` when that move failed: the original
-// is then still where the next lines would take it from. A line that
-// cannot be written marks the batch as not whole.
+// is then still where the next lines would take it from. With
+// `found_marker`, a find makes that folder before the move into
+// \VORLANX\VIRUS, and a jump to `end` follows whenever it is there: a find
+// ends the archive's lines even when its move failed. A line that cannot
+// be written marks the batch as not whole.
 void WriteBatchLine(Run& run, const std::string& first, const std::string& second,
                     const std::string& third, FollowUp follow_up, const std::string& moved = {},
-                    const std::string& end = {});
+                    const std::string& end = {}, const std::string& found_marker = {});
 
 // Appends a line break and `text` as it is, or the pieces one after
 // another; a failure marks the batch as not whole.

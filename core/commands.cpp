@@ -58,9 +58,9 @@ void WriteExtraction(Run& run, const std::string& end) {
                  FollowUp::kError, {}, end);
 }
 
-void WriteScan(Run& run) {
+void WriteScan(Run& run, const std::string& found_marker, const std::string& end) {
   WriteBatchLine(run, run.settings.scanner_program, run.settings.scanner_switches, " ",
-                 FollowUp::kVirus);
+                 FollowUp::kVirus, {}, end, found_marker);
 }
 
 void WriteRepacking(Run& run, const Repacking& repacking) {

@@ -17,8 +17,10 @@ namespace vorlanx {
 void WriteExtraction(Run& run, const std::string& end);
 
 // Writes the scanner line with its virus move. The scanner is given its
-// switches only: it scans the work directory, the current one.
-void WriteScan(Run& run);
+// switches only: it scans the work directory, the current one. A find
+// makes the folder `found_marker` and ends the archive's lines at the
+// label `end`, also when the move fails.
+void WriteScan(Run& run, const std::string& found_marker, const std::string& end);
 
 // Where the original archive is while its new one is made, and the label
 // that ends the archive's lines.

@@ -342,7 +342,7 @@ FileDecision ConvertFile(Run& run) {
   // checked above; nothing may stand in their way.
   const ArchiveFolders folders = FoldersOfArchive(run.batch.archives + 1);
   if (!FolderNameFree(run, folders.extraction) ||
-      (s.delete_originals && !FolderNameFree(run, folders.holding))) {
+      ((s.delete_originals || s.scan) && !FolderNameFree(run, folders.holding))) {
     return skip(Decision::kFolderInTheWay);
   }
   ++run.batch.archives;
@@ -368,7 +368,9 @@ FileDecision ConvertFile(Run& run) {
   WriteBatchText(run, {"CD ", folders.extraction});
   WriteBatchText(run, {"@IF NOT EXIST ", folders.extraction, "\\NUL GOTO ", folders.label});
   WriteExtraction(run, folders.label);
-  if (s.scan) WriteScan(run);
+  // A find marks itself with the holding folder, which a find never holds
+  // anything in.
+  if (s.scan) WriteScan(run, folders.holding, folders.label);
   WriteBatchText(run, {"@IF NOT EXIST ", original, " GOTO ", folders.label});
   std::string held = original;
   if (s.delete_originals) {
@@ -385,7 +387,7 @@ FileDecision ConvertFile(Run& run) {
   WriteBatchText(run, {":", folders.label});
   WriteBatchText(run, "CD \\QUIBTMP");
   WriteBatchText(run, {"RD ", folders.extraction});
-  if (s.delete_originals) WriteBatchText(run, {"RD ", folders.holding});
+  if (s.delete_originals || s.scan) WriteBatchText(run, {"RD ", folders.holding});
   return decision;
 }
 

@@ -279,11 +279,12 @@ TEST_F(CommandsTest, ScannerLine) {
     run.settings.scanner = c.family;
     run.settings.scanner_program = "C:\\TBAV\\TBSCAN.EXE";
     run.settings.scanner_switches = " ad";
-    WriteScan(run);
-    EXPECT_TRUE(SameBytes(
-        Appended({"C:\\TBAV\\TBSCAN.EXE  ad  ", std::string("@IF ERRORLEVEL == ") + c.level +
-                                                    " MOVE C:\\IN\\DEMO.ZIP \\VORLANX\\VIRUS"}),
-        Batch()));
+    WriteScan(run, "\\VORLANX\\1", "V1");
+    const std::string find = std::string("@IF ERRORLEVEL == ") + c.level;
+    EXPECT_TRUE(SameBytes(Appended({"C:\\TBAV\\TBSCAN.EXE  ad  ", find + " MD \\VORLANX\\1",
+                                    find + " MOVE C:\\IN\\DEMO.ZIP \\VORLANX\\VIRUS",
+                                    "@IF EXIST \\VORLANX\\1\\NUL GOTO V1"}),
+                          Batch()));
     EXPECT_EQ("", Log());
   }
 }
@@ -303,7 +304,7 @@ TEST_F(CommandsTest, PercentSignsAreDoubledInTheBatchOnly) {
   // The pipeline hands the held original over as it stands in the batch.
   const Repacking held{"\\VORLANX\\1\\100%%S.ZIP", "V1"};
   WriteExtraction(run, held.end);
-  WriteScan(run);
+  WriteScan(run, "\\VORLANX\\1", held.end);
   run.settings.target = PKZIP2;
   WriteRepacking(run, held);
   run.settings.target = ARJ;
@@ -316,7 +317,9 @@ TEST_F(CommandsTest, PercentSignsAreDoubledInTheBatchOnly) {
       error,
       kFailedMoveEnds,
       "C:\\SCAN%%\\SCAN.EXE /%V  ",
+      "@IF ERRORLEVEL == 4 MD \\VORLANX\\1",
       "@IF ERRORLEVEL == 4 MOVE C:\\IN\\100%%S.ZIP \\VORLANX\\VIRUS",
+      "@IF EXIST \\VORLANX\\1\\NUL GOTO V1",
   };
   lines = test::Concat(lines, Created("PKZIP.EXE -mexrp -wHS C:\\IN\\100%%S *.*", held));
   lines =

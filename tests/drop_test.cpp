@@ -249,7 +249,9 @@ TEST_F(DropTest, ExampleDropWithScannerNamesEveryProgramByItsPath) {
           "@IF ERRORLEVEL == 1 Y:\\MOVE.COM C:\\IN\\DEMO.ZIP \\VORLANX\\ERROR",
           "@IF ERRORLEVEL == 1 GOTO V1",
           "C:\\ARC\\TBSCAN.EXE   ad  ",
+          "@IF ERRORLEVEL == 4 MD \\VORLANX\\1",
           "@IF ERRORLEVEL == 4 Y:\\MOVE.COM C:\\IN\\DEMO.ZIP \\VORLANX\\VIRUS",
+          "@IF EXIST \\VORLANX\\1\\NUL GOTO V1",
           "@IF NOT EXIST C:\\IN\\DEMO.ZIP GOTO V1",
           "MD \\VORLANX\\1",
           "@Y:\\MOVE.COM C:\\IN\\DEMO.ZIP \\VORLANX\\1",
@@ -1309,6 +1311,7 @@ TEST_F(DropTest, ScanNeedsAScannerThatRuns) {
       EXPECT_TRUE(plat.messages.empty());
       const std::string batch = Batch();
       EXPECT_EQ(c.scan, batch.find("\r\n" + c.line +
+                                   "\r\n@IF ERRORLEVEL == 1 MD \\VORLANX\\1"
                                    "\r\n@IF ERRORLEVEL == 1 MOVE "
                                    "C:\\IN\\DEMO.ZIP \\VORLANX\\VIRUS\r\n") != std::string::npos)
           << test::Visible(batch);

@@ -825,28 +825,44 @@ TEST_F(EndToEndTest, FolderThatCannotBeMadeLeavesItsArchiveAlone) {
   }
 }
 
-// The extraction fails and the move of the original into \VORLANX\ERROR
-// fails too (the folder went away while the extractor ran): the archive's
-// lines end there, and the original stays where it was, instead of being
-// held, packed from a failed extraction and deleted.
+// The extraction fails, or the scanner reports a find, and the move of the
+// original into \VORLANX\ERROR or \VORLANX\VIRUS fails too (the folder
+// went away while the program ran): the archive's lines end there, and the
+// original stays where it was, instead of being held, packed from a failed
+// extraction or an infected one, and deleted.
 TEST_F(EndToEndTest, FailedMoveAsideEndsTheArchivesLines) {
-  DosDrive drive(dosbox_, nasm_, timeout_);
-  ASSERT_TRUE(drive.Fake("PKUNZIP", 1, kSlowTicks, {"EXTRACT=1"}));
-  ASSERT_TRUE(drive.Fake("TBSCAN", 0));
-  ASSERT_TRUE(drive.Fake("ARJ", 0, 0, {"PACK=1", "MAKE=6", "MAKEEXT='.ARJ'"}));
-  drive.Write("IN/DEMO.ZIP", kZip);
+  struct Case {
+    const char* what;
+    int unzip, scan;     // exit codes of PKUNZIP and TBSCAN; the one that fails waits
+    const char* folder;  // removed while it waits
+    std::size_t ran;     // programs run
+  };
+  const Case cases[] = {
+      {"extraction fails", 1, 0, "VORLANX/ERROR", 1},
+      {"the scanner reports a find", 0, 4, "VORLANX/VIRUS", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DosDrive drive(dosbox_, nasm_, timeout_);
+    ASSERT_TRUE(drive.Fake("PKUNZIP", c.unzip, c.unzip ? kSlowTicks : 0, {"EXTRACT=1"}));
+    ASSERT_TRUE(drive.Fake("TBSCAN", c.scan, c.scan ? kSlowTicks : 0));
+    ASSERT_TRUE(drive.Fake("ARJ", 0, 0, {"PACK=1", "MAKE=6", "MAKEEXT='.ARJ'"}));
+    drive.Write("IN/DEMO.ZIP", kZip);
 
-  const ProgramResult started = drive.Drop({"IN/DEMO.ZIP"});
-  ASSERT_EQ(0, started.status) << started.err;
-  BatchEndWait end{drive.Host("THEBATCH.BAT")};
-  ASSERT_TRUE(WaitFor([&] { return !drive.Ran().empty(); }, seconds(30)));
-  fs::remove(drive.Host("VORLANX/ERROR"));
-  ASSERT_TRUE(WaitFor([&] { return !Locked(drive.Host("THEBATCH.BAT")); }, seconds(60)));
+    const ProgramResult started = drive.Drop({"IN/DEMO.ZIP"});
+    ASSERT_EQ(0, started.status) << started.err;
+    BatchEndWait end{drive.Host("THEBATCH.BAT")};
+    ASSERT_TRUE(WaitFor([&] { return drive.Ran().size() == c.ran; }, seconds(30)));
+    fs::remove(drive.Host(c.folder));
+    ASSERT_TRUE(WaitFor([&] { return !Locked(drive.Host("THEBATCH.BAT")); }, seconds(60)));
 
-  EXPECT_EQ(drive.Ran(), std::vector<std::string>{CommandsFor("DEMO")[0]});
-  EXPECT_EQ(kZip, drive.Read("IN/DEMO.ZIP"));
-  EXPECT_FALSE(fs::exists(drive.Host("IN/DEMO.ARJ")));
-  EXPECT_FALSE(fs::exists(drive.Host("VORLANX/1")));
+    std::vector<std::string> ran = CommandsFor("DEMO");
+    ran.resize(c.ran);
+    EXPECT_EQ(drive.Ran(), ran);
+    EXPECT_EQ(kZip, drive.Read("IN/DEMO.ZIP"));
+    EXPECT_FALSE(fs::exists(drive.Host("IN/DEMO.ARJ")));
+    EXPECT_FALSE(fs::exists(drive.Host("VORLANX/1")));
+  }
 }
 
 // PKZIP1 to PKZIP2: the new archive takes the original's name while the
