@@ -505,6 +505,25 @@ HostFileSystem::HostFileSystem(std::string drive_dir) : drive_dir_(std::move(dri
   while (drive_dir_.size() > 1 && drive_dir_.back() == '/') drive_dir_.pop_back();
 }
 
+bool HostFileSystem::IsLastDropped(const std::string& path) const {
+  return LastDroppedHolds() && SameIgnoringCase(path, last_dropped_.dos);
+}
+
+std::size_t HostFileSystem::NameBesideLastDropped(const std::string& path) const {
+  if (!LastDroppedHolds()) return std::string::npos;
+  const std::size_t name = last_dropped_.dos.rfind('\\') + 1;  // a DOS path from the root has one
+  if (path.size() <= name ||
+      !SameIgnoringCase(std::string_view(path).substr(0, name),
+                        std::string_view(last_dropped_.dos).substr(0, name))) {
+    return std::string::npos;
+  }
+  const std::string_view rest = std::string_view(path).substr(name);
+  if (rest.find_first_of("\\/") != std::string_view::npos || rest == "." || rest == "..") {
+    return std::string::npos;
+  }
+  return name;
+}
+
 std::string HostFileSystem::Resolve(const std::string& path) const {
   if (IsLastDropped(path)) return last_dropped_.host;
   if (host_paths_.count(path)) return path;
@@ -662,15 +681,10 @@ bool HostFileSystem::Exists(const std::string& path) const {
   // the file system again.
   bool listed_absent = false;
   std::string host;
-  if (const std::size_t cut = last_dropped_.dos.rfind('\\');
-      IsLastDropped(last_dropped_.dos) && cut != std::string::npos && path.size() > cut + 1 &&
-      path.compare(0, cut + 1, last_dropped_.dos, 0, cut + 1) == 0 &&
-      path.find_first_of("\\/", cut + 1) == std::string::npos &&
-      path.compare(cut + 1, 2, "..") != 0 && path.compare(cut + 1, std::string::npos, ".") != 0) {
-    // A plain name beside the last dropped file (its new archive): its
-    // folder was resolved for that file.
+  if (const std::size_t name = NameBesideLastDropped(path); name != std::string::npos) {
+    // Its folder was resolved for the last dropped file.
     const std::string folder = last_dropped_.host.substr(0, last_dropped_.host.rfind('/'));
-    host = folder + "/" + MatchComponent(folder, path.substr(cut + 1), &index_, &listed_absent);
+    host = folder + "/" + MatchComponent(folder, path.substr(name), &index_, &listed_absent);
   } else {
     std::vector<std::string> parts;
     if (!ParseDosPath(path, cwd_, parts)) return false;

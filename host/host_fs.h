@@ -184,10 +184,17 @@ class HostFileSystem {
     std::uint64_t generation;  // the index's generation then
   };
   mutable LastDropped last_dropped_{{}, {}, false, 0};
-  // True when `path` is the last dropped file's DOS path and still names it.
-  bool IsLastDropped(const std::string& path) const {
-    return path == last_dropped_.dos && index_.Generation() == last_dropped_.generation;
+  // Whether what is known of the last dropped file still holds.
+  bool LastDroppedHolds() const {
+    return !last_dropped_.dos.empty() && index_.Generation() == last_dropped_.generation;
   }
+  // True when `path` is the last dropped file's DOS path, in any case, and
+  // still names it: every part of that path was checked to have no twin
+  // that differs only in case.
+  bool IsLastDropped(const std::string& path) const;
+  // Where the name begins when `path` is a plain name in the last dropped
+  // file's folder (its new archive, say); npos otherwise.
+  std::size_t NameBesideLastDropped(const std::string& path) const;
 };
 
 }  // namespace vorlanx
