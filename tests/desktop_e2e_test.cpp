@@ -67,13 +67,7 @@ class Background {
         ::dup2(out[1], fd3 ? 3 : 1);
       }
       if (fd3) ::dup2(null, 1);
-      if (::chdir(dir.c_str()) != 0) ::_exit(126);
-      for (const std::string& e : env) ::putenv(const_cast<char*>(e.c_str()));
-      std::vector<char*> args;
-      for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-      args.push_back(nullptr);
-      ::execv(args[0], args.data());
-      ::_exit(127);
+      test::ExecInChild(argv, dir, env);
     }
     ::close(out[1]);
     out_ = out[0];

@@ -20,6 +20,17 @@ std::string Slurp(const std::string& path) {
 }
 }  // namespace
 
+void ExecInChild(const std::vector<std::string>& argv, const std::string& dir,
+                 const std::vector<std::string>& env) {
+  if (::chdir(dir.c_str()) != 0) ::_exit(126);
+  for (const std::string& e : env) ::putenv(const_cast<char*>(e.c_str()));
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  ::execv(args[0], args.data());
+  ::_exit(127);
+}
+
 ProgramResult RunProgram(const std::vector<std::string>& argv, const std::string& dir,
                          const std::vector<std::string>& env) {
   char out_name[] = "/tmp/vorlanx-out-XXXXXX";
@@ -32,13 +43,7 @@ ProgramResult RunProgram(const std::vector<std::string>& argv, const std::string
     ::dup2(in_fd, 0);
     ::dup2(out_fd, 1);
     ::dup2(err_fd, 2);
-    if (::chdir(dir.c_str()) != 0) ::_exit(126);
-    for (const std::string& e : env) ::putenv(const_cast<char*>(e.c_str()));
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    ::execv(args[0], args.data());
-    ::_exit(127);
+    ExecInChild(argv, dir, env);
   }
   int status = 0;
   ::waitpid(pid, &status, 0);

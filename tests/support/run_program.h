@@ -18,6 +18,11 @@ struct ProgramResult {
 ProgramResult RunProgram(const std::vector<std::string>& argv, const std::string& dir,
                          const std::vector<std::string>& env = {});
 
+// In a child just forked: changes to `dir`, adds `env` and runs `argv`
+// (argv[0] a path) in place of the child; exits 126 or 127 when it cannot.
+[[noreturn]] void ExecInChild(const std::vector<std::string>& argv, const std::string& dir,
+                              const std::vector<std::string>& env);
+
 // The host path of `program` on PATH, "" when there is none.
 std::string OnPath(const std::string& program);
 
