@@ -30,8 +30,9 @@ void ConsolePlatform::ShowMessage(const std::string& title, const std::string& t
 }
 
 void ConsolePlatform::ReportDecision(const FileDecision& decision) {
-  decisions_.push_back(decision);
-  if (decision.decision == Decision::kConvert) archives_.push_back(decision);
+  ++counts_[static_cast<std::size_t>(decision.decision)];
+  // Only a batch that is started is followed to its end.
+  if (run_ && decision.decision == Decision::kConvert) archives_.push_back(decision);
   if (!quiet_) {
     std::string line = DecisionLine(decision);
     line += '\n';

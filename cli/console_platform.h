@@ -4,8 +4,12 @@
 // window.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <string>
 #include <vector>
+
+#include "core/decisions.h"
 
 #include "host/drop_report.h"
 #include "host/host_platform.h"
@@ -30,10 +34,9 @@ class ConsolePlatform : public HostPlatform {
   // is when `progress`; its exit status, or -1 (killed, or none started).
   int WaitForBatch(bool progress);
 
-  // The files the drop decided on, and those of them that went into the
-  // batch, in order.
-  const std::vector<FileDecision>& Decisions() const { return decisions_; }
-  const std::vector<FileDecision>& Archives() const { return archives_; }
+  // How many files of the drop each decision took, by decision.
+  using DecisionCounts = std::array<std::size_t, std::size(kDecisionNames)>;
+  const DecisionCounts& Counts() const { return counts_; }
   // The drive as it was when the batch was about to start.
   const DriveBefore& Before() const { return before_; }
 
@@ -41,8 +44,8 @@ class ConsolePlatform : public HostPlatform {
   PlatformSettings settings_;            // drive, DOS path and runner program
   bool run_;                             // false with --no-run: the batch is written, not started
   bool quiet_;                           // no decision lines
-  std::vector<FileDecision> decisions_;  // every decision of the drop
-  std::vector<FileDecision> archives_;   // the decisions to convert
+  DecisionCounts counts_{};              // files of the drop, by decision
+  std::vector<FileDecision> archives_;   // the decisions to convert, kept to follow the batch
   DriveBefore before_;                   // the drive before the batch
 };
 

@@ -133,12 +133,10 @@ void Print(const Options& opt, const std::string& line) {
 
 // Why no file went into the batch: each reason with the number of files it
 // kept out, in the order of the decisions.
-std::string NothingToConvert(const std::vector<FileDecision>& decisions) {
+std::string NothingToConvert(const ConsolePlatform::DecisionCounts& counts) {
   std::string reasons;
   for (const DecisionName& name : kDecisionNames) {
-    const auto n = std::count_if(decisions.begin(), decisions.end(), [&](const FileDecision& d) {
-      return d.decision == name.decision;
-    });
+    const std::size_t n = counts[static_cast<std::size_t>(name.decision)];
     if (n == 0) continue;
     reasons += (reasons.empty() ? "" : "; ") + std::to_string(n) +
                (n == 1 ? " file: " : " files: ") + name.hint;
@@ -263,7 +261,7 @@ int Main(int argc, char** argv) {
   Print(opt, std::to_string(drop.archives) + " of " + std::to_string(opt.files.size()) +
                  " files go into the batch");
   if (drop.archives == 0) {
-    plat.ShowMessage("Nothing to convert", NothingToConvert(plat.Decisions()), Severity::kError);
+    plat.ShowMessage("Nothing to convert", NothingToConvert(plat.Counts()), Severity::kError);
     EndRun(run);
     return kNothingToConvert;
   }

@@ -1,6 +1,7 @@
 #include "core/commands.h"
 
 #include <string>
+#include <string_view>
 
 #include "core/batch.h"
 #include "core/log.h"
@@ -11,10 +12,11 @@ namespace vorlanx {
 
 namespace {
 
-// The log messages of the extraction and the creation step. The second
-// keeps its closing blank.
-constexpr char kUncompressing[] = "Uncompressing %s";
-constexpr char kCreating[] = "Creating New Archive %s ";
+// The log messages of the extraction and the creation step, each the
+// text before the archive's path and the text after it. The second keeps
+// its closing blank.
+constexpr std::string_view kUncompressing[] = {"Uncompressing ", ""};
+constexpr std::string_view kCreating[] = {"Creating New Archive ", " "};
 
 // One comment line, written without a follow-up line: the switch that asks
 // for it, the comment style it belongs to, and the three parts. Their "%s"
@@ -47,7 +49,7 @@ static const CommentLine kCommentLines[] = {
 
 void WriteExtraction(Run& run, const std::string& end) {
   // The log notes the step for every archive, also one nothing can extract.
-  WriteLogLine(run, FillIn(kUncompressing, {run.file.base}));
+  WriteLogLine(run, {kUncompressing[0], run.file.base, kUncompressing[1]});
 
   if (!CanExtract(run.file.kind)) return;
   // The archive is named with its extension: an extractor given the name
@@ -64,7 +66,7 @@ void WriteScan(Run& run, const std::string& found_marker, const std::string& end
 }
 
 void WriteRepacking(Run& run, const Repacking& repacking) {
-  WriteLogLine(run, FillIn(kCreating, {run.file.base}));
+  WriteLogLine(run, {kCreating[0], run.file.base, kCreating[1]});
 
   const Archiver* target = FindArchiver(run.settings.target);
   if (target == nullptr) return;

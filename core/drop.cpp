@@ -231,7 +231,7 @@ bool NewArchiveIsFree(Run& run, const std::vector<std::string>& made) {
   for (const std::string& file : made) {
     const std::string upper = UpperCase(file);
     std::string why;
-    if (run.batch.new_archives.count(upper) > 0) {
+    if (run.batch.new_archives.Contains(file)) {
       why = " is also made for another file of this drop";
     } else if (run.platform.Exists(file) &&
                !(run.settings.delete_originals && upper == run.file.path)) {
@@ -346,7 +346,7 @@ FileDecision ConvertFile(Run& run) {
     return skip(Decision::kFolderInTheWay);
   }
   ++run.batch.archives;
-  for (const std::string& file : made) run.batch.new_archives.insert(UpperCase(file));
+  for (const std::string& file : made) run.batch.new_archives[file] = true;
   decision.target = KindWord(s.target);
   decision.archive = run.batch.archives;
   decision.new_archive = UpperCase(made.back());

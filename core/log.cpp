@@ -20,14 +20,16 @@ std::string BannerStart() {
          std::string(5, kLine) + " Archive " + kLine + "Converter " + kLine + " begun " + kLine;
 }
 
-// Appends `value` as printf's "%02d" writes it: at least two digits.
-void AppendTwoDigits(std::string& out, int value) {
+// Writes `value` at `out` as printf's "%02d" writes it: at least two
+// digits; returns the end.
+char* PutTwoDigits(char* out, int value) {
   if (value >= 0 && value < 100) {
-    out += static_cast<char>('0' + value / 10);
-    out += static_cast<char>('0' + value % 10);
-    return;
+    *out++ = static_cast<char>('0' + value / 10);
+    *out++ = static_cast<char>('0' + value % 10);
+    return out;
   }
-  out += std::to_string(value);
+  const std::string digits = std::to_string(value);
+  return std::copy(digits.begin(), digits.end(), out);
 }
 
 // A path as the file system takes it from the root of drive C:, for
@@ -114,6 +116,10 @@ void WriteLogBanner(Run& run) {
 }
 
 void WriteLogLine(Run& run, const std::string& message) {
+  WriteLogLine(run, {std::string_view(message)});
+}
+
+void WriteLogLine(Run& run, std::initializer_list<std::string_view> pieces) {
   if (!run.settings.write_log || run.log_refused) return;
   std::unique_ptr<File> opened;
   File* log = run.log.get();
@@ -123,29 +129,32 @@ void WriteLogLine(Run& run, const std::string& message) {
   }
   if (log == nullptr) return;
 
-  // " MM/DD/YYYY HH:MM:SS  ", each number at least two digits wide.
+  // " MM/DD/YYYY HH:MM:SS  ", each number at least two digits wide (a
+  // number never has more than 11).
   const LocalTime t = run.platform.Now();
-  std::string line;
-  line.reserve(32 + message.size());
-  line += kCrLf;
-  line += ' ';
-  AppendTwoDigits(line, run.log_date.mon);
-  line += '/';
-  AppendTwoDigits(line, run.log_date.day);
-  line += '/';
-  AppendTwoDigits(line, run.log_date.year);
-  line += ' ';
-  AppendTwoDigits(line, t.hour);
-  line += ':';
-  AppendTwoDigits(line, t.min);
-  line += ':';
-  AppendTwoDigits(line, t.sec);
-  line += "  ";
-  line += message;
-  line += ' ';
+  char stamp[2 + 1 + 6 * 11 + 5 + 2];
+  char* at = stamp;
+  *at++ = kCrLf[0];
+  *at++ = kCrLf[1];
+  *at++ = ' ';
+  at = PutTwoDigits(at, run.log_date.mon);
+  *at++ = '/';
+  at = PutTwoDigits(at, run.log_date.day);
+  *at++ = '/';
+  at = PutTwoDigits(at, run.log_date.year);
+  *at++ = ' ';
+  at = PutTwoDigits(at, t.hour);
+  *at++ = ':';
+  at = PutTwoDigits(at, t.min);
+  *at++ = ':';
+  at = PutTwoDigits(at, t.sec);
+  *at++ = ' ';
+  *at++ = ' ';
   // A line reaches the file at once, or, while a drop holds the log open,
   // when the drop ends.
-  log->Write(line);
+  log->Write(stamp, static_cast<std::size_t>(at - stamp));
+  for (const std::string_view piece : pieces) log->Write(piece.data(), piece.size());
+  log->Write(" ", 1);
   if (opened) log->Flush();
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "config/settings.h"
+#include "platform/name_table.h"
 #include "platform/platform.h"
 #include "recognition/archivers.h"
 
@@ -37,7 +38,7 @@ struct LogDate {
 struct BatchInProgress {
   unsigned archives = 0;                         // archives it holds
   bool whole = true;                             // every write of it succeeded
-  std::unordered_set<std::string> new_archives;  // upper-cased paths its creations make
+  NameTable<bool> new_archives;  // the paths its creations make, in any case
   std::map<std::string, std::string> programs;   // a program's name -> the path the batch names
   std::unordered_map<std::string, std::string> commands;  // a command as written -> its batch text
   std::string line;            // the line being written, kept so that writing one allocates nothing

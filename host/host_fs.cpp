@@ -77,7 +77,8 @@ bool IsDirectory(const std::string& host) {
 // A file opened through the C library; bytes pass unchanged.
 class HostFile : public File {
  public:
-  explicit HostFile(std::FILE* f) : f_(f) {}
+  explicit HostFile(std::FILE* f, std::unique_ptr<char[]> buffer = nullptr)
+      : f_(f), buffer_(std::move(buffer)) {}
   ~HostFile() override { std::fclose(f_); }
   HostFile(const HostFile&) = delete;
   HostFile& operator=(const HostFile&) = delete;
@@ -96,6 +97,7 @@ class HostFile : public File {
 
  private:
   std::FILE* f_;
+  std::unique_ptr<char[]> buffer_;  // f_'s buffer when it has one of ours; outlives it
 };
 
 // A file opened for reading, read through a buffer of its own: the
@@ -156,6 +158,9 @@ class HostReadFile : public File {
   std::size_t held_ = 0;    // bytes block_ holds
   std::uint8_t block_[kBlock] = {};
 };
+
+// The buffer of a file opened for writing.
+constexpr std::size_t kWriteBuffer = 64 * 1024;
 
 // The C library mode for a DOS one: text and binary are the same here.
 std::string HostMode(const std::string& mode) {
@@ -221,12 +226,46 @@ DirectoryIndex::Listing& DirectoryIndex::Read(const std::string& dir) {
   if (::stat(dir.c_str(), &st) == 0) listing.changed = st.st_mtim;
   if (DIR* d = ::opendir(dir.c_str())) {
     listing.readable = true;
+    std::vector<Entry> entries;
+    std::vector<std::string> uppers;  // each entry's name upper-cased
     while (const dirent* e = ::readdir(d)) {
       std::string entry = e->d_name;
       if (entry == "." || entry == "..") continue;
-      listing.by_upper[UpperCase(entry)].Add({std::move(entry), e->d_type == DT_REG});
+      uppers.push_back(UpperCase(entry));
+      entries.push_back({std::move(entry), e->d_type == DT_REG});
     }
     ::closedir(d);
+    // In the byte order of the upper-cased names, twins in the byte order
+    // of their own: sorted through the first eight bytes as a number,
+    // which most names differ in.
+    struct Place {
+      std::uint64_t prefix;  // the first eight bytes of the upper-cased name
+      std::uint32_t at;      // the entry's place in `entries`
+    };
+    std::vector<Place> order;
+    order.reserve(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      std::uint64_t prefix = 0;
+      for (std::size_t k = 0; k < 8; ++k) {
+        prefix = (prefix << 8) |
+                 (k < uppers[i].size() ? static_cast<unsigned char>(uppers[i][k]) : 0U);
+      }
+      order.push_back({prefix, static_cast<std::uint32_t>(i)});
+    }
+    std::sort(order.begin(), order.end(), [&](const Place& a, const Place& b) {
+      if (a.prefix != b.prefix) return a.prefix < b.prefix;
+      if (const int c = uppers[a.at].compare(uppers[b.at]); c != 0) return c < 0;
+      return entries[a.at].name < entries[b.at].name;
+    });
+    std::vector<std::pair<std::string, Names>> grouped;
+    grouped.reserve(entries.size());
+    for (const Place& p : order) {
+      if (grouped.empty() || grouped.back().first != uppers[p.at]) {
+        grouped.emplace_back(std::move(uppers[p.at]), Names{});
+      }
+      grouped.back().second.Add(std::move(entries[p.at]));
+    }
+    listing.by_name.Assign(std::move(grouped));
   }
   ++generation_;
   return listings_[dir] = std::move(listing);
@@ -239,29 +278,38 @@ std::vector<std::string> DirectoryIndex::Matches(const std::string& dir, const s
 
 const DirectoryIndex::Names* DirectoryIndex::Find(const std::string& dir, const std::string& name) {
   static const Names kNone{};
-  auto it = listings_.find(dir);
-  Listing* listing = it == listings_.end() ? &Read(dir) : &it->second;
-  const std::string upper = UpperCase(name);
-  auto found = listing->by_upper.find(upper);
-  if (found == listing->by_upper.end() && it != listings_.end() && !trusted_) {
+  Listing* listing = nullptr;
+  bool was_read = true;  // the listing was there before this call
+  if (last_.listing != nullptr && last_.listing_generation == generation_ && last_.dir == dir) {
+    listing = last_.listing;
+  } else {
+    auto it = listings_.find(dir);
+    was_read = it != listings_.end();
+    listing = was_read ? &it->second : &Read(dir);
+    last_.dir = dir;
+    last_.listing = listing;
+    last_.listing_generation = generation_;
+  }
+  const Names* found = listing->by_name.Find(name);
+  if ((found == nullptr || found->Count() == 0) && was_read && !trusted_) {
     // Not there when the folder was read: read it again if it has changed
     // since (a name is looked for after it was made, by another program).
     struct stat st {};
     if (::stat(dir.c_str(), &st) == 0 && !SameTime(st.st_mtim, listing->changed)) {
       listing = &Read(dir);
-      found = listing->by_upper.find(upper);
+      found = listing->by_name.Find(name);
     }
   }
   if (!listing->readable) return nullptr;
-  return found == listing->by_upper.end() ? &kNone : &found->second;
+  return found == nullptr ? &kNone : found;
 }
 
 bool DirectoryIndex::KnownRegularFile(const std::string& dir, const std::string& name) {
   auto it = listings_.find(dir);
   if (it == listings_.end()) return false;
-  auto found = it->second.by_upper.find(UpperCase(name));
-  if (found == it->second.by_upper.end()) return false;
-  const Entry* entry = found->second.Get(name);
+  const Names* found = it->second.by_name.Find(name);
+  if (found == nullptr) return false;
+  const Entry* entry = found->Get(name);
   return entry != nullptr && entry->regular;
 }
 
@@ -300,7 +348,7 @@ void DirectoryIndex::Added(const std::string& path) {
   // Made by the program itself: not known as a regular file, so that it is
   // checked when it is opened.
   std::string name = path.substr(slash + 1);
-  Names& names = it->second.by_upper[UpperCase(name)];
+  Names& names = it->second.by_name[name];
   if (names.Get(name) == nullptr) names.Add({std::move(name), false});
 }
 
@@ -328,10 +376,8 @@ void DirectoryIndex::Removed(const std::string& path) {
   auto it = listings_.find(slash == 0 ? "/" : path.substr(0, slash));
   if (it == listings_.end()) return;
   const std::string name = path.substr(slash + 1);
-  auto found = it->second.by_upper.find(UpperCase(name));
-  if (found == it->second.by_upper.end()) return;
-  found->second.Remove(name);
-  if (found->second.Count() == 0) it->second.by_upper.erase(found);
+  // An emptied entry stands for the name's absence.
+  if (Names* found = it->second.by_name.Find(name)) found->Remove(name);
 }
 
 int DirectoryIndex::FolderDescriptor(const std::string& dir) {
@@ -409,8 +455,17 @@ std::string WhyNotADosComponent(const std::string& dir, const std::string& name,
 
 const DirectoryIndex::FolderOnDrive& DirectoryIndex::Folder(const std::string& drive_dir,
                                                             const std::string& raw_parent) {
+  if (last_.folder != nullptr && last_.folder_generation == generation_ &&
+      last_.raw_parent == raw_parent) {
+    return *last_.folder;
+  }
   auto it = folders_on_drive_.find(raw_parent);
-  if (it != folders_on_drive_.end()) return it->second;
+  if (it != folders_on_drive_.end()) {
+    last_.raw_parent = raw_parent;
+    last_.folder = &it->second;
+    last_.folder_generation = generation_;
+    return it->second;
+  }
 
   FolderOnDrive folder{false, {}, {}, {}};
   fs::path abs(raw_parent.empty() ? "." : raw_parent);
@@ -601,7 +656,12 @@ std::unique_ptr<File> HostFileSystem::Open(const std::string& path, const std::s
     ::close(fd);
     return nullptr;
   }
-  return std::make_unique<HostFile>(f);
+  // The batch and the log of a drop of thousands of archives are megabytes:
+  // written in large pieces, not in the C library's 4 KiB (which it keeps
+  // to unless given a buffer).
+  auto buffer = std::make_unique<char[]>(kWriteBuffer);
+  std::setvbuf(f, buffer.get(), _IOFBF, kWriteBuffer);
+  return std::make_unique<HostFile>(f, std::move(buffer));
 }
 
 bool HostFileSystem::RemoveFile(const std::string& path) const {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "host/dos_path.h"
+#include "platform/name_table.h"
 #include "platform/platform.h"
 
 namespace vorlanx {
@@ -105,7 +106,7 @@ class DirectoryIndex {
   struct Listing {
     bool readable;                                    // the folder could be read
     struct timespec changed;                          // its mtime when read
-    std::unordered_map<std::string, Names> by_upper;  // upper-cased name -> its entries
+    NameTable<Names> by_name;                         // a name in any case -> its entries
   };
   Listing& Read(const std::string& dir);
 
@@ -114,6 +115,18 @@ class DirectoryIndex {
   std::unordered_map<std::string, FolderOnDrive> folders_on_drive_;  // by folder as given
   std::unordered_map<std::string, std::string> host_folders_;        // DOS folder -> host folder
   std::unordered_map<std::string, int> folder_fds_;  // host folder -> open descriptor, or -1
+  // The folder asked for last, and its listing or its answer: a drop asks
+  // of the same folder for each of its files. Held while the generation
+  // stays the same.
+  struct LastAsked {
+    std::string dir;                        // the host folder of `listing`
+    Listing* listing;                       // its listing, or nullptr
+    std::string raw_parent;                 // the folder as given of `folder`
+    const FolderOnDrive* folder;            // its answer, or nullptr
+    std::uint64_t listing_generation;       // the generation when `listing` was taken
+    std::uint64_t folder_generation;        // the generation when `folder` was taken
+  };
+  LastAsked last_{{}, nullptr, {}, nullptr, 0, 0};
   std::string working_dir_;                          // "" until asked for
   bool trusted_ = false;                             // misses are not checked again
   std::uint64_t generation_ = 0;                     // see Generation()

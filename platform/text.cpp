@@ -4,10 +4,6 @@
 
 namespace vorlanx {
 
-char UpperChar(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 std::string UpperCase(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), UpperChar);
   return s;

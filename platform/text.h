@@ -11,7 +11,9 @@ namespace vorlanx {
 
 // a to z upper-cased, every other byte as it is: how DOS compares names and
 // how configuration lines are read.
-char UpperChar(char c);
+inline char UpperChar(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 std::string UpperCase(std::string s);
 
 // True when a and b are equal ignoring the case of a to z.

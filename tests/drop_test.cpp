@@ -1052,8 +1052,9 @@ TEST_F(DropTest, NewArchivesThatWouldLandOnAFile) {
     std::vector<std::string> dropped;
     for (const std::string& d : c.dropped) dropped.push_back(in + d);
     EXPECT_TRUE(Drop(dropped).written);
+    const std::vector<std::string> made = run.batch.new_archives.Keys();
     EXPECT_EQ(std::unordered_set<std::string>(c.made.begin(), c.made.end()),
-              run.batch.new_archives);
+              std::unordered_set<std::string>(made.begin(), made.end()));
     std::vector<Message> shown;
     for (const std::string& text : c.shown) shown.push_back({"ERROR", text, Severity::kError});
     EXPECT_EQ(shown, plat.messages);
