@@ -120,7 +120,11 @@ class HostReadFile : public File {
     while (got < n && (size_ == kSizeUnknown || pos_ < size_)) {
       if (pos_ < start_ || pos_ >= start_ + static_cast<std::int64_t>(held_)) {
         const ssize_t r = ::pread(fd_, block_, sizeof block_, pos_);
-        if (r <= 0) break;
+        if (r < 0) break;
+        // A short read has reached the end: the size is known, and reads
+        // past it need not ask again.
+        if (static_cast<std::size_t>(r) < sizeof block_) size_ = pos_ + r;
+        if (r == 0) break;
         start_ = pos_;
         held_ = static_cast<std::size_t>(r);
       }
@@ -148,9 +152,9 @@ class HostReadFile : public File {
   std::int64_t Tell() override { return pos_; }
 
  private:
-  // Enough for the identification's reads of one file but for a
-  // self-extractor's signatures further on.
-  static constexpr std::size_t kBlock = 512;
+  // Enough for the identification's reads of one file, a self-extractor's
+  // signatures at 500 and 770 bytes among them, but for its last bytes.
+  static constexpr std::size_t kBlock = 1024;
   int fd_;                  // the open file
   std::int64_t size_;       // its size when it was opened
   std::int64_t pos_ = 0;    // where the next read starts
