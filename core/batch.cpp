@@ -25,8 +25,15 @@ constexpr std::size_t kPendingLimit = 64 * 1024;
 void AppendLine(Run& run, std::initializer_list<std::string_view> pieces) {
   std::string& line = run.batch.file ? run.batch.pending : run.batch.line;
   if (!run.batch.file) line.clear();
-  line.append(kCrLf);
-  for (const std::string_view piece : pieces) line.append(piece);
+  // Grown once, then filled: a drop writes tens of lines for each archive.
+  constexpr std::string_view kBreak = kCrLf;
+  std::size_t size = kBreak.size();
+  for (const std::string_view piece : pieces) size += piece.size();
+  std::size_t at = line.size();
+  line.resize(at + size);
+  kBreak.copy(line.data() + at, kBreak.size());
+  at += kBreak.size();
+  for (const std::string_view piece : pieces) at += piece.copy(line.data() + at, piece.size());
   if (run.batch.file) {
     if (line.size() >= kPendingLimit) WritePendingBatchLines(run);
     return;
@@ -37,11 +44,11 @@ void AppendLine(Run& run, std::initializer_list<std::string_view> pieces) {
 
 // The command as the batch writes it: its program found along the DOS
 // PATH, '%' doubled.
-std::string CommandText(Run& run, const std::string& command) {
+std::string CommandText(Run& run, std::string_view command) {
   const std::size_t start = command.find_first_not_of("@ ");
   if (start == std::string::npos) return BatchPath(command);
   const std::size_t end = std::min(command.find(' ', start), command.size());
-  const std::string_view program = std::string_view(command).substr(start, end - start);
+  const std::string_view program = command.substr(start, end - start);
   for (const char* internal : kInternalCommands) {
     if (SameIgnoringCase(program, internal)) return BatchPath(command);
   }
@@ -81,19 +88,19 @@ void WritePendingBatchLines(Run& run) {
   run.batch.pending.clear();
 }
 
-const std::string& BatchCommand(Run& run, const std::string& command) {
+const std::string& BatchCommand(Run& run, std::string_view command) {
   // The batch's commands are the configuration's and the program's own, a
   // handful: each is worked out once per batch.
   auto known = run.batch.commands.find(command);
   if (known == run.batch.commands.end()) {
-    known = run.batch.commands.emplace(command, CommandText(run, command)).first;
+    known = run.batch.commands.emplace(std::string(command), CommandText(run, command)).first;
   }
   return known->second;
 }
 
-void WriteBatchLine(Run& run, const std::string& first, const std::string& second,
-                    const std::string& third, FollowUp follow_up, const std::string& moved,
-                    const std::string& end, const std::string& found_marker) {
+void WriteBatchLine(Run& run, std::string_view first, std::string_view second,
+                    std::string_view third, FollowUp follow_up, std::string_view moved,
+                    std::string_view end, std::string_view found_marker) {
   // The command line, always with both separating blanks.
   AppendLine(run, {BatchCommand(run, first), " ", second, " ", third});
 
@@ -101,7 +108,7 @@ void WriteBatchLine(Run& run, const std::string& first, const std::string& secon
   // names. The scanners report a find with different exit codes: TBSCAN
   // with 4, the others with 1.
   const std::string in_hand = moved.empty() ? BatchPath(run.file.path) : std::string();
-  const std::string& archive = moved.empty() ? in_hand : moved;
+  const std::string_view archive = moved.empty() ? std::string_view(in_hand) : moved;
   if (follow_up == FollowUp::kError) {
     AppendLine(run, {"@IF ERRORLEVEL == 1 ", BatchCommand(run, "MOVE"), " ", archive,
                      " \\VORLANX\\ERROR"});

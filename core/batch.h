@@ -29,7 +29,7 @@ std::unique_ptr<File> CreateBatch(Platform& platform);
 // does not find keeps its name (the batch is then not started). Every '%'
 // of the result is doubled.
 // The text stays with the batch in progress.
-const std::string& BatchCommand(Run& run, const std::string& command);
+const std::string& BatchCommand(Run& run, std::string_view command);
 
 // The lines below go to the batch file the drop holds open, gathered and
 // handed to it in large pieces (or, without one, to the file opened for
@@ -44,9 +44,9 @@ const std::string& BatchCommand(Run& run, const std::string& command);
 // \VORLANX\VIRUS, and a jump to `end` follows whenever it is there: a find
 // ends the archive's lines even when its move failed. A line that cannot
 // be written marks the batch as not whole.
-void WriteBatchLine(Run& run, const std::string& first, const std::string& second,
-                    const std::string& third, FollowUp follow_up, const std::string& moved = {},
-                    const std::string& end = {}, const std::string& found_marker = {});
+void WriteBatchLine(Run& run, std::string_view first, std::string_view second,
+                    std::string_view third, FollowUp follow_up, std::string_view moved = {},
+                    std::string_view end = {}, std::string_view found_marker = {});
 
 // Appends a line break and `text` as it is, or the pieces one after
 // another; a failure marks the batch as not whole.

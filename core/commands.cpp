@@ -45,6 +45,14 @@ static const CommentLine kCommentLines[] = {
      "-z%s"},
 };
 
+// `pattern` with its "%s" filled in by `value`: the value itself when the
+// pattern is just "%s", as most are; else made in `made`.
+std::string_view Filled(std::string_view pattern, std::string_view value, std::string& made) {
+  if (pattern == "%s") return value;
+  made = FillIn(pattern, {value});
+  return made;
+}
+
 }  // namespace
 
 void WriteExtraction(Run& run, const std::string& end) {
@@ -56,8 +64,9 @@ void WriteExtraction(Run& run, const std::string& end) {
   // without one adds its own default extension and opens another file.
   const CommandLine& line = FindArchiver(run.file.kind)->extraction;
   const std::string archive = BatchPath(run.file.path);
-  WriteBatchLine(run, line.program, FillIn(line.second, {archive}), FillIn(line.third, {archive}),
-                 FollowUp::kError, {}, end);
+  std::string second, third;
+  WriteBatchLine(run, line.program, Filled(line.second, archive, second),
+                 Filled(line.third, archive, third), FollowUp::kError, {}, end);
 }
 
 void WriteScan(Run& run, const std::string& found_marker, const std::string& end) {
@@ -78,8 +87,10 @@ void WriteRepacking(Run& run, const Repacking& repacking) {
   const std::string archive = BatchPath(run.file.base);
   for (const CommandLine& line : target->creation) {
     if (line.program == nullptr) break;
-    WriteBatchLine(run, line.program, FillIn(line.second, {archive}), FillIn(line.third, {archive}),
-                   FollowUp::kError, repacking.original, repacking.end);
+    std::string second, third;
+    WriteBatchLine(run, line.program, Filled(line.second, archive, second),
+                   Filled(line.third, archive, third), FollowUp::kError, repacking.original,
+                   repacking.end);
     WriteBatchText(run, {"@IF NOT EXIST ", repacking.original, " GOTO ", repacking.end});
   }
 

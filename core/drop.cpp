@@ -229,12 +229,12 @@ std::vector<std::string> NewArchiveFiles(const Run& run) {
 // deletes its intermediate .LZH.
 bool NewArchiveIsFree(Run& run, const std::vector<std::string>& made) {
   for (const std::string& file : made) {
-    const std::string upper = UpperCase(file);
     std::string why;
     if (run.batch.new_archives.Contains(file)) {
       why = " is also made for another file of this drop";
     } else if (run.platform.Exists(file) &&
-               !(run.settings.delete_originals && upper == run.file.path)) {
+               // The path in hand is upper-cased.
+               !(run.settings.delete_originals && SameIgnoringCase(file, run.file.path))) {
       why = " exists already: the archiver would add to it. Move it away first";
     }
     if (why.empty()) continue;
@@ -250,7 +250,7 @@ bool NewArchiveIsFree(Run& run, const std::vector<std::string>& made) {
 
 ArchiveKind IdentifyFileInHand(Run& run, bool* cannot_open) {
   // Names and signatures are compared in upper case.
-  run.file.path = UpperCase(run.file.path);
+  run.file.path = UpperCase(std::move(run.file.path));
   const Identification found = IdentifyArchive(run.platform, run.file.path, &run.file.opened);
   switch (found.problem) {
     case Identification::Problem::kCannotOpen:
@@ -372,9 +372,10 @@ FileDecision ConvertFile(Run& run) {
   // anything in.
   if (s.scan) WriteScan(run, folders.holding, folders.label);
   WriteBatchText(run, {"@IF NOT EXIST ", original, " GOTO ", folders.label});
-  std::string held = original;
+  std::string held_aside;  // where the original is held, when it is
+  if (s.delete_originals) held_aside = folders.holding + "\\" + BatchPath(name);
+  const std::string& held = s.delete_originals ? held_aside : original;
   if (s.delete_originals) {
-    held = folders.holding + "\\" + BatchPath(name);
     WriteBatchText(run, {"MD ", folders.holding});
     WriteBatchText(run, {BatchCommand(run, "@MOVE"), " ", original, " ", folders.holding});
   }

@@ -130,10 +130,17 @@ void WriteLogLine(Run& run, std::initializer_list<std::string_view> pieces) {
   if (log == nullptr) return;
 
   // " MM/DD/YYYY HH:MM:SS  ", each number at least two digits wide (a
-  // number never has more than 11).
+  // number never has more than 11), then the message and a blank: made in
+  // one piece, on the stack when it is short, as nearly every line is.
+  constexpr std::size_t kStampMax = 2 + 1 + 6 * 11 + 5 + 2;
+  std::size_t size = kStampMax + 1;
+  for (const std::string_view piece : pieces) size += piece.size();
+  char short_line[512];
+  std::string long_line;
+  if (size > sizeof short_line) long_line.resize(size);
+  char* const start = size > sizeof short_line ? long_line.data() : short_line;
   const LocalTime t = run.platform.Now();
-  char stamp[2 + 1 + 6 * 11 + 5 + 2];
-  char* at = stamp;
+  char* at = start;
   *at++ = kCrLf[0];
   *at++ = kCrLf[1];
   *at++ = ' ';
@@ -150,11 +157,11 @@ void WriteLogLine(Run& run, std::initializer_list<std::string_view> pieces) {
   at = PutTwoDigits(at, t.sec);
   *at++ = ' ';
   *at++ = ' ';
+  for (const std::string_view piece : pieces) at += piece.copy(at, piece.size());
+  *at++ = ' ';
   // A line reaches the file at once, or, while a drop holds the log open,
   // when the drop ends.
-  log->Write(stamp, static_cast<std::size_t>(at - stamp));
-  for (const std::string_view piece : pieces) log->Write(piece.data(), piece.size());
-  log->Write(" ", 1);
+  log->Write(start, static_cast<std::size_t>(at - start));
   if (opened) log->Flush();
 }
 

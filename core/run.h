@@ -36,11 +36,12 @@ struct LogDate {
 
 // What the batch being written holds so far; set anew at every drop.
 struct BatchInProgress {
-  unsigned archives = 0;                         // archives it holds
-  bool whole = true;                             // every write of it succeeded
-  NameTable<bool> new_archives;  // the paths its creations make, in any case
-  std::map<std::string, std::string> programs;   // a program's name -> the path the batch names
-  std::unordered_map<std::string, std::string> commands;  // a command as written -> its batch text
+  unsigned archives = 0;                        // archives it holds
+  bool whole = true;                            // every write of it succeeded
+  NameTable<bool> new_archives;                 // the paths its creations make, in any case
+  std::map<std::string, std::string> programs;  // a program's name -> the path the batch names
+  std::map<std::string, std::string, std::less<>>
+      commands;                // a command as written -> its batch text
   std::string line;            // the line being written, kept so that writing one allocates nothing
   std::string pending;         // lines for the open batch file not handed to it yet
   bool add_comment = false;    // the comment file can be read from drive C: by the archivers

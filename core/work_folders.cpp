@@ -35,11 +35,6 @@ std::vector<std::string> ArchiveFoldersUnder(Platform& platform, const std::stri
   return folders;
 }
 
-// True when `path` (upper-cased, without drive) is `root` or lies below it.
-bool Under(const std::string& path, const std::string& root) {
-  return path == root || path.rfind(root + "\\", 0) == 0;
-}
-
 }  // namespace
 
 ArchiveFolders FoldersOfArchive(unsigned n) {
@@ -49,11 +44,22 @@ ArchiveFolders FoldersOfArchive(unsigned n) {
 }
 
 bool InWorkFolder(const std::string& dos_path) {
-  std::string path = UpperCase(dos_path);
-  if (path.size() >= 2 && path[1] == ':') path.erase(0, 2);
-  std::replace(path.begin(), path.end(), '/', '\\');
-  while (path.size() > 1 && path.back() == '\\') path.pop_back();
-  return Under(path, kExtractionRoot) || Under(path, kHoldingRoot);
+  // Compared without the drive, in upper case, '/' as '\\', without the
+  // separators at its end; every dropped file passes here.
+  std::string_view path = dos_path;
+  if (path.size() >= 2 && path[1] == ':') path.remove_prefix(2);
+  const auto separator = [](char c) { return c == '\\' || c == '/'; };
+  while (path.size() > 1 && separator(path.back())) path.remove_suffix(1);
+  const auto under = [&](std::string_view root) {
+    if (path.size() < root.size() || (path.size() > root.size() && !separator(path[root.size()]))) {
+      return false;
+    }
+    for (std::size_t i = 0; i < root.size(); ++i) {
+      if ((separator(path[i]) ? '\\' : UpperChar(path[i])) != root[i]) return false;
+    }
+    return true;
+  };
+  return under(kExtractionRoot) || under(kHoldingRoot);
 }
 
 std::vector<std::string> HeldOriginals(Platform& platform) {

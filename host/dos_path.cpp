@@ -16,8 +16,8 @@ bool IsDosNameChar(char c) {
 
 }  // namespace
 
-bool IsDosName(const std::string& name) {
-  const std::string_view all(name);
+bool IsDosName(std::string_view name) {
+  const std::string_view all = name;
   const std::size_t dot = all.find('.');
   const std::string_view base = all.substr(0, dot);
   const std::string_view ext =

@@ -17,6 +17,6 @@ inline constexpr std::size_t kMaxDosPath = 79;
 
 // True when `name` is a valid DOS file name: 1 to 8 characters, optionally a
 // dot and 1 to 3 more, from letters, digits and ! # $ % & ' ( ) - @ ^ _ ` { } ~.
-bool IsDosName(const std::string& name);
+bool IsDosName(std::string_view name);
 
 }  // namespace vorlanx

@@ -23,22 +23,24 @@ namespace {
 // The host entry a DOS component names: the one spelled exactly as written,
 // else the first case-insensitive match in byte order, else the name as
 // written (something about to be created).
-std::string MatchComponent(const std::string& dir, const std::string& name, DirectoryIndex* index,
+std::string MatchComponent(std::string_view dir, std::string_view name, DirectoryIndex* index,
                            bool* listed_absent = nullptr) {
   if (index == nullptr) {
     // The exact spelling wins, and needs no scan of the directory.
     struct stat st {};
-    if (::lstat((dir + "/" + name).c_str(), &st) == 0) return name;
+    std::string path(dir);
+    (path += '/') += name;
+    if (::lstat(path.c_str(), &st) == 0) return std::string(name);
   }
   if (const DirectoryIndex::Names* indexed = index != nullptr ? index->Find(dir, name) : nullptr) {
     if (listed_absent != nullptr) *listed_absent = indexed->Count() == 0;
-    if (indexed->Count() == 0 || indexed->Get(name) != nullptr) return name;
+    if (indexed->Count() == 0 || indexed->Get(name) != nullptr) return std::string(name);
     return indexed->first.name;
   }
   if (listed_absent != nullptr) *listed_absent = false;
-  const std::vector<std::string> found = NamesIgnoringCase(dir, name);
-  if (std::find(found.begin(), found.end(), name) != found.end()) return name;
-  return found.empty() ? name : found.front();
+  const std::vector<std::string> found = NamesIgnoringCase(std::string(dir), std::string(name));
+  if (std::find(found.begin(), found.end(), name) != found.end()) return std::string(name);
+  return found.empty() ? std::string(name) : found.front();
 }
 
 // The components of a DOS path from the root of drive C:, a relative path
@@ -163,6 +165,18 @@ class HostReadFile : public File {
   std::uint8_t block_[kBlock] = {};
 };
 
+// True for a DOS mode that only reads ("r", "rb", "rt"): the one HostMode
+// makes "rb" of.
+bool IsReadOnly(std::string_view mode) {
+  int kept = 0;  // the characters HostMode keeps
+  for (const char c : mode) {
+    if (c == 'r' || c == 'w' || c == 'a' || c == '+') {
+      if (c != 'r' || ++kept > 1) return false;
+    }
+  }
+  return kept == 1;
+}
+
 // The buffer of a file opened for writing.
 constexpr std::size_t kWriteBuffer = 64 * 1024;
 
@@ -177,7 +191,7 @@ std::string HostMode(const std::string& mode) {
 
 }  // namespace
 
-const DirectoryIndex::Entry* DirectoryIndex::Names::Get(const std::string& name) const {
+const DirectoryIndex::Entry* DirectoryIndex::Names::Get(std::string_view name) const {
   if (!first.name.empty() && first.name == name) return &first;
   for (const Entry& e : more) {
     if (e.name == name) return &e;
@@ -251,8 +265,8 @@ DirectoryIndex::Listing& DirectoryIndex::Read(const std::string& dir) {
     for (std::size_t i = 0; i < entries.size(); ++i) {
       std::uint64_t prefix = 0;
       for (std::size_t k = 0; k < 8; ++k) {
-        prefix = (prefix << 8) |
-                 (k < uppers[i].size() ? static_cast<unsigned char>(uppers[i][k]) : 0U);
+        prefix =
+            (prefix << 8) | (k < uppers[i].size() ? static_cast<unsigned char>(uppers[i][k]) : 0U);
       }
       order.push_back({prefix, static_cast<std::uint32_t>(i)});
     }
@@ -280,17 +294,17 @@ std::vector<std::string> DirectoryIndex::Matches(const std::string& dir, const s
   return names != nullptr ? names->All() : NamesIgnoringCase(dir, name);
 }
 
-const DirectoryIndex::Names* DirectoryIndex::Find(const std::string& dir, const std::string& name) {
+const DirectoryIndex::Names* DirectoryIndex::Find(std::string_view dir, std::string_view name) {
   static const Names kNone{};
   Listing* listing = nullptr;
   bool was_read = true;  // the listing was there before this call
   if (last_.listing != nullptr && last_.listing_generation == generation_ && last_.dir == dir) {
     listing = last_.listing;
   } else {
-    auto it = listings_.find(dir);
-    was_read = it != listings_.end();
-    listing = was_read ? &it->second : &Read(dir);
     last_.dir = dir;
+    auto it = listings_.find(last_.dir);
+    was_read = it != listings_.end();
+    listing = was_read ? &it->second : &Read(last_.dir);
     last_.listing = listing;
     last_.listing_generation = generation_;
   }
@@ -299,8 +313,8 @@ const DirectoryIndex::Names* DirectoryIndex::Find(const std::string& dir, const 
     // Not there when the folder was read: read it again if it has changed
     // since (a name is looked for after it was made, by another program).
     struct stat st {};
-    if (::stat(dir.c_str(), &st) == 0 && !SameTime(st.st_mtim, listing->changed)) {
-      listing = &Read(dir);
+    if (::stat(last_.dir.c_str(), &st) == 0 && !SameTime(st.st_mtim, listing->changed)) {
+      listing = &Read(last_.dir);
       found = listing->by_name.Find(name);
     }
   }
@@ -308,8 +322,8 @@ const DirectoryIndex::Names* DirectoryIndex::Find(const std::string& dir, const 
   return found == nullptr ? &kNone : found;
 }
 
-bool DirectoryIndex::KnownRegularFile(const std::string& dir, const std::string& name) {
-  auto it = listings_.find(dir);
+bool DirectoryIndex::KnownRegularFile(std::string_view dir, std::string_view name) {
+  auto it = listings_.find(std::string(dir));
   if (it == listings_.end()) return false;
   const Names* found = it->second.by_name.Find(name);
   if (found == nullptr) return false;
@@ -384,11 +398,17 @@ void DirectoryIndex::Removed(const std::string& path) {
   if (Names* found = it->second.by_name.Find(name)) found->Remove(name);
 }
 
-int DirectoryIndex::FolderDescriptor(const std::string& dir) {
-  auto it = folder_fds_.find(dir);
+int DirectoryIndex::FolderDescriptor(std::string_view dir) {
+  if (last_.fd_generation == generation_ && last_.fd_dir == dir) return last_.fd;
+  last_.fd_dir = dir;
+  auto it = folder_fds_.find(last_.fd_dir);
   if (it == folder_fds_.end()) {
-    it = folder_fds_.emplace(dir, ::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)).first;
+    it = folder_fds_
+             .emplace(last_.fd_dir, ::open(last_.fd_dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC))
+             .first;
   }
+  last_.fd = it->second;
+  last_.fd_generation = generation_;
   return it->second;
 }
 
@@ -439,30 +459,33 @@ namespace {
 // differs in case.
 // `regular`, when given, tells whether the folder's listing shows it as a
 // regular file.
-std::string WhyNotADosComponent(const std::string& dir, const std::string& name,
+std::string WhyNotADosComponent(const std::string& dir, std::string_view name,
                                 DirectoryIndex& folders, bool* regular = nullptr) {
-  if (!IsDosName(name)) return "\"" + name + "\" is not a DOS name (8.3 characters)";
+  if (!IsDosName(name)) return "\"" + std::string(name) + "\" is not a DOS name (8.3 characters)";
   if (IsDosDeviceName(name)) {
-    return "\"" + name + "\" names a DOS device, which DOS would open instead of the file";
+    return "\"" + std::string(name) +
+           "\" names a DOS device, which DOS would open instead of the file";
   }
   const DirectoryIndex::Names* names = folders.Find(dir, name);
   if (regular != nullptr) {
     const DirectoryIndex::Entry* entry = names != nullptr ? names->Get(name) : nullptr;
     *regular = entry != nullptr && entry->regular;
   }
-  const std::size_t same = names != nullptr ? names->Count() : NamesIgnoringCase(dir, name).size();
-  if (same > 1) return "\"" + name + "\" has a twin that differs only in case";
+  const std::size_t same =
+      names != nullptr ? names->Count() : NamesIgnoringCase(dir, std::string(name)).size();
+  if (same > 1) return "\"" + std::string(name) + "\" has a twin that differs only in case";
   return {};
 }
 
 }  // namespace
 
 const DirectoryIndex::FolderOnDrive& DirectoryIndex::Folder(const std::string& drive_dir,
-                                                            const std::string& raw_parent) {
+                                                            std::string_view raw_parent_view) {
   if (last_.folder != nullptr && last_.folder_generation == generation_ &&
-      last_.raw_parent == raw_parent) {
+      last_.raw_parent == raw_parent_view) {
     return *last_.folder;
   }
+  const std::string raw_parent(raw_parent_view);
   auto it = folders_on_drive_.find(raw_parent);
   if (it != folders_on_drive_.end()) {
     last_.raw_parent = raw_parent;
@@ -512,25 +535,26 @@ DroppedPath HostToDos(const std::string& drive_dir, const std::string& host_path
     out.why = "it is a folder, not a file";
     return true;
   };
-  std::string trimmed = host_path;
-  while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+  std::string_view trimmed = host_path;
+  while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.remove_suffix(1);
 
   // The file's own name, and the folder it lies in as given: the folder's
   // answer is the same for every file of it. A name that is "." or ".."
   // makes the folder another one: then the whole path is the folder.
   const std::size_t slash = trimmed.rfind('/');
-  std::string name = slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
-  std::string raw_parent = slash == std::string::npos ? "" : trimmed.substr(0, slash + 1);
+  std::string_view name = slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
+  std::string_view raw_parent = slash == std::string::npos ? "" : trimmed.substr(0, slash + 1);
   // The folder without the separators after it: a folder that does not
   // exist keeps them through its canonical form.
-  while (raw_parent.size() > 1 && raw_parent.back() == '/') raw_parent.pop_back();
+  while (raw_parent.size() > 1 && raw_parent.back() == '/') raw_parent.remove_suffix(1);
+  std::string name_made, parent_made;  // what `name` and `raw_parent` then are
   if (name.empty() || name == "." || name == "..") {
     fs::path abs(trimmed);
     if (abs.is_relative()) abs = fs::path(folders.WorkingDirectory()) / abs;
     abs = abs.lexically_normal();
     if (abs.has_relative_path() && !abs.filename().empty()) {
-      name = abs.filename().string();
-      raw_parent = abs.parent_path().string();
+      name = name_made = abs.filename().string();
+      raw_parent = parent_made = abs.parent_path().string();
     } else {
       if (folder_refused(host_path)) return out;
       std::string root_text;
@@ -547,15 +571,21 @@ DroppedPath HostToDos(const std::string& drive_dir, const std::string& host_path
   bool regular = false;
   out.why = WhyNotADosComponent(folder.host, name, folders, &regular);
   if (!out.why.empty()) return out;
-  if (!regular && folder_refused(folder.host + "/" + name)) return out;
-  const std::string dos = folder.dos + "\\" + name;
-  if (dos.size() > kMaxDosPath) {
+  const auto host_of_file = [&] {
+    std::string host;
+    host.reserve(folder.host.size() + 1 + name.size());
+    ((host += folder.host) += '/') += name;
+    return host;
+  };
+  if (!regular && folder_refused(host_of_file())) return out;
+  if (folder.dos.size() + 1 + name.size() > kMaxDosPath) {
     out.why = "its DOS path is longer than 79 characters";
     return out;
   }
   out.ok = true;
-  out.dos = dos;
-  if (host_out != nullptr) *host_out = folder.host + "/" + name;
+  out.dos.reserve(folder.dos.size() + 1 + name.size());
+  ((out.dos += folder.dos) += '\\') += name;
+  if (host_out != nullptr) *host_out = host_of_file();
   if (regular_out != nullptr) *regular_out = regular;
   return out;
 }
@@ -609,18 +639,19 @@ std::string HostFileSystem::CurrentDirectory() const {
 
 std::unique_ptr<File> HostFileSystem::Open(const std::string& path, const std::string& mode) const {
   const bool last_dropped = IsLastDropped(path);
-  const std::string host = last_dropped ? last_dropped_.host : Resolve(path);
+  std::string resolved;
+  const std::string& host = last_dropped ? last_dropped_.host : (resolved = Resolve(path));
   if (host.empty()) return nullptr;
   // Only regular files: a directory is no file to DOS, and a pipe or a
   // device would block the read or the write.
-  const std::string m = HostMode(mode);
-  if (m == "rb") {
+  if (IsReadOnly(mode)) {
     // Opened without waiting (a pipe would block), then checked; from its
     // folder, which is held open, so that its path is not looked up again
     // for every file of a drop.
     const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
     const std::size_t slash = host.rfind('/');
-    const std::string folder = slash == std::string::npos ? "" : host.substr(0, slash);
+    const std::string_view folder =
+        slash == std::string::npos ? std::string_view() : std::string_view(host).substr(0, slash);
     const int dir_fd = folder.empty() ? -1 : index_.FolderDescriptor(folder);
     const int fd = dir_fd >= 0 ? ::openat(dir_fd, host.c_str() + slash + 1, flags)
                                : ::open(host.c_str(), flags);
@@ -629,7 +660,8 @@ std::unique_ptr<File> HostFileSystem::Open(const std::string& path, const std::s
     // its own; its size is asked for only if a read needs it.
     const bool regular =
         last_dropped ? last_dropped_.regular
-                     : !folder.empty() && index_.KnownRegularFile(folder, host.substr(slash + 1));
+                     : !folder.empty() && index_.KnownRegularFile(
+                                              folder, std::string_view(host).substr(slash + 1));
     if (dir_fd >= 0 && regular) {
       return std::make_unique<HostReadFile>(fd, HostReadFile::kSizeUnknown);
     }
@@ -640,6 +672,7 @@ std::unique_ptr<File> HostFileSystem::Open(const std::string& path, const std::s
     }
     return std::make_unique<HostReadFile>(fd, static_cast<std::int64_t>(opened.st_size));
   }
+  const std::string m = HostMode(mode);
   struct stat st {};
   const bool exists = ::stat(host.c_str(), &st) == 0;
   if (exists && !S_ISREG(st.st_mode)) return nullptr;
@@ -747,8 +780,12 @@ bool HostFileSystem::Exists(const std::string& path) const {
   std::string host;
   if (const std::size_t name = NameBesideLastDropped(path); name != std::string::npos) {
     // Its folder was resolved for the last dropped file.
-    const std::string folder = last_dropped_.host.substr(0, last_dropped_.host.rfind('/'));
-    host = folder + "/" + MatchComponent(folder, path.substr(name), &index_, &listed_absent);
+    const std::string_view folder =
+        std::string_view(last_dropped_.host).substr(0, last_dropped_.host.rfind('/'));
+    const std::string match =
+        MatchComponent(folder, std::string_view(path).substr(name), &index_, &listed_absent);
+    if (listed_absent) return false;
+    ((host = folder) += '/') += match;
   } else {
     std::vector<std::string> parts;
     if (!ParseDosPath(path, cwd_, parts)) return false;

@@ -14,6 +14,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -38,7 +39,7 @@ class DirectoryIndex {
 
   // A descriptor of the host folder `dir` that files can be opened from,
   // held until forgotten; -1 when it cannot be opened.
-  int FolderDescriptor(const std::string& dir);
+  int FolderDescriptor(std::string_view dir);
   // The entries of one folder whose names are the same upper-cased: as a
   // rule one, more only where names differ in case alone.
   struct Entry {
@@ -53,7 +54,7 @@ class DirectoryIndex {
 
     std::size_t Count() const { return first.name.empty() ? 0 : 1 + more.size(); }
     // The entry of exactly that name, or nullptr.
-    const Entry* Get(const std::string& name) const;
+    const Entry* Get(std::string_view name) const;
     // The names, in byte order.
     std::vector<std::string> All() const;
     // Adds an entry (or updates the one of its name); removes one.
@@ -65,7 +66,7 @@ class DirectoryIndex {
   // indexed entries themselves (nullptr when `dir` cannot be
   // read).
   std::vector<std::string> Matches(const std::string& dir, const std::string& name);
-  const Names* Find(const std::string& dir, const std::string& name);
+  const Names* Find(std::string_view dir, std::string_view name);
 
   // A folder of dropped files, as given (`raw_parent`, relative to the
   // working directory or absolute), checked once for all its files.
@@ -75,7 +76,7 @@ class DirectoryIndex {
     std::string host;  // its canonical host path, when ok
     std::string why;   // why not, when !ok
   };
-  const FolderOnDrive& Folder(const std::string& drive_dir, const std::string& raw_parent);
+  const FolderOnDrive& Folder(const std::string& drive_dir, std::string_view raw_parent);
   // The canonical form of a host folder's path (links resolved), and
   // whether it could be made.
   bool Canonical(const std::string& dir, std::string& canonical);
@@ -87,7 +88,7 @@ class DirectoryIndex {
   void Removed(const std::string& path);
   // True when the listing of `dir` shows `name` as a regular file (not a
   // link, not a folder, not a pipe); false when it does not know.
-  bool KnownRegularFile(const std::string& dir, const std::string& name);
+  bool KnownRegularFile(std::string_view dir, std::string_view name);
 
   // While trusted, a name missing from a folder's listing is taken as
   // missing; otherwise the folder is read again if it changed since. A
@@ -104,9 +105,9 @@ class DirectoryIndex {
 
  private:
   struct Listing {
-    bool readable;                                    // the folder could be read
-    struct timespec changed;                          // its mtime when read
-    NameTable<Names> by_name;                         // a name in any case -> its entries
+    bool readable;             // the folder could be read
+    struct timespec changed;   // its mtime when read
+    NameTable<Names> by_name;  // a name in any case -> its entries
   };
   Listing& Read(const std::string& dir);
 
@@ -119,17 +120,20 @@ class DirectoryIndex {
   // of the same folder for each of its files. Held while the generation
   // stays the same.
   struct LastAsked {
-    std::string dir;                        // the host folder of `listing`
-    Listing* listing;                       // its listing, or nullptr
-    std::string raw_parent;                 // the folder as given of `folder`
-    const FolderOnDrive* folder;            // its answer, or nullptr
-    std::uint64_t listing_generation;       // the generation when `listing` was taken
-    std::uint64_t folder_generation;        // the generation when `folder` was taken
+    std::string dir;                   // the host folder of `listing`
+    Listing* listing;                  // its listing, or nullptr
+    std::string raw_parent;            // the folder as given of `folder`
+    const FolderOnDrive* folder;       // its answer, or nullptr
+    std::uint64_t listing_generation;  // the generation when `listing` was taken
+    std::uint64_t folder_generation;   // the generation when `folder` was taken
+    std::string fd_dir;                // the host folder of `fd`
+    int fd;                            // its descriptor (see FolderDescriptor)
+    std::uint64_t fd_generation;       // the generation when `fd` was taken
   };
-  LastAsked last_{{}, nullptr, {}, nullptr, 0, 0};
-  std::string working_dir_;                          // "" until asked for
-  bool trusted_ = false;                             // misses are not checked again
-  std::uint64_t generation_ = 0;                     // see Generation()
+  LastAsked last_{{}, nullptr, {}, nullptr, 0, 0, {}, -1, 0};
+  std::string working_dir_;       // "" until asked for
+  bool trusted_ = false;          // misses are not checked again
+  std::uint64_t generation_ = 0;  // see Generation()
 };
 
 // Names in the host directory `dir` that equal `name` ignoring case, in

@@ -130,9 +130,9 @@ class NameTable {
     }
   }
 
-  std::vector<Slot> slots_;                              // see above
+  std::vector<Slot> slots_;                             // see above
   std::vector<std::pair<std::string, Value>> entries_;  // upper-cased key, value
-  std::size_t next_ = 0;                                 // the entry after the one found last
+  std::size_t next_ = 0;                                // the entry after the one found last
 };
 
 }  // namespace vorlanx

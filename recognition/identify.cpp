@@ -193,10 +193,11 @@ bool HasRun(std::span<const std::uint8_t> bytes, std::string_view run) {
   return std::search(bytes.begin(), bytes.end(), run.begin(), run.end(), SameByte) != bytes.end();
 }
 
-// True when the file's own name (the path's last component) contains
-// `text`: a folder named OLD.ARC or X.EXE says nothing of the files in it.
-bool NameHas(std::string_view file, std::string_view text) {
-  return file.substr(FileNameStart(file)).find(text) != std::string_view::npos;
+// True when the file's own name (the path's last component, `name`)
+// contains `text`: a folder named OLD.ARC or X.EXE says nothing of the
+// files in it.
+bool NameHas(std::string_view name, std::string_view text) {
+  return name.find(text) != std::string_view::npos;
 }
 
 bool WindowHolds(const WorkArea& area, SearchIn window, std::string_view signature) {
@@ -211,7 +212,7 @@ bool WindowHolds(const WorkArea& area, SearchIn window, std::string_view signatu
   return true;
 }
 
-bool HeaderMatches(const WorkArea& area, const HeaderTest& t, const std::string& file) {
+bool HeaderMatches(const WorkArea& area, const HeaderTest& t, std::string_view name) {
   const auto header = Buf(area);
   if (!MarkAt(header, t.at, t.mark)) return false;
   switch (t.also) {
@@ -219,7 +220,7 @@ bool HeaderMatches(const WorkArea& area, const HeaderTest& t, const std::string&
       // Signed: a second byte of 80 to FF is negative and fails.
       return static_cast<std::int8_t>(header[t.at + t.mark.size()]) > kHyperAbove;
     case Also::kSdnPath:
-      return NameHas(file, ".SDN");
+      return NameHas(name, ".SDN");
     case Also::kNothing:
       break;
   }
@@ -260,11 +261,11 @@ bool ContainsSignature(SearchArea a, std::string_view p) {
 
 namespace {
 
-// The content stages on the open file.
-ArchiveKind IdentifyContent(File& fp, WorkArea& area, const std::string& file) {
+// The content stages on the open file, whose own name is `name`.
+ArchiveKind IdentifyContent(File& fp, WorkArea& area, std::string_view name) {
   // Header stage.
   for (const HeaderTest& t : kHeaderTests) {
-    if (HeaderMatches(area, t, file)) return t.kind;
+    if (HeaderMatches(area, t, name)) return t.kind;
   }
 
   // The first line, then the first 100 bytes again (its outcome is not
@@ -279,7 +280,7 @@ ArchiveKind IdentifyContent(File& fp, WorkArea& area, const std::string& file) {
   }
 
   // Only executables go on to the self-extractor stage.
-  if (!NameHas(file, ".EXE") && !NameHas(file, ".COM")) return NOT_AN_ARCHIVE;
+  if (!NameHas(name, ".EXE") && !NameHas(name, ".COM")) return NOT_AN_ARCHIVE;
 
   // Self-extractor stage: the stub's header and its signatures.
   for (const StubTest& t : kStubTests) {
@@ -317,7 +318,7 @@ Identification IdentifyArchive(Platform& platform, const std::string& file,
   const bool short_header = ReadBlock(*fp, area, kHeaderRead) < kHeaderRead;
   fp->Seek(0, Whence::Set);
 
-  const ArchiveKind kind = IdentifyContent(*fp, area, file);
+  const ArchiveKind kind = IdentifyContent(*fp, area, name);
   if (keep != nullptr) *keep = std::move(fp);
   return {kind,
           short_header ? Identification::Problem::kShortHeader : Identification::Problem::kNone};
