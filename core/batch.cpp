@@ -25,15 +25,13 @@ constexpr std::size_t kPendingLimit = 64 * 1024;
 void AppendLine(Run& run, std::initializer_list<std::string_view> pieces) {
   std::string& line = run.batch.file ? run.batch.pending : run.batch.line;
   if (!run.batch.file) line.clear();
-  // Grown once, then filled: a drop writes tens of lines for each archive.
+  // Room made once: a drop writes tens of lines for each archive.
   constexpr std::string_view kBreak = kCrLf;
   std::size_t size = kBreak.size();
   for (const std::string_view piece : pieces) size += piece.size();
-  std::size_t at = line.size();
-  line.resize(at + size);
-  kBreak.copy(line.data() + at, kBreak.size());
-  at += kBreak.size();
-  for (const std::string_view piece : pieces) at += piece.copy(line.data() + at, piece.size());
+  line.reserve(line.size() + size);
+  line.append(kBreak);
+  for (const std::string_view piece : pieces) line.append(piece);
   if (run.batch.file) {
     if (line.size() >= kPendingLimit) WritePendingBatchLines(run);
     return;
@@ -107,8 +105,8 @@ void WriteBatchLine(Run& run, std::string_view first, std::string_view second,
   // The follow-up line names the original archive, whatever the command
   // names. The scanners report a find with different exit codes: TBSCAN
   // with 4, the others with 1.
-  const std::string in_hand = moved.empty() ? BatchPath(run.file.path) : std::string();
-  const std::string_view archive = moved.empty() ? std::string_view(in_hand) : moved;
+  std::string made;
+  const std::string_view archive = moved.empty() ? BatchPathView(run.file.path, made) : moved;
   if (follow_up == FollowUp::kError) {
     AppendLine(run, {"@IF ERRORLEVEL == 1 ", BatchCommand(run, "MOVE"), " ", archive,
                      " \\VORLANX\\ERROR"});

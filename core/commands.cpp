@@ -63,7 +63,8 @@ void WriteExtraction(Run& run, const std::string& end) {
   // The archive is named with its extension: an extractor given the name
   // without one adds its own default extension and opens another file.
   const CommandLine& line = FindArchiver(run.file.kind)->extraction;
-  const std::string archive = BatchPath(run.file.path);
+  std::string made;
+  const std::string_view archive = BatchPathView(run.file.path, made);
   std::string second, third;
   WriteBatchLine(run, line.program, Filled(line.second, archive, second),
                  Filled(line.third, archive, third), FollowUp::kError, {}, end);

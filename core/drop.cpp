@@ -357,7 +357,8 @@ FileDecision ConvertFile(Run& run) {
   // has moved the original into \VORLANX\ERROR or \VORLANX\VIRUS: nothing
   // more is done for it. A failed creation moves the held original into
   // \VORLANX\ERROR and ends the archive's lines the same way.
-  const std::string original = BatchPath(run.file.path);
+  std::string original_made;
+  const std::string_view original = BatchPathView(run.file.path, original_made);
   // The archive's folder must be new and empty, and made: an earlier
   // archive's extractor may have left a folder of its name, with files in
   // it, or a file, in whose place MD fails and leaves the batch in
@@ -372,9 +373,9 @@ FileDecision ConvertFile(Run& run) {
   // anything in.
   if (s.scan) WriteScan(run, folders.holding, folders.label);
   WriteBatchText(run, {"@IF NOT EXIST ", original, " GOTO ", folders.label});
-  std::string held_aside;  // where the original is held, when it is
-  if (s.delete_originals) held_aside = folders.holding + "\\" + BatchPath(name);
-  const std::string& held = s.delete_originals ? held_aside : original;
+  // Where the packer takes the original from: its holding folder, or in place.
+  const std::string held =
+      s.delete_originals ? folders.holding + "\\" + BatchPath(name) : std::string(original);
   if (s.delete_originals) {
     WriteBatchText(run, {"MD ", folders.holding});
     WriteBatchText(run, {BatchCommand(run, "@MOVE"), " ", original, " ", folders.holding});
@@ -383,7 +384,9 @@ FileDecision ConvertFile(Run& run) {
   // The original goes only once its new archive is there: a packer that
   // exits with 0 and makes nothing leaves it held, not lost.
   if (s.delete_originals) {
-    WriteBatchText(run, {"@IF EXIST ", BatchPath(made.back()), " IF EXIST ", held, " DEL ", held});
+    std::string made_text;
+    WriteBatchText(run, {"@IF EXIST ", BatchPathView(made.back(), made_text), " IF EXIST ", held,
+                         " DEL ", held});
   }
   WriteBatchText(run, {":", folders.label});
   WriteBatchText(run, "CD \\QUIBTMP");

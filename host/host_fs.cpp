@@ -118,6 +118,13 @@ class HostReadFile : public File {
 
   std::size_t Read(void* buf, std::size_t n) override {
     auto* out = static_cast<std::uint8_t*>(buf);
+    // Most reads lie within the block held.
+    if (pos_ >= start_ &&
+        pos_ + static_cast<std::int64_t>(n) <= start_ + static_cast<std::int64_t>(held_)) {
+      std::memcpy(out, block_ + (pos_ - start_), n);
+      pos_ += static_cast<std::int64_t>(n);
+      return n;
+    }
     std::size_t got = 0;
     while (got < n && (size_ == kSizeUnknown || pos_ < size_)) {
       if (pos_ < start_ || pos_ >= start_ + static_cast<std::int64_t>(held_)) {

@@ -29,10 +29,13 @@ bool IsDosDeviceName(std::string_view name) {
 
 std::size_t FileNameStart(std::string_view path, std::string_view separators) {
   // A loop of its own: the names of a drop of thousands of files pass here.
+  // The separators are nearly always some of '\\', '/' and ':', which a
+  // character is tested against first.
+  const bool path_separators_only = separators.find_first_not_of("\\/:") == std::string_view::npos;
   for (std::size_t i = path.size(); i > 0; --i) {
-    for (const char s : separators) {
-      if (path[i - 1] == s) return i;
-    }
+    const char c = path[i - 1];
+    if (path_separators_only && c != '\\' && c != '/' && c != ':') continue;
+    if (separators.find(c) != std::string_view::npos) return i;
   }
   return 0;
 }
@@ -50,6 +53,12 @@ std::string BatchPath(std::string_view text) {
     out += '%';
     from = percent + 1;
   }
+}
+
+std::string_view BatchPathView(std::string_view text, std::string& made) {
+  if (text.find('%') == std::string_view::npos) return text;
+  made = BatchPath(text);
+  return made;
 }
 
 std::string FillIn(std::string_view pattern, std::initializer_list<std::string_view> values,

@@ -31,6 +31,9 @@ std::size_t FileNameStart(std::string_view path, std::string_view separators = "
 // A text as it must stand in a batch file: every '%' doubled, since the
 // command interpreter reads a single one as the start of a variable.
 std::string BatchPath(std::string_view text);
+// The same as a view: `text` itself when it has no '%', as nearly every
+// path has; else BatchPath's text, kept in `made`.
+std::string_view BatchPathView(std::string_view text, std::string& made);
 
 // `pattern` with each "%s", left to right, replaced by the next of `values`
 // (a "%s" without a value becomes nothing). Values are inserted whole and
