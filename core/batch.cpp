@@ -23,21 +23,16 @@ constexpr std::size_t kPendingLimit = 64 * 1024;
 // Appends a line break and the pieces to the batch: gathered for the open
 // batch file, else written at once.
 void AppendLine(Run& run, std::initializer_list<std::string_view> pieces) {
-  std::string& line = run.batch.file ? run.batch.pending : run.batch.line;
-  if (!run.batch.file) line.clear();
-  // Room made once: a drop writes tens of lines for each archive.
-  constexpr std::string_view kBreak = kCrLf;
-  std::size_t size = kBreak.size();
-  for (const std::string_view piece : pieces) size += piece.size();
-  line.reserve(line.size() + size);
-  line.append(kBreak);
-  for (const std::string_view piece : pieces) line.append(piece);
+  TextBuffer& line = run.batch.file ? run.batch.pending : run.batch.line;
+  if (!run.batch.file) line.Clear();
+  line.AppendLine(pieces);
   if (run.batch.file) {
-    if (line.size() >= kPendingLimit) WritePendingBatchLines(run);
+    if (line.Size() >= kPendingLimit) WritePendingBatchLines(run);
     return;
   }
   auto bat = run.platform.Open(kBatchFile, "at");
-  if (!(bat && bat->Write(line) && bat->Flush())) run.batch.whole = false;
+  const std::string_view text = line.View();
+  if (!(bat && bat->Write(text.data(), text.size()) && bat->Flush())) run.batch.whole = false;
 }
 
 // The command as the batch writes it: its program found along the DOS
@@ -81,9 +76,12 @@ std::unique_ptr<File> CreateBatch(Platform& platform) {
 }
 
 void WritePendingBatchLines(Run& run) {
-  if (run.batch.pending.empty()) return;
-  if (!run.batch.file || !run.batch.file->Write(run.batch.pending)) run.batch.whole = false;
-  run.batch.pending.clear();
+  const std::string_view pending = run.batch.pending.View();
+  if (pending.empty()) return;
+  if (!run.batch.file || !run.batch.file->Write(pending.data(), pending.size())) {
+    run.batch.whole = false;
+  }
+  run.batch.pending.Clear();
 }
 
 const std::string& BatchCommand(Run& run, std::string_view command) {

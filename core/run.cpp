@@ -1,5 +1,8 @@
 #include "core/run.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "platform/text.h"
 
 namespace vorlanx {
@@ -13,6 +16,26 @@ Run::Run(Platform& on)
       told_of_held(false),
       log_date{0, 0, 0},
       log_refused(false) {}
+
+void TextBuffer::AppendLine(std::initializer_list<std::string_view> pieces) {
+  std::size_t size = size_ + 2;
+  for (const std::string_view piece : pieces) size += piece.size();
+  if (size > capacity_) {
+    const std::size_t capacity = std::max(size, 2 * capacity_);
+    auto data = std::make_unique<char[]>(capacity);
+    if (size_ > 0) std::memcpy(data.get(), data_.get(), size_);
+    data_ = std::move(data);
+    capacity_ = capacity;
+  }
+  char* at = data_.get() + size_;
+  *at++ = kCrLf[0];
+  *at++ = kCrLf[1];
+  for (const std::string_view piece : pieces) {
+    std::memcpy(at, piece.data(), piece.size());
+    at += piece.size();
+  }
+  size_ = size;
+}
 
 void TakeFile(FileInHand& file, const std::string& dos_path) {
   file.opened.reset();

@@ -4,9 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -34,6 +36,23 @@ struct LogDate {
   std::int8_t mon;    // 1..12
 };
 
+// Text gathered to be written in large pieces. Appending copies the pieces
+// and nothing more: a drop writes tens of lines for each of thousands of
+// archives.
+class TextBuffer {
+ public:
+  // Appends a line break (CR LF), then the pieces one after another.
+  void AppendLine(std::initializer_list<std::string_view> pieces);
+  std::string_view View() const { return {data_.get(), size_}; }
+  std::size_t Size() const { return size_; }
+  void Clear() { size_ = 0; }
+
+ private:
+  std::unique_ptr<char[]> data_;  // the text, and room after it
+  std::size_t size_ = 0;          // bytes of text
+  std::size_t capacity_ = 0;      // bytes data_ holds
+};
+
 // What the batch being written holds so far; set anew at every drop.
 struct BatchInProgress {
   unsigned archives = 0;                        // archives it holds
@@ -42,8 +61,8 @@ struct BatchInProgress {
   std::map<std::string, std::string> programs;  // a program's name -> the path the batch names
   std::map<std::string, std::string, std::less<>>
       commands;                // a command as written -> its batch text
-  std::string line;            // the line being written, kept so that writing one allocates nothing
-  std::string pending;         // lines for the open batch file not handed to it yet
+  TextBuffer line;             // the line being written, kept so that writing one allocates nothing
+  TextBuffer pending;          // lines for the open batch file not handed to it yet
   bool add_comment = false;    // the comment file can be read from drive C: by the archivers
   bool strip_comment = false;  // the empty file that strips a comment was made
   std::unique_ptr<File> file;  // the batch file, open while the drop writes it; or none
