@@ -252,17 +252,15 @@ DirectoryIndex::Listing& DirectoryIndex::Read(const std::string& dir) {
   if (DIR* d = ::opendir(dir.c_str())) {
     listing.readable = true;
     std::vector<Entry> entries;
-    std::vector<std::string> uppers;  // each entry's name upper-cased
     while (const dirent* e = ::readdir(d)) {
       std::string entry = e->d_name;
       if (entry == "." || entry == "..") continue;
-      uppers.push_back(UpperCase(entry));
       entries.push_back({std::move(entry), e->d_type == DT_REG});
     }
     ::closedir(d);
     // In the byte order of the upper-cased names, twins in the byte order
-    // of their own: sorted through the first eight bytes as a number,
-    // which most names differ in.
+    // of their own: sorted through the first eight bytes upper-cased as a
+    // number, which most names differ in.
     struct Place {
       std::uint64_t prefix;  // the first eight bytes of the upper-cased name
       std::uint32_t at;      // the entry's place in `entries`
@@ -270,25 +268,39 @@ DirectoryIndex::Listing& DirectoryIndex::Read(const std::string& dir) {
     std::vector<Place> order;
     order.reserve(entries.size());
     for (std::size_t i = 0; i < entries.size(); ++i) {
+      const std::string& name = entries[i].name;
       std::uint64_t prefix = 0;
       for (std::size_t k = 0; k < 8; ++k) {
         prefix =
-            (prefix << 8) | (k < uppers[i].size() ? static_cast<unsigned char>(uppers[i][k]) : 0U);
+            (prefix << 8) | (k < name.size() ? static_cast<unsigned char>(UpperChar(name[k])) : 0U);
       }
       order.push_back({prefix, static_cast<std::uint32_t>(i)});
     }
+    const auto upper_less = [](std::string_view a, std::string_view b) {
+      const std::size_t n = std::min(a.size(), b.size());
+      for (std::size_t i = 0; i < n; ++i) {
+        const auto x = static_cast<unsigned char>(UpperChar(a[i]));
+        const auto y = static_cast<unsigned char>(UpperChar(b[i]));
+        if (x != y) return x < y;
+      }
+      return a.size() < b.size();
+    };
     std::sort(order.begin(), order.end(), [&](const Place& a, const Place& b) {
       if (a.prefix != b.prefix) return a.prefix < b.prefix;
-      if (const int c = uppers[a.at].compare(uppers[b.at]); c != 0) return c < 0;
-      return entries[a.at].name < entries[b.at].name;
+      const std::string& x = entries[a.at].name;
+      const std::string& y = entries[b.at].name;
+      if (upper_less(x, y)) return true;
+      if (upper_less(y, x)) return false;
+      return x < y;
     });
     std::vector<std::pair<std::string, Names>> grouped;
     grouped.reserve(entries.size());
     for (const Place& p : order) {
-      if (grouped.empty() || grouped.back().first != uppers[p.at]) {
-        grouped.emplace_back(std::move(uppers[p.at]), Names{});
+      Entry& entry = entries[p.at];
+      if (grouped.empty() || !SameIgnoringCase(grouped.back().first, entry.name)) {
+        grouped.emplace_back(UpperCase(entry.name), Names{});
       }
-      grouped.back().second.Add(std::move(entries[p.at]));
+      grouped.back().second.Add(std::move(entry));
     }
     listing.by_name.Assign(std::move(grouped));
   }
