@@ -72,7 +72,8 @@ void MainWindow::dropEvent(QDropEvent* event) {
     if (url.isLocalFile()) {
       paths.push_back(Bytes(url.toLocalFile()));
     } else {
-      others += "\n" + Bytes(url.toDisplayString());
+      others += '\n';
+      others += Bytes(url.toDisplayString());
     }
   }
   if (paths.empty() && others.empty()) return;

@@ -518,6 +518,18 @@ TEST_F(DosDriveTest, ReadsThroughTheBufferAreTheFilesBytes) {
     }
     EXPECT_FALSE(f->Write("x"));
   }
+  // A file shorter than the block: the read that reaches its end tells its
+  // size, and later reads and seeks from its end go by it.
+  plat.WriteFile("IN/SMALL.BIN", bytes.substr(0, 100));
+  auto small = plat.Open("C:\\IN\\SMALL.BIN", "rb");
+  ASSERT_TRUE(small);
+  std::string buf(200, '?');
+  EXPECT_EQ(100U, small->Read(buf.data(), 200));
+  EXPECT_EQ(0U, small->Read(buf.data(), 10));
+  EXPECT_TRUE(small->Seek(-10, Whence::End));
+  EXPECT_EQ(10U, small->Read(buf.data(), 200));
+  EXPECT_EQ(bytes.substr(90, 10), buf.substr(0, 10));
+  EXPECT_FALSE(small->Seek(-101, Whence::End));
 }
 
 TEST(DosNameTest, Names) {
