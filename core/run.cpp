@@ -31,6 +31,7 @@ void TextBuffer::AppendLine(std::initializer_list<std::string_view> pieces) {
   *at++ = kCrLf[0];
   *at++ = kCrLf[1];
   for (const std::string_view piece : pieces) {
+    if (piece.empty()) continue;  // its data may be no pointer at all
     std::memcpy(at, piece.data(), piece.size());
     at += piece.size();
   }

@@ -117,6 +117,7 @@ class HostReadFile : public File {
   static constexpr std::int64_t kSizeUnknown = -1;
 
   std::size_t Read(void* buf, std::size_t n) override {
+    if (n == 0) return 0;
     auto* out = static_cast<std::uint8_t*>(buf);
     // Most reads lie within the block held.
     if (pos_ >= start_ &&
@@ -129,11 +130,10 @@ class HostReadFile : public File {
     while (got < n && (size_ == kSizeUnknown || pos_ < size_)) {
       if (pos_ < start_ || pos_ >= start_ + static_cast<std::int64_t>(held_)) {
         const ssize_t r = ::pread(fd_, block_, sizeof block_, pos_);
-        if (r < 0) break;
-        // A short read has reached the end: the size is known, and reads
-        // past it need not ask again.
+        if (r <= 0) break;  // past the end, which is not known from here
+        // A short read from inside the file has reached its end: the size
+        // is known, and reads past it need not ask again.
         if (static_cast<std::size_t>(r) < sizeof block_) size_ = pos_ + r;
-        if (r == 0) break;
         start_ = pos_;
         held_ = static_cast<std::size_t>(r);
       }

@@ -530,6 +530,17 @@ TEST_F(DosDriveTest, ReadsThroughTheBufferAreTheFilesBytes) {
   EXPECT_EQ(10U, small->Read(buf.data(), 200));
   EXPECT_EQ(bytes.substr(90, 10), buf.substr(0, 10));
   EXPECT_FALSE(small->Seek(-101, Whence::End));
+  // A read past the end of a file longer than the block tells nothing of
+  // its size: a seek from the end still goes by the file's own.
+  auto big = plat.Open("C:\\IN\\BIG.BIN", "rb");
+  ASSERT_TRUE(big);
+  EXPECT_EQ(10U, big->Read(buf.data(), 10));
+  EXPECT_TRUE(big->Seek(5000, Whence::Set));
+  EXPECT_EQ(0U, big->Read(buf.data(), 10));
+  EXPECT_TRUE(big->Seek(-22, Whence::End));
+  EXPECT_EQ(1278, big->Tell());
+  EXPECT_EQ(22U, big->Read(buf.data(), 200));
+  EXPECT_EQ(bytes.substr(1278), buf.substr(0, 22));
 }
 
 TEST(DosNameTest, Names) {

@@ -294,6 +294,11 @@ TEST_F(StampTest, ZipShortAndHostileFiles) {
        PKZIP2, true},
       {"a name running past the end", LocalHeader(5, 400, 0) + "A", PKZIP2, false},
       {"data running past the end", LocalHeader(900000, 1, 0) + "A", PKZIP2, false},
+      // The walk's move past the end of a file longer than one read must
+      // not hide the end record from the search at the file's end.
+      {"data running past the end, then the end record",
+       Zip(LocalHeader(900000, 1, 0) + "A" + std::string(1500, 'x'), Central("A", 3, 0x20)), PKZIP2,
+       true},
       // A negative extra field that leads back to a header already read
       // would go round for ever; the walk ends at the header instead.
       {"a move back to the same header", LocalHeader(1, 1, ExtraMove(-32)) + "AB", PKZIP2, false},
