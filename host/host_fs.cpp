@@ -172,18 +172,6 @@ class HostReadFile : public File {
   std::uint8_t block_[kBlock] = {};
 };
 
-// True for a DOS mode that only reads ("r", "rb", "rt"): the one HostMode
-// makes "rb" of.
-bool IsReadOnly(std::string_view mode) {
-  int kept = 0;  // the characters HostMode keeps
-  for (const char c : mode) {
-    if (c == 'r' || c == 'w' || c == 'a' || c == '+') {
-      if (c != 'r' || ++kept > 1) return false;
-    }
-  }
-  return kept == 1;
-}
-
 // The buffer of a file opened for writing.
 constexpr std::size_t kWriteBuffer = 64 * 1024;
 
@@ -663,7 +651,8 @@ std::unique_ptr<File> HostFileSystem::Open(const std::string& path, const std::s
   if (host.empty()) return nullptr;
   // Only regular files: a directory is no file to DOS, and a pipe or a
   // device would block the read or the write.
-  if (IsReadOnly(mode)) {
+  const std::string m = HostMode(mode);
+  if (m == "rb") {
     // Opened without waiting (a pipe would block), then checked; from its
     // folder, which is held open, so that its path is not looked up again
     // for every file of a drop.
@@ -691,7 +680,6 @@ std::unique_ptr<File> HostFileSystem::Open(const std::string& path, const std::s
     }
     return std::make_unique<HostReadFile>(fd, static_cast<std::int64_t>(opened.st_size));
   }
-  const std::string m = HostMode(mode);
   struct stat st {};
   const bool exists = ::stat(host.c_str(), &st) == 0;
   if (exists && !S_ISREG(st.st_mode)) return nullptr;

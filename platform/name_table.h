@@ -31,7 +31,7 @@ class NameTable {
   // The value of `name` in any case, or nullptr. The entry after the one
   // found last is tried first: names looked up in the order of a sorted
   // table then take no hashing, and touch the memory next to the last.
-  Value* Find(std::string_view name) {
+  const Value* Find(std::string_view name) const {
     if (next_ < entries_.size() && SameIgnoringCase(entries_[next_].first, name)) {
       return &entries_[next_++].second;
     }
@@ -40,8 +40,8 @@ class NameTable {
     next_ = slots_[at].entry;
     return &entries_[slots_[at].entry - 1].second;
   }
-  const Value* Find(std::string_view name) const {
-    return const_cast<NameTable*>(this)->Find(name);
+  Value* Find(std::string_view name) {
+    return const_cast<Value*>(static_cast<const NameTable*>(this)->Find(name));
   }
   bool Contains(std::string_view name) const { return Find(name) != nullptr; }
 
@@ -132,7 +132,7 @@ class NameTable {
 
   std::vector<Slot> slots_;                             // see above
   std::vector<std::pair<std::string, Value>> entries_;  // upper-cased key, value
-  std::size_t next_ = 0;                                // the entry after the one found last
+  mutable std::size_t next_ = 0;  // the entry after the one found last: a hint only
 };
 
 }  // namespace vorlanx
