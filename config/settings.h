@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "recognition/archivers.h"
+#include "archivers/archivers.h"
 
 namespace vorlanx {
 

@@ -13,10 +13,10 @@
 #include <unordered_set>
 #include <vector>
 
+#include "archivers/archivers.h"
 #include "config/settings.h"
 #include "platform/name_table.h"
 #include "platform/platform.h"
-#include "recognition/archivers.h"
 
 namespace vorlanx {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "archivers/archivers.h"
 #include "platform/platform.h"
-#include "recognition/archivers.h"
 
 namespace vorlanx {
 

@@ -10,8 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "archivers/archivers.h"
 #include "platform/platform.h"
-#include "recognition/archivers.h"
 
 namespace vorlanx {
 

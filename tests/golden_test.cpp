@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "archivers/archivers.h"
 #include "core/drop.h"
 #include "core/log.h"
-#include "recognition/archivers.h"
 #include "recognition/identify.h"
 #include "tests/support/batch_compare.h"
 #include "tests/support/samples.h"

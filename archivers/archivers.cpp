@@ -1,4 +1,4 @@
-#include "recognition/archivers.h"
+#include "archivers/archivers.h"
 
 #include <cstddef>
 #include <iterator>
