@@ -9,14 +9,15 @@
 # The stand-ins are not archivers: they record their command line in
 # C:\RAN.TXT, "extract" a file or two and "pack" a new archive that holds
 # only that record. Put your own DOS archivers in their place for real
-# conversions (README.md, "Running the batch in DOSBox").
+# conversions (README.md, "Running the batch in DOSBox"). VORLANX_JOBS sets
+# the number of build jobs (default: one per processor).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
 vorlanx_install_deps
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORLANX_WERROR=ON >/dev/null
-cmake --build build -j "$(nproc)"
+cmake --build build -j "${VORLANX_JOBS:-$(nproc)}"
 
 # The sample drive, made anew.
 drive="$PWD/sample-drive"

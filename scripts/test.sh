@@ -1,14 +1,19 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: the test suite in a
-# plain build and under AddressSanitizer and UndefinedBehaviorSanitizer, and
-# each fuzz target for a short, bounded time.
+# Installs what is missing, checks the formatting, builds, and runs every
+# test: the test suite in a plain build and under AddressSanitizer and
+# UndefinedBehaviorSanitizer, and each fuzz target for a short, bounded
+# time. VORLANX_JOBS sets the number of build and test jobs (default: one
+# per processor).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
 vorlanx_install_deps
 
-jobs=$(nproc)
+jobs=${VORLANX_JOBS:-$(nproc)}
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
+
+echo "== formatting (.clang-format)"
+scripts/check_format.sh
 
 echo "== plain build"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORLANX_WERROR=ON >/dev/null
