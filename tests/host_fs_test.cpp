@@ -1,8 +1,6 @@
 // Drive C: on the host: DOS paths to host paths and dropped host paths to
 // DOS paths, from the folder listings it keeps; files read through their
 // buffers.
-#include "host/host_fs.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -13,6 +11,9 @@
 #include <vector>
 
 #include "host/dos_path.h"
+#include "host/drive.h"
+#include "host/dropped_path.h"
+#include "host/folder_index.h"
 #include "tests/support/test_platform.h"
 
 namespace vorlanx {
