@@ -114,7 +114,8 @@ class DirectoryIndex {
     kBelow,       // those, and the listings and descriptors of a path and the folders below
     kEverything,  // all it holds, the canonical paths and the working directory too
   };
-  // The one place where what the index holds is forgotten.
+  // The one place where what the index holds is forgotten; every answer
+  // taken from it before is then out of date (see Generation()).
   void Forget(Forgetting what, const std::string& path = {});
 
   // Looks a key up as the string_view it is given as, without a copy.
@@ -124,8 +125,8 @@ class DirectoryIndex {
   };
   std::unordered_map<std::string, Listing> listings_;       // by host folder
   std::unordered_map<std::string, std::string> canonical_;  // host folder -> canonical path
-  std::unordered_map<std::string, FolderOnDrive, Hash, std::equal_to<>>
-      checked_folders_;                              // by folder as given
+  using CheckedFolders = std::unordered_map<std::string, FolderOnDrive, Hash, std::equal_to<>>;
+  CheckedFolders checked_folders_;                   // by folder as given
   std::unordered_map<std::string, int> folder_fds_;  // host folder -> open descriptor, or -1
   // The folder asked for last, and its listing, its answer or its
   // descriptor: a drop asks of the same folder for each of its files. Each
