@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/shell.h"
-#include "host/host_fs.h"
+#include "host/drive.h"
 
 namespace vorlanx {
 

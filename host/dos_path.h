@@ -1,5 +1,6 @@
-// DOS paths as the host layer takes them apart: the names DOS allows, and
-// the one resolver of relative paths, "." and "..".
+// What the host layer checks DOS paths against: the names DOS allows (8.3)
+// and DOS's limit on a full path. Taking a DOS path apart (the drive,
+// relative paths, "." and "..") is platform/dos_path.h's.
 #pragma once
 
 #include <cstddef>

@@ -13,8 +13,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "host/host_fs.h"
-#include "host/host_platform.h"
+#include "host/drive.h"
+#include "host/search_path.h"
 #include "platform/text.h"
 
 extern char** environ;

@@ -15,7 +15,7 @@ namespace {
 constexpr char kErrorFolder[] = "\\VORLANX\\ERROR";
 constexpr char kVirusFolder[] = "\\VORLANX\\VIRUS";
 
-std::vector<std::string> Names(const HostFileSystem& fs, const std::string& folder) {
+std::vector<std::string> Names(HostFileSystem& fs, const std::string& folder) {
   std::vector<std::string> names;
   for (const DirEntry& e : fs.ListDirectory(folder)) {
     if (!e.directory) names.push_back(UpperCase(e.name));
@@ -61,15 +61,14 @@ std::string TakeMoved(std::vector<std::string>& now, const std::vector<std::stri
   return {};
 }
 
-bool Stat(const HostFileSystem& fs, const std::string& dos, struct stat& st) {
+bool Stat(HostFileSystem& fs, const std::string& dos, struct stat& st) {
   const std::string host = fs.Resolve(dos);
   return !host.empty() && ::stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 }  // namespace
 
-DriveBefore LookBeforeTheBatch(const HostFileSystem& fs,
-                               const std::vector<FileDecision>& archives) {
+DriveBefore LookBeforeTheBatch(HostFileSystem& fs, const std::vector<FileDecision>& archives) {
   fs.ForgetListings();
   DriveBefore before;
   for (const FileDecision& d : archives) {
@@ -90,7 +89,7 @@ DriveBefore LookBeforeTheBatch(const HostFileSystem& fs,
   return before;
 }
 
-std::vector<ArchiveResult> ReadEndResult(const HostFileSystem& fs, const DriveBefore& before,
+std::vector<ArchiveResult> ReadEndResult(HostFileSystem& fs, const DriveBefore& before,
                                          bool originals_deleted) {
   fs.ForgetListings();
   std::vector<std::string> in_error = Names(fs, kErrorFolder);
@@ -157,7 +156,7 @@ std::string EndResultSummary(const std::vector<ArchiveResult>& results) {
   return line;
 }
 
-unsigned ArchiveInProgress(const HostFileSystem& fs) {
+unsigned ArchiveInProgress(HostFileSystem& fs) {
   fs.ForgetListings();
   unsigned at = 0;
   for (const DirEntry& e : fs.ListDirectory("\\QUIBTMP")) {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "host/host_fs.h"
+#include "host/drive.h"
 #include "platform/platform.h"
 
 namespace vorlanx {
@@ -32,7 +32,7 @@ struct DriveBefore {
   std::vector<std::string> in_virus;  // names in \VORLANX\VIRUS
 };
 
-DriveBefore LookBeforeTheBatch(const HostFileSystem& fs, const std::vector<FileDecision>& archives);
+DriveBefore LookBeforeTheBatch(HostFileSystem& fs, const std::vector<FileDecision>& archives);
 
 // What became of one archive.
 enum class ArchiveEnd {
@@ -52,7 +52,7 @@ struct ArchiveResult {
 
 // Reads the end of every archive from the drive; `originals_deleted` as the
 // configuration says (DELETE FILES).
-std::vector<ArchiveResult> ReadEndResult(const HostFileSystem& fs, const DriveBefore& before,
+std::vector<ArchiveResult> ReadEndResult(HostFileSystem& fs, const DriveBefore& before,
                                          bool originals_deleted);
 
 // One line per archive ("converted C:\IN\DEMO.ZIP -> C:\IN\DEMO.ARJ"), and
@@ -63,7 +63,7 @@ std::string EndResultSummary(const std::vector<ArchiveResult>& results);
 // The number of the archive the batch is at: the highest \QUIBTMP\<n> there
 // is (an archive's folder goes only once it is done, and a failed one
 // keeps it); 0 before the first.
-unsigned ArchiveInProgress(const HostFileSystem& fs);
+unsigned ArchiveInProgress(HostFileSystem& fs);
 
 // The progress line: archive k of n, its name, the time since the start.
 std::string ProgressLine(unsigned at, const std::vector<FileDecision>& archives, long seconds);

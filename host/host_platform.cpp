@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -16,6 +15,7 @@
 
 #include "host/dosbox.h"
 #include "host/preflight.h"
+#include "host/search_path.h"
 
 namespace vorlanx {
 
@@ -86,23 +86,6 @@ LocalTime HostPlatform::Now() {
               {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec}};
   }
   return clock_.local;
-}
-
-std::vector<std::string> HostPathDirectories() {
-  std::vector<std::string> dirs;
-  const char* p = std::getenv("PATH");
-  if (!p) return dirs;
-  std::string dir;
-  for (const char* c = p;; ++c) {
-    if (*c == ':' || *c == '\0') {
-      dirs.push_back(dir.empty() ? "." : dir);
-      dir.clear();
-      if (*c == '\0') break;
-    } else {
-      dir += *c;
-    }
-  }
-  return dirs;
 }
 
 std::vector<std::string> HostPlatform::PathDirectories() {

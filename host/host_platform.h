@@ -11,14 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "host/host_fs.h"
+#include "host/drive.h"
 #include "platform/platform.h"
 
 namespace vorlanx {
-
-// The directories of the host's PATH variable, in their order; an empty
-// entry stands for the working directory, as the shell reads it.
-std::vector<std::string> HostPathDirectories();
 
 class HostPlatform : public Platform {
  public:

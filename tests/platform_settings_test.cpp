@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "host/host_platform.h"
+#include "host/search_path.h"
 #include "tests/support/test_platform.h"
 
 namespace vorlanx {

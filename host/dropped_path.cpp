@@ -1,0 +1,147 @@
+#include "host/dropped_path.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+#include "host/dos_path.h"
+#include "platform/text.h"
+
+namespace vorlanx {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Why `name`, a component of a dropped path in the host folder `dir`,
+// cannot be a DOS name there; "" when it can. It must be the only entry of
+// its spelling: a DOS program given the name could reach a twin that
+// differs in case.
+// `regular`, when given, tells whether the folder's listing shows it as a
+// regular file.
+std::string WhyNotADosComponent(const std::string& dir, std::string_view name,
+                                DirectoryIndex& folders, bool* regular = nullptr) {
+  if (!IsDosName(name)) return "\"" + std::string(name) + "\" is not a DOS name (8.3 characters)";
+  if (IsDosDeviceName(name)) {
+    return "\"" + std::string(name) +
+           "\" names a DOS device, which DOS would open instead of the file";
+  }
+  const DirectoryIndex::Names* names = folders.Find(dir, name);
+  if (regular != nullptr) {
+    const DirectoryIndex::Entry* entry = names != nullptr ? names->Get(name) : nullptr;
+    *regular = entry != nullptr && entry->regular;
+  }
+  const std::size_t same =
+      names != nullptr ? names->Count() : NamesIgnoringCase(dir, std::string(name)).size();
+  if (same > 1) return "\"" + std::string(name) + "\" has a twin that differs only in case";
+  return {};
+}
+
+// The check of a folder of dropped files as given (`raw_parent`), the same
+// for every file of it: made once and kept in the index.
+const FolderOnDrive& CheckedFolder(DirectoryIndex& index, const std::string& drive_dir,
+                                   std::string_view raw_parent) {
+  if (const FolderOnDrive* kept = index.CheckedFolder(raw_parent)) return *kept;
+
+  FolderOnDrive folder{false, {}, {}, {}};
+  fs::path abs(raw_parent.empty() ? std::string_view(".") : raw_parent);
+  if (abs.is_relative()) abs = fs::path(index.WorkingDirectory()) / abs;
+  abs = abs.lexically_normal();
+  std::string root_text, parent_text;
+  const bool canonical =
+      index.Canonical(drive_dir, root_text) && index.Canonical(abs.string(), parent_text);
+  const fs::path rel = fs::path(parent_text).lexically_relative(fs::path(root_text));
+  if (!canonical || rel.empty() || *rel.begin() == "..") {
+    folder.why = "it is not on drive C: (" + root_text + ")";
+  } else {
+    folder.ok = true;
+    folder.dos = "C:";
+    folder.host = root_text;
+    for (const fs::path& comp : rel) {
+      if (comp == ".") continue;
+      const std::string name = comp.string();
+      folder.why = WhyNotADosComponent(folder.host, name, index);
+      if (!folder.why.empty()) {
+        folder.ok = false;
+        break;
+      }
+      folder.dos += "\\" + name;
+      folder.host += "/" + name;
+    }
+  }
+  return index.KeepCheckedFolder(raw_parent, std::move(folder));
+}
+
+}  // namespace
+
+DroppedPath HostToDos(const std::string& drive_dir, const std::string& host_path,
+                      DirectoryIndex* index, std::string* host_out, bool* regular_out) {
+  DroppedPath out{false, {}, host_path, {}};
+  std::optional<DirectoryIndex> own;  // for a call without an index of the caller's
+  DirectoryIndex& folders = index != nullptr ? *index : own.emplace();
+  // A folder is not a file to convert, wherever it is; asked only of a path
+  // that is refused or not known as a regular file.
+  const auto folder_refused = [&out](const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    out.why = "it is a folder, not a file";
+    return true;
+  };
+  std::string_view trimmed = host_path;
+  while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.remove_suffix(1);
+
+  // The file's own name, and the folder it lies in as given: the folder's
+  // answer is the same for every file of it. A name that is "." or ".."
+  // makes the folder another one: then the whole path is the folder.
+  const std::size_t slash = trimmed.rfind('/');
+  std::string_view name = slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
+  std::string_view raw_parent = slash == std::string::npos ? "" : trimmed.substr(0, slash + 1);
+  // The folder without the separators after it: a folder that does not
+  // exist keeps them through its canonical form.
+  while (raw_parent.size() > 1 && raw_parent.back() == '/') raw_parent.remove_suffix(1);
+  std::string name_made, parent_made;  // what `name` and `raw_parent` then are
+  if (name.empty() || name == "." || name == "..") {
+    fs::path abs(trimmed);
+    if (abs.is_relative()) abs = fs::path(folders.WorkingDirectory()) / abs;
+    abs = abs.lexically_normal();
+    if (abs.has_relative_path() && !abs.filename().empty()) {
+      name = name_made = abs.filename().string();
+      raw_parent = parent_made = abs.parent_path().string();
+    } else {
+      if (folder_refused(host_path)) return out;
+      std::string root_text;
+      folders.Canonical(drive_dir, root_text);
+      out.why = "it is not on drive C: (" + root_text + ")";
+      return out;
+    }
+  }
+  const FolderOnDrive& folder = CheckedFolder(folders, drive_dir, raw_parent);
+  if (!folder.ok) {
+    if (!folder_refused(host_path)) out.why = folder.why;
+    return out;
+  }
+  bool regular = false;
+  out.why = WhyNotADosComponent(folder.host, name, folders, &regular);
+  if (!out.why.empty()) return out;
+  const auto host_of_file = [&] {
+    std::string host;
+    host.reserve(folder.host.size() + 1 + name.size());
+    ((host += folder.host) += '/') += name;
+    return host;
+  };
+  if (!regular && folder_refused(host_of_file())) return out;
+  if (folder.dos.size() + 1 + name.size() > kMaxDosPath) {
+    out.why = "its DOS path is longer than 79 characters";
+    return out;
+  }
+  out.ok = true;
+  out.dos.reserve(folder.dos.size() + 1 + name.size());
+  ((out.dos += folder.dos) += '\\') += name;
+  if (host_out != nullptr) *host_out = host_of_file();
+  if (regular_out != nullptr) *regular_out = regular;
+  return out;
+}
+
+}  // namespace vorlanx

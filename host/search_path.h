@@ -1,0 +1,13 @@
+// The host's PATH: where host programs (DOSBox among them) are searched for.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vorlanx {
+
+// The directories of the host's PATH variable, in their order; an empty
+// entry stands for the working directory, as the shell reads it.
+std::vector<std::string> HostPathDirectories();
+
+}  // namespace vorlanx

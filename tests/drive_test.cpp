@@ -1,0 +1,213 @@
+// Drive C: on the host: DOS paths to host paths, one component at a time
+// ignoring case; the current directory; files opened, written, made and
+// removed as the drive's own, never through a link.
+#include "host/drive.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/support/test_platform.h"
+
+namespace vorlanx {
+namespace {
+
+class DriveTest : public ::testing::Test {
+ protected:
+  std::string Drive() const { return plat.FileSystem().DriveDir(); }
+  test::TestPlatform plat;
+};
+
+// DOS path → host path, one component at a time, ignoring case.
+TEST_F(DriveTest, ResolvesDosPathsIgnoringCase) {
+  plat.WriteFile("in/demo.zip", "z");
+  plat.WriteFile("twin/A.TXT", "upper");
+  plat.WriteFile("twin/a.txt", "lower");
+  plat.WriteFile("twin/b.txt", "lower only");
+  struct Case {
+    const char* dos;
+    std::string host;  // relative to the drive; "" means no host path
+  };
+  const Case cases[] = {
+      {"C:\\IN\\DEMO.ZIP", "in/demo.zip"},             // existing entries, any case
+      {"c:\\In\\Demo.Zip", "in/demo.zip"},             // drive letter in lower case too
+      {"\\IN\\DEMO.ZIP", "in/demo.zip"},               // no drive: the current one
+      {"C:\\TWIN\\a.txt", "twin/a.txt"},               // the exact spelling wins
+      {"C:\\TWIN\\A.TXT", "twin/A.TXT"},               //
+      {"C:\\TWIN\\a.TXT", "twin/A.TXT"},               // else the first in byte order
+      {"C:\\TWIN\\B.TXT", "twin/b.txt"},               //
+      {"C:\\NEW\\OUT.ARJ", "NEW/OUT.ARJ"},             // being created: as written
+      {"C:\\IN\\..\\IN\\.\\DEMO.ZIP", "in/demo.zip"},  // . and ..
+      {"C:\\..\\..\\IN", "in"},                        // never above the root
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dos);
+    EXPECT_EQ(Drive() + "/" + c.host, plat.FileSystem().Resolve(c.dos));
+  }
+  EXPECT_EQ("", plat.FileSystem().Resolve("D:\\IN\\DEMO.ZIP"));  // no drive D:
+  // '/' is a separator as in DOS; only a host path the platform handed out
+  // passes as it is.
+  EXPECT_EQ(Drive() + "/in/demo.zip", plat.FileSystem().Resolve("/IN/DEMO.ZIP"));
+  plat.FileSystem().AllowHostPath("/etc/hostname");
+  EXPECT_EQ("/etc/hostname", plat.FileSystem().Resolve("/etc/hostname"));
+  EXPECT_EQ("upper", plat.ReadFile("twin/A.TXT"));
+}
+
+TEST_F(DriveTest, CurrentDirectoryForRelativePaths) {
+  plat.WriteFile("quibtmp/x.txt", "x");
+  EXPECT_TRUE(plat.ChangeDir("\\QUIBTMP"));
+  EXPECT_EQ("C:\\QUIBTMP", plat.FileSystem().CurrentDirectory());
+  EXPECT_TRUE(plat.Exists("X.TXT"));
+  EXPECT_FALSE(plat.ChangeDir("\\NOSUCH"));
+  EXPECT_EQ("C:\\QUIBTMP", plat.FileSystem().CurrentDirectory());
+  EXPECT_TRUE(plat.ChangeDir("\\"));
+  EXPECT_FALSE(plat.Exists("X.TXT"));
+}
+
+TEST_F(DriveTest, OpenRemoveExists) {
+  plat.WriteFile("dir/f.bin", "abc");
+  EXPECT_FALSE(plat.Open("C:\\DIR", "rb"));  // a directory is no file
+  auto f = plat.Open("C:\\DIR\\F.BIN", "rb");
+  ASSERT_TRUE(f);
+  char buf[8] = {};
+  EXPECT_EQ(3U, f->Read(buf, sizeof buf));
+  EXPECT_FALSE(f->Seek(-1, Whence::Set));
+  EXPECT_FALSE(plat.RemoveDir("C:\\DIR"));  // not empty
+  std::filesystem::remove(plat.Host("dir/f.bin"));
+  EXPECT_TRUE(plat.RemoveDir("C:\\DIR"));
+  EXPECT_FALSE(plat.Exists("C:\\DIR"));
+}
+
+// The batch and the log are never written through a link: its target may
+// lie anywhere, outside drive C: too. Neither a link to a file nor a
+// dangling one is opened for writing, and the target stays as it was.
+TEST_F(DriveTest, WritingDoesNotFollowALink) {
+  test::TestPlatform outside;
+  outside.WriteFile("TARGET.TXT", "not yours");
+  std::filesystem::create_symlink(outside.Host("TARGET.TXT"), plat.Host("THEBATCH.BAT"));
+  std::filesystem::create_symlink(outside.Host("NEW.TXT"), plat.Host("VORLANX.LOG"));
+  for (const char* mode : {"w", "w+", "at"}) {
+    SCOPED_TRACE(mode);
+    EXPECT_FALSE(plat.Open("C:\\THEBATCH.BAT", mode));
+    EXPECT_FALSE(plat.Open("C:\\VORLANX.LOG", mode));
+  }
+  EXPECT_EQ("not yours", outside.ReadFile("TARGET.TXT"));
+  EXPECT_FALSE(std::filesystem::exists(outside.Host("NEW.TXT")));
+  EXPECT_TRUE(plat.IsSymbolicLink("C:\\THEBATCH.BAT"));
+  EXPECT_TRUE(plat.IsSymbolicLink("\\vorlanx.log"));  // dangling
+  EXPECT_FALSE(plat.IsSymbolicLink("C:\\NONE.TXT"));
+
+  // A file of the drive itself is written, created or appended to.
+  plat.WriteFile("OWN.TXT", "old");
+  auto own = plat.Open("C:\\OWN.TXT", "at");
+  ASSERT_TRUE(own);
+  EXPECT_TRUE(own->Write("+"));
+  own.reset();
+  auto made = plat.Open("C:\\NEW.TXT", "w+");
+  ASSERT_TRUE(made);
+  EXPECT_TRUE(made->Write("new"));
+  made.reset();
+  EXPECT_EQ("old+", plat.ReadFile("OWN.TXT"));
+  EXPECT_EQ("new", plat.ReadFile("NEW.TXT"));
+  EXPECT_FALSE(plat.IsSymbolicLink("C:\\OWN.TXT"));
+}
+
+// A work folder is made when it is missing and must then be a folder of
+// the drive that files can be made in; else the reason, for the user.
+TEST_F(DriveTest, MakeWorkFolder) {
+  test::TestPlatform outside;
+  plat.WriteFile("VORLANX/OLD.TXT", "kept");
+  plat.WriteFile("QUIBTMP", "a file");
+  std::filesystem::create_symlink(outside.FileSystem().DriveDir(), plat.Host("LINKED"));
+  std::filesystem::create_symlink(outside.Host("GONE"), plat.Host("DANGLING"));
+  struct Case {
+    const char* folder;
+    std::string why;  // the start of the reason; "" when it can be used
+  };
+  const Case cases[] = {
+      {"\\VORLANX", ""},         // there already
+      {"\\VORLANX\\ERROR", ""},  // made
+      {"\\vorlanx\\error", ""},  // the same, in other letters
+      {"\\QUIBTMP", "a file of that name is in the way"},
+      {"\\LINKED", "it is a symbolic link, not a folder"},
+      {"\\DANGLING", "it is a symbolic link, not a folder"},
+      {"\\NONE\\1", "it cannot be made ("},  // its parent is missing
+      {"D:\\VORLANX", "it is not on drive C:"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    const std::string why = plat.MakeWorkFolder(c.folder);
+    EXPECT_EQ(c.why, why.substr(0, c.why.size())) << why;
+    EXPECT_EQ(c.why.empty(), why.empty()) << why;
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(plat.Host("VORLANX/ERROR")));
+  EXPECT_EQ("kept", plat.ReadFile("VORLANX/OLD.TXT"));
+  EXPECT_EQ("a file", plat.ReadFile("QUIBTMP"));
+  EXPECT_TRUE(std::filesystem::is_empty(outside.FileSystem().DriveDir()));
+  EXPECT_FALSE(std::filesystem::exists(outside.Host("GONE")));
+  EXPECT_FALSE(std::filesystem::exists(plat.Host("NONE")));
+}
+
+TEST_F(DriveTest, MakeWorkFolderThatCannotBeWrittenTo) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root may write into any folder";
+  std::filesystem::create_directories(plat.Host("QUIBTMP"));
+  std::filesystem::permissions(plat.Host("QUIBTMP"), std::filesystem::perms::owner_read |
+                                                         std::filesystem::perms::owner_exec);
+  EXPECT_EQ("files cannot be made in it", plat.MakeWorkFolder("\\QUIBTMP"));
+  std::filesystem::permissions(plat.Host("QUIBTMP"), std::filesystem::perms::owner_all);
+}
+
+// RemoveFile takes a regular file only: not a folder, and not a link (nor
+// the file it points to).
+TEST_F(DriveTest, RemoveFileRemovesOnlyAFile) {
+  test::TestPlatform outside;
+  outside.WriteFile("TARGET.TXT", "not yours");
+  plat.WriteFile("VORLANX/NOCOMENT.TXT", "");
+  std::filesystem::create_directories(plat.Host("VORLANX/EMPTY"));
+  std::filesystem::create_symlink(outside.Host("TARGET.TXT"), plat.Host("VORLANX/LINK.TXT"));
+  EXPECT_TRUE(plat.RemoveFile("\\VORLANX\\NOCOMENT.TXT"));
+  EXPECT_FALSE(std::filesystem::exists(plat.Host("VORLANX/NOCOMENT.TXT")));
+  EXPECT_FALSE(plat.RemoveFile("\\VORLANX\\NOCOMENT.TXT"));  // gone already
+  EXPECT_FALSE(plat.RemoveFile("\\VORLANX\\EMPTY"));
+  EXPECT_TRUE(std::filesystem::is_directory(plat.Host("VORLANX/EMPTY")));
+  EXPECT_FALSE(plat.RemoveFile("\\VORLANX\\LINK.TXT"));
+  EXPECT_TRUE(std::filesystem::is_symlink(plat.Host("VORLANX/LINK.TXT")));
+  EXPECT_EQ("not yours", outside.ReadFile("TARGET.TXT"));
+}
+
+// The DOS path just given for a dropped file opens that file without a new
+// look-up, but only while the listings are the ones it was checked
+// against: once they are read again (a new drop), the file that another
+// program renamed in case meanwhile is found under its new spelling, and
+// the file it removed is gone.
+TEST_F(DriveTest, TheLastDroppedFileOpensAsItIsNow) {
+  const std::string d = Drive();
+  plat.WriteFile("IN/demo.zip", "old bytes");
+  ASSERT_EQ(BatchLock::kTaken, plat.LockBatch());
+  const DroppedPath dropped = plat.DosPathOf(d + "/IN/demo.zip");
+  ASSERT_TRUE(dropped.ok);
+  EXPECT_EQ("C:\\IN\\demo.zip", dropped.dos);
+  ASSERT_TRUE(plat.Open(dropped.dos, "rb"));
+  plat.UnlockBatch();
+
+  std::filesystem::rename(d + "/IN/demo.zip", d + "/IN/DEMO.ZIP");
+  ASSERT_EQ(BatchLock::kTaken, plat.LockBatch());
+  auto renamed = plat.Open(dropped.dos, "rb");
+  ASSERT_TRUE(renamed);
+  char buf[16] = {};
+  EXPECT_EQ("old bytes", std::string(buf, renamed->Read(buf, sizeof buf)));
+  EXPECT_EQ(d + "/IN/DEMO.ZIP", plat.FileSystem().Resolve(dropped.dos));
+  plat.UnlockBatch();
+
+  const DroppedPath again = plat.DosPathOf(d + "/IN/DEMO.ZIP");
+  ASSERT_TRUE(again.ok);
+  std::filesystem::remove(d + "/IN/DEMO.ZIP");
+  ASSERT_EQ(BatchLock::kTaken, plat.LockBatch());
+  EXPECT_FALSE(plat.Open(again.dos, "rb"));
+  plat.UnlockBatch();
+}
+
+}  // namespace
+}  // namespace vorlanx
