@@ -23,7 +23,10 @@ struct Message {
 // How a failed expectation shows a message: its title, text and severity.
 inline void PrintTo(const Message& m, std::ostream* os) {
   *os << "{\"" << m.title << "\", \"" << m.text << "\", "
-      << (m.severity == Severity::kError ? "error" : "note") << "}";
+      << (m.severity == Severity::kFatal   ? "fatal"
+          : m.severity == Severity::kError ? "error"
+                                           : "note")
+      << "}";
 }
 
 // A file that passes every call on to another; tests derive from it to
