@@ -46,7 +46,8 @@ class ForwardingFile : public File {
 
 class TestPlatform : public HeadlessPlatform {
  public:
-  TestPlatform();
+  // Drive C: is a fresh directory whose name begins with `prefix`.
+  explicit TestPlatform(const std::string& prefix = "vorlanx-drive");
 
   // Writes a file under drive C:, creating its directories.
   void WriteFile(const std::string& relative, const std::string& bytes) const;
