@@ -38,9 +38,34 @@ void ReadStartupConfiguration(Run& run) {
   if (ReadNamedConfiguration(run, found)) run.settings.config_file = found;
 }
 
-void StartRun(Run& run) {
+bool AcceptHostSettings(Platform& platform, const StartChecks& checks) {
+  for (const std::string& problem : checks.settings_problems) {
+    platform.ShowMessage("Platform settings", problem, Severity::kError);
+  }
+  if (!checks.settings_unreadable) return true;
+  platform.ShowMessage("Platform settings",
+                       "Nothing was done: make the file readable, or remove it to use the defaults",
+                       Severity::kError);
+  return false;
+}
+
+bool StartRun(Run& run, const StartChecks& checks) {
+  if (!AcceptHostSettings(run.platform, checks)) return false;
+  // A configuration file that cannot be read has been reported; the run
+  // goes on with none of its settings, as the drop then shows.
   ReadStartupConfiguration(run);
+  if (checks.batch_problem) {
+    if (const std::string problem = checks.batch_problem(); !problem.empty()) {
+      ReportError(run.platform, problem + ". Nothing was written.");
+      return false;
+    }
+  }
+  if (!TakeBatchLock(run)) {
+    EndRun(run);
+    return false;
+  }
   WriteLogBanner(run);
+  return true;
 }
 
 void EndRun(Run& run) {

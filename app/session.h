@@ -1,11 +1,15 @@
-// What every front end does at its start and at its end: find and read the
-// configuration file (or install the defaults), begin the log, and at the
-// end tidy the work directories and warn about archives left aside.
+// What every front end does at its start and at its end: the one start
+// sequence (the host's settings, the configuration file or the defaults,
+// the check that the batch can run, the batch lock, the log's banner), and
+// at the end the tidy-up of the work directories with the warning about
+// archives left aside.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "core/run.h"
+#include "core/start_checks.h"
 
 namespace vorlanx {
 
@@ -25,8 +29,20 @@ bool ReadNamedConfiguration(Run& run, const std::string& path);
 // caption first) or installs the defaults.
 void ReadStartupConfiguration(Run& run);
 
-// The start of a run: the configuration, then the log banner.
-void StartRun(Run& run);
+// Shows each problem of the host's settings; false, after saying that
+// nothing was done, when the settings file cannot be read: without it the
+// program would not know its drive C:.
+bool AcceptHostSettings(Platform& platform, const StartChecks& checks);
+
+// The start of a run that drops files, for every front end, in this order:
+// the host's settings (AcceptHostSettings), the configuration, the check
+// that the batch can run, the batch lock, the log banner. The lock comes
+// before the banner, so that a start refused while a batch runs leaves
+// that batch's log as it is. True when the run has begun: it then holds the
+// batch lock, which the drop that follows takes over (a front end without
+// one gives it up). False, after every message, when it was refused; a
+// refused lock has had the end-of-run tidy-up (EndRun) then.
+bool StartRun(Run& run, const StartChecks& checks = {});
 
 // The clean-up of the program's end. Skipped while a started batch still
 // runs: the work directories are the batch's then.

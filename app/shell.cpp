@@ -1,5 +1,7 @@
 #include "app/shell.h"
 
+#include <utility>
+
 #include "app/session.h"
 #include "core/drop.h"
 
@@ -25,16 +27,32 @@ FileDialogRequest ConfigFileDialog(const std::string& config_file) {
           true};
 }
 
-Shell::Shell(Run& run, Window& window) : run_(run), window_(window) {}
+Shell::Shell(Run& run, Window& window, StartChecks checks)
+    : run_(run), window_(window), checks_(std::move(checks)) {}
 
 int Shell::Start(const std::vector<std::string>& files) {
   if (!window_.Create(*this)) return kExitNoWindow;
   run_.platform.SetCaption(kProgramCaption);
-  StartRun(run_);
+  // A start refused (the host's settings unreadable, a batch that could not
+  // run, another batch running, the batch file unusable) has said why in
+  // its boxes, and the program ends, its window never shown: the window
+  // would take drops that this run cannot handle, and only a start that
+  // holds the lock may empty the log, so a running batch's log stays whole.
+  // Started again once that is put right, the program begins afresh.
+  if (!StartRun(run_, checks_)) {
+    accepting_ = false;
+    window_.AcceptDrops(false);
+    ended_ = true;
+    return kExitRefused;
+  }
   window_.ShowMinimized();
   // Files named on the command line are what a desktop drops on the
-  // program's launcher: one drop, before anything else.
+  // program's launcher: one drop, before anything else, taking over the
+  // lock of the start.
   if (!files.empty()) OnDrop(files);
+  // The program holds the lock only while it writes a drop: later drops of
+  // its own and other programs' drops take it then.
+  run_.platform.UnlockBatch();
   // A window closed during that drop has ended the program already.
   if (ended_) return exit_code_;
   return window_.RunEventLoop();

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/session.h"
 #include "core/run.h"
 
 namespace vorlanx {
@@ -24,6 +25,7 @@ inline constexpr char kProgramCaption[] = "Vorlanx for Windows";
 // Exit codes.
 inline constexpr int kExitDone = 0;
 inline constexpr int kExitNoWindow = 1;
+inline constexpr int kExitRefused = 1;  // the start of the run was refused
 
 // One entry of a file dialog's list of filters.
 struct FileFilter {
@@ -83,12 +85,16 @@ class Window {
 
 class Shell : public WindowEvents {
  public:
-  Shell(Run& run, Window& window);
+  // `checks`: what the start of the run checks beyond the platform (see
+  // StartRun).
+  Shell(Run& run, Window& window, StartChecks checks = {});
 
-  // The program: makes the window, reads the configuration (or installs
-  // the defaults), writes the log banner, shows the window minimised,
-  // handles `files` (from the command line) as one drop, then runs the
-  // event loop. Returns the exit code.
+  // The program: makes the window, starts the run (StartRun: the host's
+  // settings, the configuration or the defaults, the check that a batch can
+  // run, the batch lock, the log banner), shows the window minimised,
+  // handles `files` (from the command line) as one drop, gives the batch
+  // lock up, then runs the event loop. Returns the exit code; kExitRefused,
+  // without an event loop, when the start was refused.
   int Start(const std::vector<std::string>& files = {});
 
   void OnCreate() override;
@@ -97,14 +103,12 @@ class Shell : public WindowEvents {
   void OnDestroy() override;
 
  private:
-  // Reads the configuration file that ConfigFile names, naming it in the
-  // caption first.
-  void ReadConfigFile();
   // The clean-up at the window's end, then the end of the event loop.
   void CleanUp();
 
   Run& run_;
   Window& window_;
+  StartChecks checks_;                            // what the start checks beyond the platform
   bool accepting_ = false;                        // drops reach the drop handling
   bool in_drop_ = false;                          // a drop is being handled
   bool destroy_waits_ = false;                    // destroyed during a drop: clean up after it

@@ -20,8 +20,9 @@ ConsolePlatform::ConsolePlatform(PlatformSettings settings, bool run, bool quiet
   SetDosPrograms(settings_.dos_path, DosToolsDir());
 }
 
-void ConsolePlatform::ShowMessage(const std::string& title, const std::string& text, Severity) {
-  if (title == "Aborting Vorlanx") return;
+void ConsolePlatform::ShowMessage(const std::string& title, const std::string& text,
+                                  Severity severity) {
+  if (severity == Severity::kFatal) return;
   std::string line = title + ": " + text;
   for (char& c : line) {
     if (c == '\n' || c == '\r') c = ' ';

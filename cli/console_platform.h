@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "core/decisions.h"
-
 #include "host/drop_report.h"
 #include "host/host_platform.h"
 #include "host/platform_settings.h"
@@ -22,8 +21,7 @@ class ConsolePlatform : public HostPlatform {
   ConsolePlatform(PlatformSettings settings, bool run, bool quiet);
 
   // "TITLE: TEXT" on standard error, line breaks as spaces; never waits. A
-  // fatal message's first box is left out: the "Error" line after it says
-  // the same.
+  // fatal message is left out: the "Error" line after it says the same.
   void ShowMessage(const std::string& title, const std::string& text, Severity severity) override;
   void SetCaption(const std::string&) override {}
   // The decision's line on standard output (not with --quiet).
@@ -41,12 +39,12 @@ class ConsolePlatform : public HostPlatform {
   const DriveBefore& Before() const { return before_; }
 
  private:
-  PlatformSettings settings_;            // drive, DOS path and runner program
-  bool run_;                             // false with --no-run: the batch is written, not started
-  bool quiet_;                           // no decision lines
-  DecisionCounts counts_{};              // files of the drop, by decision
-  std::vector<FileDecision> archives_;   // the decisions to convert, kept to follow the batch
-  DriveBefore before_;                   // the drive before the batch
+  PlatformSettings settings_;           // drive, DOS path and runner program
+  bool run_;                            // false with --no-run: the batch is written, not started
+  bool quiet_;                          // no decision lines
+  DecisionCounts counts_{};             // files of the drop, by decision
+  std::vector<FileDecision> archives_;  // the decisions to convert, kept to follow the batch
+  DriveBefore before_;                  // the drive before the batch
 };
 
 }  // namespace vorlanx

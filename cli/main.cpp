@@ -13,10 +13,9 @@
 #include "cli/console_platform.h"
 #include "core/decisions.h"
 #include "core/drop.h"
-#include "core/log.h"
 #include "core/run.h"
-#include "host/dosbox.h"
 #include "host/platform_settings.h"
+#include "host/start_checks.h"
 
 namespace vorlanx {
 namespace {
@@ -210,22 +209,15 @@ int Main(int argc, char** argv) {
   const PlatformSettingsLoad loaded = LoadPlatformSettings(PlatformSettingsPath(), working_dir);
   ConsolePlatform plat(loaded.values, opt.run, opt.quiet);
   Run run(plat);
-  for (const std::string& problem : loaded.problems) {
-    plat.ShowMessage("Platform settings", problem, Severity::kError);
-  }
-  // Without the settings it cannot read, the program would not know its
-  // drive C:.
-  if (loaded.unreadable) {
-    plat.ShowMessage("Platform settings",
-                     "Nothing was done: make the file readable, or remove it to use the defaults",
-                     Severity::kError);
-    return kFailed;
-  }
+  // Only a batch that is to run needs DOSBox to mount drive C:.
+  const StartChecks checks = HostStartChecks(loaded, plat, opt.mode == Mode::Drop && opt.run);
 
   switch (opt.mode) {
     case Mode::Identify:
+      if (!AcceptHostSettings(plat, checks)) return kFailed;
       return Identify(run, opt.files);
     case Mode::ShowSettings:
+      if (!AcceptHostSettings(plat, checks)) return kFailed;
       ReadStartupConfiguration(run);
       ShowSettings(run.settings);
       return kDone;
@@ -233,26 +225,8 @@ int Main(int argc, char** argv) {
       break;
   }
 
-  // DOSBox must be able to mount drive C: and the DOS tools, or it aborts.
-  ReadStartupConfiguration(run);
-  if (opt.run) {
-    std::string problem = MountProblem("Drive C:'s directory", plat.FileSystem().DriveDir());
-    if (const std::string tools = DosToolsDir(); problem.empty() && !tools.empty()) {
-      problem = MountProblem("The DOS tools' directory", tools);
-    }
-    if (!problem.empty()) {
-      ReportError(plat, problem + ". Nothing was written.");
-      return kFailed;
-    }
-  }
-
-  // The lock before the log banner: a drop refused while a batch runs
-  // leaves that batch's log as it is.
-  if (!TakeBatchLock(run)) {
-    EndRun(run);
-    return kFailed;
-  }
-  WriteLogBanner(run);
+  // The start every front end makes; the drop takes over its batch lock.
+  if (!StartRun(run, checks)) return kFailed;
   const DropResult drop = HandleDrop(run, opt.files);
   if (!drop.written) {
     EndRun(run);

@@ -69,7 +69,8 @@ function(vorlanx_layer_library folder)
   if(folder IN_LIST VORLANX_PORTABLE_LAYERS)
     set(portable ON)
   endif()
-  vorlanx_check_includes(vorlanx_${folder} "${folder};${ARG_USES}" ${portable} ${ARG_SOURCES})
+  set(allowed ${folder} ${ARG_USES})
+  vorlanx_check_includes(vorlanx_${folder} "${allowed}" ${portable} ${ARG_SOURCES})
 endfunction()
 
 # A program or test target that sees every layer and `EXTRA` folders.

@@ -166,7 +166,7 @@ void WriteLogLine(Run& run, std::initializer_list<std::string_view> pieces) {
 }
 
 void ReportError(Platform& platform, const std::string& message, bool fatal) {
-  if (fatal) platform.ShowMessage("Aborting Vorlanx", message, Severity::kError);
+  if (fatal) platform.ShowMessage("Aborting Vorlanx", message, Severity::kFatal);
   platform.ShowMessage("Error", message, Severity::kError);
 }
 

@@ -14,6 +14,7 @@
 #include "core/run.h"
 #include "desktop/desktop_platform.h"
 #include "host/platform_settings.h"
+#include "host/start_checks.h"
 
 namespace vorlanx {
 namespace {
@@ -79,11 +80,9 @@ int Main(int argc, char** argv) {
   const std::string working_dir = ::getcwd(cwd, sizeof cwd) ? cwd : ".";
   const PlatformSettingsLoad loaded = LoadPlatformSettings(PlatformSettingsPath(), working_dir);
   DesktopPlatform plat(loaded.values);
-  for (const std::string& problem : loaded.problems) {
-    plat.ShowMessage("Platform settings", problem, Severity::kError);
-  }
   Run run(plat);
-  Shell shell(run, plat.Window());
+  // Every drop of the window starts a batch: DOSBox must be able to mount drive C:.
+  Shell shell(run, plat.Window(), HostStartChecks(loaded, plat, true));
   return shell.Start(files);
 }
 

@@ -157,7 +157,8 @@ void QtWindow::Quit(int code) {
 }
 
 void QtWindow::ShowMessage(const std::string& title, const std::string& text, Severity severity) {
-  const bool error = severity == Severity::kError;
+  // A fatal message is an error too: it carries the stop icon.
+  const bool error = severity != Severity::kNote;
   // A minimised owner would hide its box on some desktops: the box then
   // stands on its own.
   QWidget* owner = error && window_ && !window_->isMinimized() ? window_.get() : nullptr;

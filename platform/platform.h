@@ -23,8 +23,11 @@ inline constexpr char kBatchFile[] = "\\THEBATCH.BAT";
 // A DOS text line break.
 inline constexpr char kCrLf[] = "\r\n";
 
-// How a message is shown: as a plain note, or with the stop icon.
-enum class Severity { kNote, kError };
+// How a message is shown: as a plain note, or with the stop icon. A fatal
+// message is an error that ends what the program was doing; it announces
+// the abort, and the same text follows as an error (ReportError), so that a
+// front end that shows messages as lines may leave it out.
+enum class Severity { kNote, kError, kFatal };
 
 // A local date and time, as the log needs it.
 struct LocalTime {

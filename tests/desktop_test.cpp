@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "app/shell.h"
+#include "core/log.h"
 #include "desktop/qt_window.h"
 #include "tests/support/samples.h"
 #include "tests/support/test_platform.h"
@@ -308,6 +309,9 @@ TEST_F(DesktopTest, CommandLineFilesAreOneDropAfterTheStart) {
         EXPECT_EQ((std::vector<std::string>{"C:\\IN\\B.ZIP", "C:\\IN\\A.ZIP"}),
                   Extracted(plat.batches[0]));
         EXPECT_TRUE(Win().isMinimized());
+        // The lock of the start went with that drop: the next drop, of
+        // this program or of another, can take it.
+        EXPECT_EQ(-1, plat.LockDescriptor());
         Win().close();
       },
       {plat.Host("IN/B.ZIP"), plat.Host("IN/A.ZIP")});
@@ -433,16 +437,54 @@ TEST_F(DesktopTest, ClosingWhileTheBatchRuns) {
   plat.WriteFile("VORLANX/ERROR/A.ZIP", "left");
   fs::create_directories(plat.Host("QUIBTMP/1"));
   plat.WriteFile("THEBATCH.BAT", "");
-  // The running batch's runner holds the lock on the batch file.
-  const int runner = ::open(plat.Host("THEBATCH.BAT").c_str(), O_RDONLY);
-  ASSERT_EQ(0, ::flock(runner, LOCK_EX | LOCK_NB));
-  const int code = Start([&] { Win().close(); });
+  // A batch started after the program's start: its runner holds the lock
+  // on the batch file.
+  int runner = -1;
+  const int code = Start([&] {
+    runner = ::open(plat.Host("THEBATCH.BAT").c_str(), O_RDONLY);
+    ASSERT_EQ(0, ::flock(runner, LOCK_EX | LOCK_NB));
+    Win().close();
+  });
   ::close(runner);
   EXPECT_EQ(0, code);
   ASSERT_EQ(1u, user.boxes.size());
   EXPECT_EQ("The batch is still running", user.boxes[0].title);
   EXPECT_TRUE(fs::exists(plat.Host("QUIBTMP/1")));
   EXPECT_EQ("left", plat.ReadFile("VORLANX/ERROR/A.ZIP"));
+}
+
+// Started while a batch runs, the program says so in one box and ends
+// with 1 before its window is shown: the batch's log keeps every line it
+// had, among them those that say where a held original came from.
+TEST_F(DesktopTest, StartWhileABatchRunsKeepsItsLog) {
+  plat.WriteFile("VORLANX.CFG", std::string(kToArj) + "C:\\VORLANX.LOG LOG FILE LOCATION\r\n");
+  {
+    vorlanx::Run earlier{plat};
+    earlier.settings.log_file = "C:\\VORLANX.LOG";
+    WriteLogBanner(earlier);
+    WriteLogLine(earlier, "Uncompressing C:\\IN\\DEMO.ZIP");
+  }
+  const std::string log = plat.ReadFile("VORLANX.LOG");
+  ASSERT_NE(std::string::npos, log.find("Uncompressing C:\\IN\\DEMO.ZIP"));
+  plat.WriteFile("THEBATCH.BAT", "");
+  // The running batch's runner holds the lock on the batch file.
+  const int runner = ::open(plat.Host("THEBATCH.BAT").c_str(), O_RDONLY);
+  ASSERT_EQ(0, ::flock(runner, LOCK_EX | LOCK_NB));
+  bool looped = false;
+  const int code = Start([&] {
+    looped = true;
+    Win().close();
+  });
+  ::close(runner);
+  EXPECT_EQ(1, code);
+  EXPECT_FALSE(looped);
+  EXPECT_FALSE(Win().isVisible());
+  EXPECT_EQ(log, plat.ReadFile("VORLANX.LOG"));
+  ASSERT_EQ(1u, user.boxes.size());
+  EXPECT_EQ("Error", user.boxes[0].title);
+  EXPECT_EQ("A conversion batch is still running; drop the files again when it has ended",
+            user.boxes[0].text);
+  EXPECT_EQ(QMessageBox::Critical, user.boxes[0].icon);
 }
 
 // A drop that comes while another drop's box is open waits for that drop

@@ -579,7 +579,7 @@ TEST_F(DropTest, LockThatCannotBeOpenedRefusesTheDrop) {
   EXPECT_FALSE(result.written);
   const std::string why = std::string(kCannotOpenBatch) + " C:\\THEBATCH.BAT: Is a directory";
   EXPECT_EQ((std::vector<Message>{
-                {"Aborting Vorlanx", why, Severity::kError},
+                {"Aborting Vorlanx", why, Severity::kFatal},
                 {"Error", why, Severity::kError},
             }),
             plat.messages);
@@ -614,7 +614,7 @@ TEST(DropBatch, BatchThatCannotBeCreatedAbandonsTheDrop) {
 
     EXPECT_FALSE(HandleDrop(run, {"C:\\IN\\DEMO.ZIP"}).written);
     EXPECT_EQ((std::vector<Message>{
-                  {"Aborting Vorlanx", kCannotOpenBatch, Severity::kError},
+                  {"Aborting Vorlanx", kCannotOpenBatch, Severity::kFatal},
                   {"Error", kCannotOpenBatch, Severity::kError},
               }),
               plat.messages);
@@ -851,7 +851,7 @@ TEST(DropBatch, BatchCutShortIsEmptiedAndNotStarted) {
   const Case cases[] = {
       {"cut in the header",
        header.size() - 1,
-       {{"Aborting Vorlanx", kCannotOpenBatch, Severity::kError},
+       {{"Aborting Vorlanx", kCannotOpenBatch, Severity::kFatal},
         {"Error", kCannotOpenBatch, Severity::kError}}},
       {"cut in the extraction line", header.size() + 30, not_whole},
       {"cut by its last byte", whole.size() - 1, not_whole},

@@ -217,13 +217,13 @@ TEST_F(LogTest, EverySpellingOfARefusedPathIsRefused) {
   }
 }
 
-// A fatal message shows the same text twice, "Aborting Vorlanx" first;
-// both with the stop icon.
+// A fatal message shows the same text twice: first as the fatal box
+// "Aborting Vorlanx", then as an error.
 TEST_F(LogTest, ErrorMessageSequences) {
   ReportError(plat, "Cannot open main processing batch file", true);
   ReportError(plat, "Could not change to root directory");
   EXPECT_EQ((std::vector<Message>{
-                {"Aborting Vorlanx", "Cannot open main processing batch file", Severity::kError},
+                {"Aborting Vorlanx", "Cannot open main processing batch file", Severity::kFatal},
                 {"Error", "Cannot open main processing batch file", Severity::kError},
                 {"Error", "Could not change to root directory", Severity::kError},
             }),

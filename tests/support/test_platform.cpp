@@ -8,7 +8,7 @@ namespace vorlanx::test {
 
 namespace fs = std::filesystem;
 
-TestPlatform::TestPlatform() : HeadlessPlatform("vorlanx-drive") {}
+TestPlatform::TestPlatform(const std::string& prefix) : HeadlessPlatform(prefix) {}
 
 void TestPlatform::WriteFile(const std::string& relative, const std::string& bytes) const {
   const fs::path p = Host(relative);

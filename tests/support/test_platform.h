@@ -23,7 +23,10 @@ struct Message {
 // How a failed expectation shows a message: its title, text and severity.
 inline void PrintTo(const Message& m, std::ostream* os) {
   *os << "{\"" << m.title << "\", \"" << m.text << "\", "
-      << (m.severity == Severity::kError ? "error" : "note") << "}";
+      << (m.severity == Severity::kFatal   ? "fatal"
+          : m.severity == Severity::kError ? "error"
+                                           : "note")
+      << "}";
 }
 
 // A file that passes every call on to another; tests derive from it to
@@ -43,7 +46,8 @@ class ForwardingFile : public File {
 
 class TestPlatform : public HeadlessPlatform {
  public:
-  TestPlatform();
+  // Drive C: is a fresh directory whose name begins with `prefix`.
+  explicit TestPlatform(const std::string& prefix = "vorlanx-drive");
 
   // Writes a file under drive C:, creating its directories.
   void WriteFile(const std::string& relative, const std::string& bytes) const;
