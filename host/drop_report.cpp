@@ -12,9 +12,6 @@ namespace vorlanx {
 
 namespace {
 
-constexpr char kErrorFolder[] = "\\VORLANX\\ERROR";
-constexpr char kVirusFolder[] = "\\VORLANX\\VIRUS";
-
 std::vector<std::string> Names(const HostFileSystem& fs, const std::string& folder) {
   std::vector<std::string> names;
   for (const DirEntry& e : fs.ListDirectory(folder)) {
@@ -160,7 +157,7 @@ std::string EndResultSummary(const std::vector<ArchiveResult>& results) {
 unsigned ArchiveInProgress(const HostFileSystem& fs) {
   fs.ForgetListings();
   unsigned at = 0;
-  for (const DirEntry& e : fs.ListDirectory("\\QUIBTMP")) {
+  for (const DirEntry& e : fs.ListDirectory(kExtractionRoot)) {
     if (!e.directory || e.name.empty() || e.name.size() > 8) continue;
     if (!std::all_of(e.name.begin(), e.name.end(), [](char c) { return c >= '0' && c <= '9'; }))
       continue;

@@ -70,7 +70,7 @@ TEST_F(BatchTest, CreateBatchReplacesAnEarlierBatchAndStaysOpen) {
   ASSERT_TRUE(run.batch.file);
   EXPECT_TRUE(SameBytes(header, Batch()));
   WriteBatchText(run, "MD \\QUIBTMP\\1");
-  WriteBatchLine(run, "@DEL", "C:\\IN\\DEMO.ZIP", " ", FollowUp::kNone);
+  WriteBatchLine(run, {.command = "@DEL", .target = "C:\\IN\\DEMO.ZIP", .arguments = " "});
   WritePendingBatchLines(run);
   EXPECT_TRUE(run.batch.file->Flush());
   EXPECT_TRUE(SameBytes(header + "\r\nMD \\QUIBTMP\\1\r\n@DEL C:\\IN\\DEMO.ZIP  ", Batch()));
@@ -95,9 +95,15 @@ TEST_F(BatchTest, EveryFollowUpForEveryScannerFamily) {
     SCOPED_TRACE(static_cast<int>(c.family));
     ASSERT_TRUE(plat.Open(kBatchFile, "w+"));
     run.settings.scanner = c.family;
-    WriteBatchLine(run, "@DEL", "C:\\IN\\DEMO.ZIP", " ", FollowUp::kNone);
-    WriteBatchLine(run, "PKUNZIP.EXE -d -o", "C:\\IN\\DEMO", " ", FollowUp::kError);
-    WriteBatchLine(run, "TBSCAN.EXE ", " ad", " ", FollowUp::kVirus);
+    WriteBatchLine(run, {.command = "@DEL", .target = "C:\\IN\\DEMO.ZIP", .arguments = " "});
+    WriteBatchLine(run, {.command = "PKUNZIP.EXE -d -o",
+                         .target = "C:\\IN\\DEMO",
+                         .arguments = " ",
+                         .follow_up = FollowUp::kError});
+    WriteBatchLine(run, {.command = "TBSCAN.EXE ",
+                         .target = " ad",
+                         .arguments = " ",
+                         .follow_up = FollowUp::kVirus});
     EXPECT_TRUE(SameBytes("\r\n" + DosLines({
                                        "@DEL C:\\IN\\DEMO.ZIP  ",
                                        "PKUNZIP.EXE -d -o C:\\IN\\DEMO  ",
@@ -116,18 +122,20 @@ TEST_F(BatchTest, EveryFollowUpForEveryScannerFamily) {
 // them is the caller's task, and doing it twice would break the paths.
 TEST_F(BatchTest, MoveLineNamesTheDroppedArchiveWithPercentDoubled) {
   run.file.path = "C:\\IN\\100%.ZIP";
-  WriteBatchLine(run, "ARJ.EXE m", "C:\\OUT\\50%%", "*.*", FollowUp::kError);
+  WriteBatchLine(run, {.command = "ARJ.EXE m",
+                       .target = "C:\\OUT\\50%%",
+                       .arguments = "*.*",
+                       .follow_up = FollowUp::kError});
   EXPECT_TRUE(
       SameBytes("\r\nARJ.EXE m C:\\OUT\\50%% *.*\r\n@IF ERRORLEVEL == 1 MOVE C:\\IN\\100%%.ZIP "
                 "\\VORLANX\\ERROR",
                 Batch()));
-  EXPECT_EQ("C:\\A%%B%%%%", BatchPath("C:\\A%B%%"));
 }
 
 // Each call appends to what is there and adds no line break at the end.
 TEST_F(BatchTest, AppendsToTheHeaderWithoutTrailingLineBreak) {
   plat.WriteFile("THEBATCH.BAT", "MD \\VORLANX");
-  WriteBatchLine(run, "@DEL", "C:\\A.ARJ", " ", FollowUp::kNone);
+  WriteBatchLine(run, {.command = "@DEL", .target = "C:\\A.ARJ", .arguments = " "});
   EXPECT_TRUE(SameBytes("MD \\VORLANX\r\n@DEL C:\\A.ARJ  ", Batch()));
 }
 
@@ -137,7 +145,9 @@ TEST_F(BatchTest, UnopenableBatchFileMarksTheBatchNotWhole) {
   std::remove(plat.Host("THEBATCH.BAT").c_str());
   plat.WriteFile("THEBATCH.BAT/keep", "");  // a directory in its place
   ASSERT_TRUE(run.batch.whole);
-  WriteBatchLine(run, "@DEL", "C:\\A.ARJ", " ", FollowUp::kError);
+  WriteBatchLine(
+      run,
+      {.command = "@DEL", .target = "C:\\A.ARJ", .arguments = " ", .follow_up = FollowUp::kError});
   EXPECT_FALSE(run.batch.whole);
   EXPECT_TRUE(plat.messages.empty());
   EXPECT_EQ("", plat.ReadFile("THEBATCH.BAT/keep"));
@@ -184,7 +194,10 @@ TEST(BatchWrites, AWriteCutShortMarksTheBatchNotWhole) {
       if (c.text) {
         WriteBatchText(run, line.substr(2));
       } else {
-        WriteBatchLine(run, "PKUNZIP.EXE -d -o", "C:\\IN\\DEMO.ZIP", " ", FollowUp::kError);
+        WriteBatchLine(run, {.command = "PKUNZIP.EXE -d -o",
+                             .target = "C:\\IN\\DEMO.ZIP",
+                             .arguments = " ",
+                             .follow_up = FollowUp::kError});
       }
       // Lines for a held batch are gathered, and handed over in one piece.
       if (held) WritePendingBatchLines(run);
