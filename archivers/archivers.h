@@ -220,9 +220,11 @@ struct ConstantText {
   }
 };
 
-// `before`, the words of the kinds the batch cannot extract (those with a
-// word and no extraction line) joined by ", ", then `after`: made from the
-// table at compile time, for texts that name these kinds.
+// `before`, the words of the kinds a drop can meet that the batch cannot
+// extract, joined by ", ", then `after`: made from the table at compile
+// time, for texts that name these kinds. A kind without an extraction that
+// the batch can make is made only (LHASFX: its archives are found as LHA),
+// and a drop never meets it.
 template <std::size_t N>
 constexpr ConstantText<N> WithKindsThatCannotBeExtracted(const char* before, const char* after) {
   ConstantText<N> out;
@@ -230,6 +232,7 @@ constexpr ConstantText<N> WithKindsThatCannotBeExtracted(const char* before, con
   bool first = true;
   for (const Archiver& a : kArchivers) {
     if (a.word == nullptr || a.extraction.program != nullptr) continue;
+    if (a.creation[0].program != nullptr) continue;
     if (!first) out.Append(", ");
     out.Append(a.word);
     first = false;
