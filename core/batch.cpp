@@ -3,18 +3,11 @@
 #include <algorithm>
 #include <string_view>
 
+#include "core/work_folders.h"
+
 namespace vorlanx {
 
 namespace {
-
-// The header of every drop's batch: the work directories, then the change
-// into the one that is extracted into and packed from.
-static const char* const kBatchHeader[] = {
-    "MD \\VORLANX", "MD \\VORLANX\\ERROR", "MD \\VORLANX\\VIRUS", "MD \\QUIBTMP", "CD \\QUIBTMP",
-};
-
-// The interpreter's own commands that the batch uses: no program to find.
-static const char* const kInternalCommands[] = {"CD", "DEL", "GOTO", "IF", "MD", "RD"};
 
 // How much of the batch is gathered before it is handed to the open file:
 // a drop of thousands of archives writes its lines in a few large pieces.
@@ -39,12 +32,10 @@ void AppendLine(Run& run, std::initializer_list<std::string_view> pieces) {
 // PATH, '%' doubled.
 std::string CommandText(Run& run, std::string_view command) {
   const std::size_t start = command.find_first_not_of("@ ");
-  if (start == std::string::npos) return BatchPath(command);
+  if (start == std::string::npos) return DoublePercents(command);
   const std::size_t end = std::min(command.find(' ', start), command.size());
   const std::string_view program = command.substr(start, end - start);
-  for (const char* internal : kInternalCommands) {
-    if (SameIgnoringCase(program, internal)) return BatchPath(command);
-  }
+  if (IsInterpreterCommand(program)) return DoublePercents(command);
   // Each program is looked up once per batch.
   std::string key = UpperCase(std::string(program));
   auto found = run.batch.programs.find(key);
@@ -58,7 +49,16 @@ std::string CommandText(Run& run, std::string_view command) {
   line.append(command, 0, start);
   line += found->second;
   line.append(command, end);
-  return BatchPath(line);
+  return DoublePercents(line);
+}
+
+// `pattern` with the placeholders of `fill`: the pattern itself when it has
+// none, as most parts have; else made in `made`.
+std::string_view Filled(std::string_view pattern, std::span<const Placeholder> fill,
+                        std::string& made) {
+  if (fill.empty() || pattern.find('$') == std::string_view::npos) return pattern;
+  made = FillPlaceholders(pattern, fill);
+  return made;
 }
 
 }  // namespace
@@ -66,11 +66,11 @@ std::string CommandText(Run& run, std::string_view command) {
 std::unique_ptr<File> CreateBatch(Platform& platform) {
   auto bat = platform.Open(kBatchFile, "w+");
   if (!bat) return nullptr;
+  // The work directories, then the change into the one that is extracted
+  // into and packed from.
   std::string header;
-  for (const char* line : kBatchHeader) {
-    if (!header.empty()) header += kCrLf;
-    header += line;
-  }
+  for (const char* folder : kBatchWorkFolders) (header += "MD ") += std::string(folder) + kCrLf;
+  (header += "CD ") += kExtractionRoot;
   if (!bat->Write(header) || !bat->Flush()) return nullptr;
   return bat;
 }
@@ -94,33 +94,42 @@ const std::string& BatchCommand(Run& run, std::string_view command) {
   return known->second;
 }
 
-void WriteBatchLine(Run& run, std::string_view first, std::string_view second,
-                    std::string_view third, FollowUp follow_up, std::string_view moved,
-                    std::string_view end, std::string_view found_marker) {
+void WriteBatchLine(Run& run, const BatchLine& line) {
   // The command line, always with both separating blanks.
-  AppendLine(run, {BatchCommand(run, first), " ", second, " ", third});
+  std::string target_made, arguments_made;
+  const std::string_view target = Filled(line.target, line.fill, target_made);
+  const std::string_view arguments = Filled(line.arguments, line.fill, arguments_made);
+  const std::string& command = BatchCommand(run, line.command);
+  if (line.only_if_exists.empty()) {
+    AppendLine(run, {command, " ", target, " ", arguments});
+  } else {
+    AppendLine(run, {"@IF EXIST ", line.only_if_exists, " ", command, " ", target, " ", arguments});
+  }
 
   // The follow-up line names the original archive, whatever the command
   // names. The scanners report a find with different exit codes: TBSCAN
   // with 4, the others with 1.
   std::string made;
-  const std::string_view archive = moved.empty() ? BatchPathView(run.file.path, made) : moved;
-  if (follow_up == FollowUp::kError) {
-    AppendLine(run, {"@IF ERRORLEVEL == 1 ", BatchCommand(run, "MOVE"), " ", archive,
-                     " \\VORLANX\\ERROR"});
+  const std::string_view archive =
+      line.moved.empty() ? DoublePercentsView(run.file.path, made) : line.moved;
+  if (line.follow_up == FollowUp::kError) {
+    AppendLine(
+        run, {"@IF ERRORLEVEL == 1 ", BatchCommand(run, "MOVE"), " ", archive, " ", kErrorFolder});
     // The level is the command's (below 1) when the move did not run, the
     // move's when it did: 1 only when the move failed.
-    if (!end.empty()) AppendLine(run, {"@IF ERRORLEVEL == 1 GOTO ", end});
-  } else if (follow_up == FollowUp::kVirus) {
+    if (!line.end.empty()) AppendLine(run, {"@IF ERRORLEVEL == 1 GOTO ", line.end});
+  } else if (line.follow_up == FollowUp::kVirus) {
     const char* level = run.settings.scanner == Scanner::kTbscan ? "4" : "1";
     // The move's own level cannot tell a failed move from a scanner's
     // level below a find (TBSCAN's 1 to 3): the find leaves a folder as its
     // mark instead. MD leaves the level as it is.
-    if (!found_marker.empty()) AppendLine(run, {"@IF ERRORLEVEL == ", level, " MD ", found_marker});
-    AppendLine(run, {"@IF ERRORLEVEL == ", level, " ", BatchCommand(run, "MOVE"), " ", archive,
-                     " \\VORLANX\\VIRUS"});
-    if (!found_marker.empty() && !end.empty()) {
-      AppendLine(run, {"@IF EXIST ", found_marker, "\\NUL GOTO ", end});
+    if (!line.found_marker.empty()) {
+      AppendLine(run, {"@IF ERRORLEVEL == ", level, " MD ", line.found_marker});
+    }
+    AppendLine(run, {"@IF ERRORLEVEL == ", level, " ", BatchCommand(run, "MOVE"), " ", archive, " ",
+                     kVirusFolder});
+    if (!line.found_marker.empty() && !line.end.empty()) {
+      AppendLine(run, {"@IF EXIST ", line.found_marker, "\\NUL GOTO ", line.end});
     }
   }
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -34,19 +35,32 @@ const std::string& BatchCommand(Run& run, std::string_view command);
 // The lines below go to the batch file the drop holds open, gathered and
 // handed to it in large pieces (or, without one, to the file opened for
 // each line).
-//
-// Appends a line break, `first` (as BatchCommand gives it), a blank,
-// `second`, a blank, `third`, and the follow-up line, which moves `moved`
-// (as it stands in the batch), by default the file in hand. After the move
-// into \VORLANX\ERROR, a jump to `end` when that move failed: the original
-// is then still where the next lines would take it from. With
-// `found_marker`, a find makes that folder before the move into
-// \VORLANX\VIRUS, and a jump to `end` follows whenever it is there: a find
-// ends the archive's lines even when its move failed. A line that cannot
+
+// One command line of the batch and the lines that follow it. The line is
+// the command (as BatchCommand names it), a blank, the target, a blank and
+// the arguments, always with both blanks. After the move into
+// \VORLANX\ERROR, a jump to `end` when that move failed: the original is
+// then still where the next lines would take it from. With `found_marker`,
+// a find makes that folder before the move into \VORLANX\VIRUS, and a jump
+// to `end` follows whenever it is there: a find ends the archive's lines
+// even when its move failed.
+struct BatchLine {
+  std::string_view command;         // the program with its switches, "@" in front or not
+  std::string_view target = {};     // what it works on, mostly an archive's path
+  std::string_view arguments = {};  // what follows: files, a redirection, a switch, a blank
+  std::span<const Placeholder> fill =
+      {};  // the placeholders of target and arguments; none: as they are
+  std::string_view only_if_exists = {};  // a file the line runs only while it is there; "": always
+  FollowUp follow_up = FollowUp::kNone;  // the line that moves the original when the command fails
+  std::string_view moved = {};           // what the follow-up moves as it stands in the batch;
+                                         // "": the file in hand
+  std::string_view end = {};             // the label a failed follow-up move or a find jumps to
+  std::string_view found_marker = {};    // kVirus: the folder a find makes as its mark
+};
+
+// Appends a line break, `line` and its follow-up lines. A line that cannot
 // be written marks the batch as not whole.
-void WriteBatchLine(Run& run, std::string_view first, std::string_view second,
-                    std::string_view third, FollowUp follow_up, std::string_view moved = {},
-                    std::string_view end = {}, std::string_view found_marker = {});
+void WriteBatchLine(Run& run, const BatchLine& line);
 
 // Appends a line break and `text` as it is, or the pieces one after
 // another; a failure marks the batch as not whole.

@@ -18,40 +18,22 @@ namespace {
 constexpr std::string_view kUncompressing[] = {"Uncompressing ", ""};
 constexpr std::string_view kCreating[] = {"Creating New Archive ", " "};
 
-// One comment line, written without a follow-up line: the switch that asks
-// for it, the comment style it belongs to, and the three parts. Their "%s"
-// take, left to right across the second and third parts, the new archive's
-// path and then the file the comment is read from: the comment file, or,
-// to strip the comment, an empty file of the program's own (DOSBox's NUL
-// reads as endless zero bytes, not as an empty file). The lines are tested
-// in this order, so a comment is stripped before the new one is set. Each
-// line is written behind a test that its file is there.
+// The comment lines of a target, in the order they are written: a comment
+// is stripped before the new one is set. Columns: the switch that asks for
+// it, what says its file can be read, the target's line, and the file the
+// comment is read from (the comment file, or, to strip the comment, an
+// empty file of the program's own).
 struct CommentLine {
   bool Settings::*when;
   bool BatchInProgress::*usable;
-  CommentStyle style;
-  const char* first;
-  const char* second;
-  const char* third;
+  CommandLine Archiver::*line;
+  std::string Settings::*file;  // nullptr: kEmptyCommentFile
 };
 static const CommentLine kCommentLines[] = {
-    {&Settings::strip_comment, &BatchInProgress::strip_comment, CommentStyle::kPkzip, "PKZIP -z",
-     "%s", "< %s"},
-    {&Settings::strip_comment, &BatchInProgress::strip_comment, CommentStyle::kArj, "ARJ.EXE c",
-     "%s", "-z%s"},
-    {&Settings::add_comment, &BatchInProgress::add_comment, CommentStyle::kPkzip, "PKZIP -z",
-     "%s < %s", " "},
-    {&Settings::add_comment, &BatchInProgress::add_comment, CommentStyle::kArj, "ARJ.EXE c", "%s",
-     "-z%s"},
+    {&Settings::strip_comment, &BatchInProgress::strip_comment, &Archiver::strip_comment, nullptr},
+    {&Settings::add_comment, &BatchInProgress::add_comment, &Archiver::add_comment,
+     &Settings::comment_file},
 };
-
-// `pattern` with its "%s" filled in by `value`: the value itself when the
-// pattern is just "%s", as most are; else made in `made`.
-std::string_view Filled(std::string_view pattern, std::string_view value, std::string& made) {
-  if (pattern == "%s") return value;
-  made = FillIn(pattern, {value});
-  return made;
-}
 
 }  // namespace
 
@@ -64,15 +46,23 @@ void WriteExtraction(Run& run, const std::string& end) {
   // without one adds its own default extension and opens another file.
   const CommandLine& line = FindArchiver(run.file.kind)->extraction;
   std::string made;
-  const std::string_view archive = BatchPathView(run.file.path, made);
-  std::string second, third;
-  WriteBatchLine(run, line.program, Filled(line.second, archive, second),
-                 Filled(line.third, archive, third), FollowUp::kError, {}, end);
+  const Placeholder fill[] = {{kArchivePlaceholder, DoublePercentsView(run.file.path, made)}};
+  WriteBatchLine(run, {.command = line.program,
+                       .target = line.second,
+                       .arguments = line.third,
+                       .fill = fill,
+                       .follow_up = FollowUp::kError,
+                       .end = end});
 }
 
 void WriteScan(Run& run, const std::string& found_marker, const std::string& end) {
-  WriteBatchLine(run, run.settings.scanner_program, run.settings.scanner_switches, " ",
-                 FollowUp::kVirus, {}, end, found_marker);
+  // The scanner's texts are the configuration's, written as they are.
+  WriteBatchLine(run, {.command = run.settings.scanner_program,
+                       .target = run.settings.scanner_switches,
+                       .arguments = " ",
+                       .follow_up = FollowUp::kVirus,
+                       .end = end,
+                       .found_marker = found_marker});
 }
 
 void WriteRepacking(Run& run, const Repacking& repacking) {
@@ -85,31 +75,95 @@ void WriteRepacking(Run& run, const Repacking& repacking) {
   // moved the original aside and the archive's lines end: the next line
   // (the self-extracting LHA target's deletion of its intermediate archive
   // among them) runs only after a success.
-  const std::string archive = BatchPath(run.file.base);
+  const std::string archive = DoublePercents(run.file.base);
   for (const CommandLine& line : target->creation) {
     if (line.program == nullptr) break;
-    std::string second, third;
-    WriteBatchLine(run, line.program, Filled(line.second, archive, second),
-                   Filled(line.third, archive, third), FollowUp::kError, repacking.original,
-                   repacking.end);
+    const Placeholder fill[] = {{kArchivePlaceholder, archive}};
+    WriteBatchLine(run, {.command = line.program,
+                         .target = line.second,
+                         .arguments = line.third,
+                         .fill = fill,
+                         .follow_up = FollowUp::kError,
+                         .moved = repacking.original,
+                         .end = repacking.end});
     WriteBatchText(run, {"@IF NOT EXIST ", repacking.original, " GOTO ", repacking.end});
   }
 
-  // The comment lines of the target's style, where their file can be read.
-  for (const CommentLine& line : kCommentLines) {
-    if (!(run.settings.*line.when) || !(run.batch.*line.usable)) continue;
-    if (line.style != target->comments) continue;
-    const std::string source =
-        BatchPath(line.when == &Settings::add_comment ? run.settings.comment_file
-                                                      : std::string(kEmptyCommentFile));
-    std::size_t next = 0;
-    const std::string second = FillIn(line.second, {archive, source}, next);
-    const std::string third = FillIn(line.third, {archive, source}, next);
-    // The line runs only while its file is there: DOSBox reads the keyboard
-    // for a "<" from a missing file, and the batch would wait for ever.
-    WriteBatchText(
-        run, {"@IF EXIST ", source, " ", BatchCommand(run, line.first), " ", second, " ", third});
+  // The target's comment lines, where their file can be read. Each runs
+  // only while its file is there: DOSBox reads the keyboard for a "<" from
+  // a missing file, and the batch would wait for ever.
+  for (const CommentLine& comment : kCommentLines) {
+    const CommandLine& line = target->*comment.line;
+    if (!(run.settings.*comment.when) || !(run.batch.*comment.usable)) continue;
+    if (line.program == nullptr) continue;
+    const std::string source = DoublePercents(
+        comment.file != nullptr ? run.settings.*comment.file : std::string(kEmptyCommentFile));
+    const Placeholder fill[] = {{kArchivePlaceholder, archive}, {kCommentFilePlaceholder, source}};
+    WriteBatchLine(run, {.command = line.program,
+                         .target = line.second,
+                         .arguments = line.third,
+                         .fill = fill,
+                         .only_if_exists = source});
   }
+}
+
+std::vector<std::string> NewArchiveFiles(const Run& run) {
+  std::vector<std::string> files;
+  const Archiver* target = FindArchiver(run.settings.target);
+  if (target == nullptr) return files;
+  for (const char* ext : target->makes) {
+    if (ext != nullptr) files.push_back(run.file.base + ext);
+  }
+  return files;
+}
+
+void WriteArchiveLines(Run& run) {
+  const Settings& s = run.settings;
+  const std::vector<std::string> made = NewArchiveFiles(run);
+  ++run.batch.archives;
+  for (const std::string& file : made) run.batch.new_archives[file] = true;
+  const ArchiveFolders folders = FoldersOfArchive(run.batch.archives);
+
+  // A failed extraction or a find has moved the original into
+  // \VORLANX\ERROR or \VORLANX\VIRUS: nothing more is done for it. A failed
+  // creation moves the held original into \VORLANX\ERROR and ends the
+  // archive's lines the same way.
+  std::string original_made;
+  const std::string_view original = DoublePercentsView(run.file.path, original_made);
+  // The archive's folder must be new and empty, and made: an earlier
+  // archive's extractor may have left a folder of its name, with files in
+  // it, or a file, in whose place MD fails and leaves the batch in
+  // \QUIBTMP. Either way the packer would take in what lies there: the
+  // archive is left as it is. NUL is there in every folder, and in no file.
+  WriteBatchText(run, {"@IF EXIST ", folders.extraction, "\\NUL GOTO ", folders.label});
+  WriteBatchText(run, {"MD ", folders.extraction});
+  WriteBatchText(run, {"CD ", folders.extraction});
+  WriteBatchText(run, {"@IF NOT EXIST ", folders.extraction, "\\NUL GOTO ", folders.label});
+  WriteExtraction(run, folders.label);
+  // A find marks itself with the holding folder, which a find never holds
+  // anything in.
+  if (s.scan) WriteScan(run, folders.holding, folders.label);
+  WriteBatchText(run, {"@IF NOT EXIST ", original, " GOTO ", folders.label});
+  // Where the packer takes the original from: its holding folder, or in place.
+  const std::string name = run.file.path.substr(FileNameStart(run.file.path));
+  const std::string held =
+      s.delete_originals ? folders.holding + "\\" + DoublePercents(name) : std::string(original);
+  if (s.delete_originals) {
+    WriteBatchText(run, {"MD ", folders.holding});
+    WriteBatchLine(run, {.command = "@MOVE", .target = original, .arguments = folders.holding});
+  }
+  WriteRepacking(run, {held, folders.label});
+  // The original goes only once its new archive is there: a packer that
+  // exits with 0 and makes nothing leaves it held, not lost.
+  if (s.delete_originals) {
+    std::string made_text;
+    WriteBatchText(run, {"@IF EXIST ", DoublePercentsView(made.back(), made_text), " IF EXIST ",
+                         held, " DEL ", held});
+  }
+  WriteBatchText(run, {":", folders.label});
+  WriteBatchText(run, {"CD ", kExtractionRoot});
+  WriteBatchText(run, {"RD ", folders.extraction});
+  if (s.delete_originals || s.scan) WriteBatchText(run, {"RD ", folders.holding});
 }
 
 }  // namespace vorlanx

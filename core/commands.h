@@ -1,11 +1,13 @@
-// The command lines written for the file in hand: its extraction into the
-// work directory, the virus scan of what was extracted, and the new archive
-// made from the work directory with its comment lines. Each goes into the
-// batch file with its follow-up; the extraction and the creation are noted
-// in the log first.
+// The lines written for the file in hand: all of an archive's lines in its
+// folders of their own, and the command lines among them: its extraction
+// into the work directory, the virus scan of what was extracted, and the
+// new archive made from the work directory with its comment lines. Each
+// command goes into the batch file with its follow-up; the extraction and
+// the creation are noted in the log first.
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "core/run.h"
 
@@ -36,5 +38,18 @@ struct Repacking {
 // only a successful creation reaches. A target that cannot be made gets the
 // log line alone.
 void WriteRepacking(Run& run, const Repacking& repacking);
+
+// The files the target's creation makes for the file in hand: its path
+// without extension with each of the target's extensions; none without a
+// target.
+std::vector<std::string> NewArchiveFiles(const Run& run);
+
+// Writes the lines of the file in hand as the next archive of the batch
+// (the drop has decided to convert it): extract it into a folder of its
+// own, scan what came out, hold the original aside, pack the new archive,
+// and delete the original only once the new one exists; then leave and
+// remove its folders. Notes the archive and the files it makes in the batch
+// in progress.
+void WriteArchiveLines(Run& run);
 
 }  // namespace vorlanx

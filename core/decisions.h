@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "archivers/archivers.h"
 #include "platform/platform.h"
 
 namespace vorlanx {
@@ -20,6 +21,11 @@ struct DecisionName {
   const char* hint;  // why, for the user ("" for a conversion)
 };
 
+// The hint of kCannotExtract names the kinds the archiver table has no
+// extraction for.
+inline constexpr auto kCannotExtractHint =
+    WithKindsThatCannotBeExtracted<64>("a kind the batch cannot extract (", ")");
+
 // Every decision with its name, in the order of the Decision enum.
 inline constexpr DecisionName kDecisionNames[] = {
     {Decision::kConvert, "convert", "", ""},
@@ -28,8 +34,7 @@ inline constexpr DecisionName kDecisionNames[] = {
     {Decision::kNotAnArchive, "skip", "not-an-archive", "not an archive of a kind Vorlanx knows"},
     {Decision::kNotOnConversionList, "skip", "not-on-conversion-list",
      "kind not on the CONVERT line of VORLANX.CFG"},
-    {Decision::kCannotExtract, "skip", "cannot-be-extracted",
-     "a kind the batch cannot extract (HA, RAR)"},
+    {Decision::kCannotExtract, "skip", "cannot-be-extracted", kCannotExtractHint.text},
     {Decision::kNoTarget, "skip", "no-target",
      "no target: the ARCHIVE line of VORLANX.CFG names no kind that can be made"},
     {Decision::kMaximumCompression, "skip", "maximum-compression-kept",

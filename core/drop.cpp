@@ -17,14 +17,8 @@ namespace vorlanx {
 
 namespace {
 
-// The maximum-compression shortcut reads this much of the archive and tests
-// the low byte of the first local header's general-purpose flag.
-constexpr std::size_t kShortcutRead = 50;
-constexpr std::size_t kFlagOffset = 6;
-constexpr unsigned char kDeflatedMaximum = 2;
-
 // Drops are refused while an earlier batch still runs: both would rewrite
-// the same batch file and share \QUIBTMP.
+// the same batch file and share the work folders.
 constexpr char kBatchBusy[] =
     "A conversion batch is still running; drop the files again when it has ended";
 constexpr char kBatchCannotBeOpened[] = "Cannot open main processing batch file";
@@ -56,21 +50,6 @@ File* OpenedFile(Run& run) {
 
 bool CanOpen(Run& run) {
   return OpenedFile(run) != nullptr;
-}
-
-// True when the file in hand is a PKZIP2 archive already made with maximum
-// compression (the low byte of its first local header's flag is 2); false
-// also when it cannot be opened, after its box.
-bool AtMaximumCompression(Run& run, bool& cannot_open) {
-  // The bytes are read as they are: a text-mode read could shift them.
-  unsigned char head[kShortcutRead] = {};
-  File* zip = OpenedFile(run);
-  if (zip == nullptr) {
-    cannot_open = true;
-    return false;
-  }
-  const std::size_t got = zip->Read(head, sizeof head);
-  return got > kFlagOffset && head[kFlagOffset] == kDeflatedMaximum;
 }
 
 // True when the file in hand carries an authenticity stamp. A stamped ZIP
@@ -115,7 +94,7 @@ bool FolderNameFree(Run& run, const std::string& folder) {
 // folders stands in the way of (all that is left once the drop has tidied
 // them: a file of such a name, a folder it could not remove).
 void NoteWhatIsInTheWay(Run& run) {
-  for (const char* root : {"\\QUIBTMP", "\\VORLANX"}) {
+  for (const char* root : {kExtractionRoot, kHoldingRoot}) {
     for (const DirEntry& e : run.platform.ListDirectory(root)) {
       const bool number = !e.name.empty() && std::all_of(e.name.begin(), e.name.end(), [](char c) {
         return c >= '0' && c <= '9';
@@ -171,19 +150,13 @@ bool ScannerUsable(Run& run) {
   return false;
 }
 
-// True when the target's archives take comment lines (PKZIP and ARJ).
-bool TargetTakesComments(const Settings& s) {
-  const Archiver* target = FindArchiver(s.target);
-  return target != nullptr && target->comments != CommentStyle::kNone;
-}
-
 // True when the new archives get the comment file: it is asked for, the
 // target takes comments, and the archivers, running in another folder, can
 // read it as a file of drive C: (DOSBox ignores a "<" from a file it cannot
 // open and reads the keyboard instead: the batch would wait for ever).
 bool CommentFileUsable(Run& run) {
   const Settings& s = run.settings;
-  if (!s.add_comment || !TargetTakesComments(s)) return false;
+  if (!s.add_comment || !TakesComments(s.target)) return false;
   const std::string& file = s.comment_file;
   const bool full =
       (file.size() >= 3 && UpperChar(file[0]) == 'C' && file[1] == ':' && file[2] == '\\') ||
@@ -204,23 +177,12 @@ bool CommentFileUsable(Run& run) {
 // made.
 bool MakeEmptyCommentFile(Run& run) {
   const Settings& s = run.settings;
-  if (!s.strip_comment || !TargetTakesComments(s)) return false;
+  if (!s.strip_comment || !TakesComments(s.target)) return false;
   if (run.platform.Open(kEmptyCommentFile, "w") != nullptr) return true;
   ReportError(run.platform, std::string("The empty file C:") + kEmptyCommentFile +
                                 " that strips comments cannot be made. The archives are "
                                 "converted without stripping their comments.");
   return false;
-}
-
-// The files the target's creation makes for the file in hand.
-std::vector<std::string> NewArchiveFiles(const Run& run) {
-  std::vector<std::string> files;
-  const Archiver* target = FindArchiver(run.settings.target);
-  if (target == nullptr) return files;
-  for (const char* ext : target->makes) {
-    if (ext != nullptr) files.push_back(run.file.base + ext);
-  }
-  return files;
 }
 
 // True when no file of `made` exists already (but the original itself
@@ -246,6 +208,103 @@ bool NewArchiveIsFree(Run& run, const std::vector<std::string>& made) {
   return true;
 }
 
+// --- The filters ------------------------------------------------------------
+// Each takes the file in hand, identified as an archive, and returns
+// kConvert when it passes, else why the file is skipped, after the box that
+// says so where there is one.
+
+// Only the kinds on the conversion list are converted.
+Decision OnTheList(Run& run) {
+  return OnConversionList(run.settings, run.file.kind) ? Decision::kConvert
+                                                       : Decision::kNotOnConversionList;
+}
+
+// Nothing can convert a kind that cannot be extracted, nor anything while
+// the target cannot be created: its delete line would destroy the archive
+// unread, or its contents would be left unpacked in the work directory.
+Decision CanBeExtracted(Run& run) {
+  return CanExtract(run.file.kind) ? Decision::kConvert : Decision::kCannotExtract;
+}
+Decision TargetCanBeMade(Run& run) {
+  return CanCreate(run.settings.target) ? Decision::kConvert : Decision::kNoTarget;
+}
+
+// PKZIP2 to PKZIP2: an archive made with maximum compression gains nothing.
+Decision GainsFromRepacking(Run& run) {
+  const Settings& s = run.settings;
+  if (run.file.kind != PKZIP2 || s.target != PKZIP2 || !s.skip_maximum_compression) {
+    return Decision::kConvert;
+  }
+  File* zip = OpenedFile(run);
+  if (zip == nullptr) {
+    CouldNotOpen(run);
+    return Decision::kCannotOpen;
+  }
+  return MadeWithMaximumCompression(*zip) ? Decision::kMaximumCompression : Decision::kConvert;
+}
+
+// Executables only when asked for; the file's own name decides, not a
+// folder's.
+Decision ExecutableTaken(Run& run) {
+  const std::string name = FileName(run.file.path);
+  const bool executable = Contains(name, ".EXE") || Contains(name, ".COM");
+  return executable && !run.settings.take_executables ? Decision::kExecutable : Decision::kConvert;
+}
+
+// An authenticity stamp is kept unless the user asked to break it. The
+// stamp is looked for (and a stamped ZIP archive noted in the log) either
+// way.
+Decision StampMayBeBroken(Run& run) {
+  const ArchiveKind kind = run.file.kind;
+  if (kind != PKZIP1 && kind != PKZIP2 && kind != ARJ) return Decision::kConvert;
+  return Stamped(run) && !run.settings.break_stamps ? Decision::kStamped : Decision::kConvert;
+}
+
+// A name without an extension is skipped: the extractors complete it with
+// their own (DEMO becomes DEMO.ARJ) and would read another file, whose
+// contents would then be packed in place of this one's.
+Decision HasExtension(Run& run) {
+  if (FileName(run.file.path).find('.') != std::string::npos) return Decision::kConvert;
+  run.platform.ShowMessage("ERROR",
+                           "Could not convert " + run.file.path +
+                               ": its name has no extension, and the extractor would add one "
+                               "of its own and read another file. Give it its extension first",
+                           Severity::kError);
+  return Decision::kNoExtension;
+}
+
+// The archive must be readable.
+Decision Readable(Run& run) {
+  if (CanOpen(run)) return Decision::kConvert;
+  CouldNotOpen(run);
+  return Decision::kCannotOpen;
+}
+
+// Its new archive must not land on a file the packer would add to or that
+// the batch would delete.
+Decision NewArchiveFree(Run& run) {
+  return NewArchiveIsFree(run, NewArchiveFiles(run)) ? Decision::kConvert
+                                                     : Decision::kNewArchiveTaken;
+}
+
+// Its own folders: the batch makes them in the work folders made and
+// checked at the drop's start; nothing may stand in their way.
+Decision FoldersFree(Run& run) {
+  const Settings& s = run.settings;
+  const ArchiveFolders folders = FoldersOfArchive(run.batch.archives + 1);
+  const bool free = FolderNameFree(run, folders.extraction) &&
+                    (!(s.delete_originals || s.scan) || FolderNameFree(run, folders.holding));
+  return free ? Decision::kConvert : Decision::kFolderInTheWay;
+}
+
+// The filters, in the order a dropped archive meets them: the first that
+// it fails decides. The tests that need no reading of the file come first.
+using Filter = Decision (*)(Run&);
+static const Filter kFilters[] = {
+    OnTheList,        CanBeExtracted, TargetCanBeMade, GainsFromRepacking, ExecutableTaken,
+    StampMayBeBroken, HasExtension,   Readable,        NewArchiveFree,     FoldersFree,
+};
+
 }  // namespace
 
 ArchiveKind IdentifyFileInHand(Run& run, bool* cannot_open) {
@@ -267,131 +326,29 @@ ArchiveKind IdentifyFileInHand(Run& run, bool* cannot_open) {
   return found.kind;
 }
 
-FileDecision ConvertFile(Run& run) {
-  const Settings& s = run.settings;
-  FileDecision decision{Decision::kConvert, {}, {}, {}, {}, 0, {}};
-  const auto skip = [&](Decision why) {
-    decision.decision = why;
-    return decision;
-  };
-
+FileDecision Decide(Run& run) {
   // Which archiver made it; not an archive: skip.
   bool cannot_open = false;
   const ArchiveKind kind = IdentifyFileInHand(run, &cannot_open);
-  decision.path = run.file.path;
-  if (cannot_open) return skip(Decision::kCannotOpen);
-  if (kind == NOT_AN_ARCHIVE) return skip(Decision::kNotAnArchive);
-  decision.kind = KindWord(kind);
-
-  // Only the kinds on the conversion list are converted.
-  if (!OnConversionList(s, kind)) return skip(Decision::kNotOnConversionList);
-
-  // Nothing can convert a kind that cannot be extracted, nor anything while
-  // the target cannot be created: its delete line would destroy the archive
-  // unread, or its contents would be left unpacked in the work directory.
-  if (!CanExtract(kind)) return skip(Decision::kCannotExtract);
-  if (!CanCreate(s.target)) return skip(Decision::kNoTarget);
-
-  // PKZIP2 to PKZIP2: an archive made with maximum compression gains nothing.
-  if (kind == PKZIP2 && s.target == PKZIP2 && s.skip_maximum_compression) {
-    bool unopened = false;
-    const bool at_maximum = AtMaximumCompression(run, unopened);
-    if (unopened) {
-      CouldNotOpen(run);
-      return skip(Decision::kCannotOpen);
+  if (cannot_open) return {.decision = Decision::kCannotOpen, .path = run.file.path};
+  if (kind == NOT_AN_ARCHIVE) return {.decision = Decision::kNotAnArchive, .path = run.file.path};
+  for (const Filter filter : kFilters) {
+    const Decision why = filter(run);
+    if (why != Decision::kConvert) {
+      return {.decision = why, .path = run.file.path, .kind = KindWord(kind)};
     }
-    if (at_maximum) return skip(Decision::kMaximumCompression);
   }
+  return {.decision = Decision::kConvert,
+          .path = run.file.path,
+          .kind = KindWord(kind),
+          .target = KindWord(run.settings.target),
+          .archive = run.batch.archives + 1,
+          .new_archive = UpperCase(NewArchiveFiles(run).back())};
+}
 
-  // Executables only when asked for; the file's own name decides, not a
-  // folder's.
-  const std::string name = FileName(run.file.path);
-  if ((Contains(name, ".EXE") || Contains(name, ".COM")) && !s.take_executables) {
-    return skip(Decision::kExecutable);
-  }
-
-  // An authenticity stamp is kept unless the user asked to break it.
-  if (kind == PKZIP1 || kind == PKZIP2 || kind == ARJ) {
-    if (Stamped(run) && !s.break_stamps) return skip(Decision::kStamped);
-  }
-
-  // A name without an extension is skipped: the extractors complete it
-  // with their own (DEMO becomes DEMO.ARJ) and would read another file,
-  // whose contents would then be packed in place of this one's.
-  if (name.find('.') == std::string::npos) {
-    run.platform.ShowMessage("ERROR",
-                             "Could not convert " + run.file.path +
-                                 ": its name has no extension, and the extractor would add one "
-                                 "of its own and read another file. Give it its extension first",
-                             Severity::kError);
-    return skip(Decision::kNoExtension);
-  }
-
-  // The archive must be readable.
-  if (!CanOpen(run)) {
-    CouldNotOpen(run);
-    return skip(Decision::kCannotOpen);
-  }
-
-  // Its new archive must not land on a file the packer would add to or
-  // that the batch would delete.
-  const std::vector<std::string> made = NewArchiveFiles(run);
-  if (!NewArchiveIsFree(run, made)) return skip(Decision::kNewArchiveTaken);
-
-  // Its own folders: the batch makes them in the work folders made and
-  // checked above; nothing may stand in their way.
-  const ArchiveFolders folders = FoldersOfArchive(run.batch.archives + 1);
-  if (!FolderNameFree(run, folders.extraction) ||
-      ((s.delete_originals || s.scan) && !FolderNameFree(run, folders.holding))) {
-    return skip(Decision::kFolderInTheWay);
-  }
-  ++run.batch.archives;
-  for (const std::string& file : made) run.batch.new_archives[file] = true;
-  decision.target = KindWord(s.target);
-  decision.archive = run.batch.archives;
-  decision.new_archive = UpperCase(made.back());
-
-  // The archive's lines: extract it into a folder of its own, scan what
-  // came out, hold the original aside, pack the new archive, and delete the
-  // original only once the new one exists. A failed extraction or a find
-  // has moved the original into \VORLANX\ERROR or \VORLANX\VIRUS: nothing
-  // more is done for it. A failed creation moves the held original into
-  // \VORLANX\ERROR and ends the archive's lines the same way.
-  std::string original_made;
-  const std::string_view original = BatchPathView(run.file.path, original_made);
-  // The archive's folder must be new and empty, and made: an earlier
-  // archive's extractor may have left a folder of its name, with files in
-  // it, or a file, in whose place MD fails and leaves the batch in
-  // \QUIBTMP. Either way the packer would take in what lies there: the
-  // archive is left as it is. NUL is there in every folder, and in no file.
-  WriteBatchText(run, {"@IF EXIST ", folders.extraction, "\\NUL GOTO ", folders.label});
-  WriteBatchText(run, {"MD ", folders.extraction});
-  WriteBatchText(run, {"CD ", folders.extraction});
-  WriteBatchText(run, {"@IF NOT EXIST ", folders.extraction, "\\NUL GOTO ", folders.label});
-  WriteExtraction(run, folders.label);
-  // A find marks itself with the holding folder, which a find never holds
-  // anything in.
-  if (s.scan) WriteScan(run, folders.holding, folders.label);
-  WriteBatchText(run, {"@IF NOT EXIST ", original, " GOTO ", folders.label});
-  // Where the packer takes the original from: its holding folder, or in place.
-  const std::string held =
-      s.delete_originals ? folders.holding + "\\" + BatchPath(name) : std::string(original);
-  if (s.delete_originals) {
-    WriteBatchText(run, {"MD ", folders.holding});
-    WriteBatchText(run, {BatchCommand(run, "@MOVE"), " ", original, " ", folders.holding});
-  }
-  WriteRepacking(run, {held, folders.label});
-  // The original goes only once its new archive is there: a packer that
-  // exits with 0 and makes nothing leaves it held, not lost.
-  if (s.delete_originals) {
-    std::string made_text;
-    WriteBatchText(run, {"@IF EXIST ", BatchPathView(made.back(), made_text), " IF EXIST ", held,
-                         " DEL ", held});
-  }
-  WriteBatchText(run, {":", folders.label});
-  WriteBatchText(run, "CD \\QUIBTMP");
-  WriteBatchText(run, {"RD ", folders.extraction});
-  if (s.delete_originals || s.scan) WriteBatchText(run, {"RD ", folders.holding});
+FileDecision ConvertFile(Run& run) {
+  const FileDecision decision = Decide(run);
+  if (decision.decision == Decision::kConvert) WriteArchiveLines(run);
   return decision;
 }
 
@@ -416,16 +373,43 @@ bool TakeBatchLock(Run& run) {
   return false;
 }
 
-DropResult HandleDrop(Run& run, const std::vector<std::string>& paths) {
+namespace {
+
+// The batch lock, held while the drop writes the batch: taken when made,
+// given up when it goes, on every way out of the drop (a batch that was
+// started keeps holding it until it ends).
+class HeldBatchLock {
+ public:
+  explicit HeldBatchLock(Run& run) : platform_(run.platform), held_(TakeBatchLock(run)) {}
+  ~HeldBatchLock() {
+    if (held_) platform_.UnlockBatch();
+  }
+  HeldBatchLock(const HeldBatchLock&) = delete;
+  HeldBatchLock& operator=(const HeldBatchLock&) = delete;
+  bool Held() const { return held_; }
+
+ private:
+  Platform& platform_;
+  bool held_;
+};
+
+// What a drop that wrote nothing returns.
+DropResult Refused() {
+  return {.written = false, .start = {.outcome = BatchStart::Outcome::kNotStarted}, .archives = 0};
+}
+
+// A drop is refused when its batch file cannot be emptied and written:
+// one that could not be written whole is emptied (or removed).
+void EmptyTheBatchFile(Platform& platform) {
+  if (auto bat = platform.Open(kBatchFile, "w"); !bat) platform.RemoveFile(kBatchFile);
+}
+
+// Everything before the first file, the batch lock held: nothing held
+// aside, a scanner that runs, the work folders made afresh, the comment
+// files, the batch file with its header and the log, both held open while
+// the drop writes them. False, after saying why, when the drop is refused.
+bool PrepareDrop(Run& run) {
   Platform& platform = run.platform;
-  const DropResult refused{false, {BatchStart::Outcome::kNotStarted, {}}, 0};
-
-  // The batch file itself: one spelling only, and no link to elsewhere.
-  if (!BatchFileUsable(platform)) return refused;
-
-  // One batch at a time. A batch file that cannot be locked cannot be
-  // written either.
-  if (!TakeBatchLock(run)) return refused;
 
   // An original held aside by a batch that was stopped is the only copy of
   // that archive, and the new batch would use its folder's number.
@@ -433,15 +417,11 @@ DropResult HandleDrop(Run& run, const std::vector<std::string>& paths) {
   if (!held.empty()) {
     ReportError(platform, HeldOriginalsNote(held));
     run.told_of_held = true;
-    platform.UnlockBatch();
-    return refused;
+    return false;
   }
 
   // A scan that names no program it can run would pass every archive.
-  if (!ScannerUsable(run)) {
-    platform.UnlockBatch();
-    return refused;
-  }
+  if (!ScannerUsable(run)) return false;
 
   // What a stopped batch left is of no use now; then the work folders are
   // made afresh and checked, so that no line of the batch can work in the
@@ -449,47 +429,51 @@ DropResult HandleDrop(Run& run, const std::vector<std::string>& paths) {
   RemoveExtractionFolders(platform);
   RemoveEmptyWorkDirectories(platform);
   for (const char* folder : kBatchWorkFolders) {
-    if (!WorkFolderUsable(platform, folder)) {
-      platform.UnlockBatch();
-      return refused;
-    }
+    if (!WorkFolderUsable(platform, folder)) return false;
   }
   run.batch = BatchInProgress{};
   NoteWhatIsInTheWay(run);
   run.batch.add_comment = CommentFileUsable(run);
   run.batch.strip_comment = MakeEmptyCommentFile(run);
 
-  // The batch file, created anew with its header, and the log, both held
-  // open while the drop writes them.
   run.batch.file = CreateBatch(platform);
   if (!run.batch.file) {
-    if (auto bat = platform.Open(kBatchFile, "w"); !bat) platform.RemoveFile(kBatchFile);
+    EmptyTheBatchFile(platform);
     ReportError(platform, kBatchCannotBeOpened, true);
-    platform.UnlockBatch();
-    return refused;
+    return false;
   }
-  if (run.settings.write_log && !run.log_refused)
+  if (run.settings.write_log && !run.log_refused) {
     run.log = platform.Open(run.settings.log_file, "at");
-
-  // Every dropped file, in the order of the drop. A file in a work folder
-  // is refused: the batch moves, extracts and deletes files there.
-  for (const std::string& path : paths) {
-    DroppedPath dropped = platform.DosPathOf(path);
-    if (dropped.ok && InWorkFolder(dropped.dos)) {
-      dropped.ok = false;
-      dropped.why =
-          "it lies in a work folder of Vorlanx (C:\\QUIBTMP or C:\\VORLANX); move it out first";
-    }
-    if (!dropped.ok) {
-      platform.ShowMessage("ERROR", "Could not use " + dropped.host + ": " + dropped.why,
-                           Severity::kError);
-      platform.ReportDecision({Decision::kRefusedName, dropped.host, {}, {}, dropped.why, 0, {}});
-      continue;
-    }
-    TakeFile(run.file, dropped.dos);
-    platform.ReportDecision(ConvertFile(run));
   }
+  return true;
+}
 
+// One dropped path: its DOS path, what the drop decides for it and, when it
+// is converted, its lines. A file in a work folder is refused: the batch
+// moves, extracts and deletes files there.
+FileDecision HandleDroppedPath(Run& run, const std::string& path) {
+  Platform& platform = run.platform;
+  DroppedPath dropped = platform.DosPathOf(path);
+  if (dropped.ok && InWorkFolder(dropped.dos)) {
+    dropped.ok = false;
+    dropped.why = std::string("it lies in a work folder of Vorlanx (C:") + kExtractionRoot +
+                  " or C:" + kHoldingRoot + "); move it out first";
+  }
+  if (!dropped.ok) {
+    platform.ShowMessage("ERROR", "Could not use " + dropped.host + ": " + dropped.why,
+                         Severity::kError);
+    return {.decision = Decision::kRefusedName, .path = dropped.host, .why = dropped.why};
+  }
+  TakeFile(run.file, dropped.dos);
+  return ConvertFile(run);
+}
+
+// The end of a drop: the batch and the log complete on the drive, then the
+// batch started when it holds an archive. A batch cut short (a full drive)
+// could end anywhere, before an archive's new archive is made: it is
+// emptied and never started.
+DropResult FinishDrop(Run& run) {
+  Platform& platform = run.platform;
   run.file.opened.reset();
 
   // The files are complete before the batch can start.
@@ -499,13 +483,10 @@ DropResult HandleDrop(Run& run, const std::vector<std::string>& paths) {
   if (!run.batch.file->Flush()) run.batch.whole = false;
   run.batch.file.reset();
 
-  // A batch cut short (a full drive) could end anywhere, before an
-  // archive's new archive is made: it is emptied and never started.
   if (!run.batch.whole) {
-    if (auto bat = platform.Open(kBatchFile, "w"); !bat) platform.RemoveFile(kBatchFile);
+    EmptyTheBatchFile(platform);
     ReportError(platform, kBatchNotWhole);
-    platform.UnlockBatch();
-    return refused;
+    return Refused();
   }
 
   if (!platform.ChangeDir("\\")) ReportError(platform, "Could not change to root directory");
@@ -514,16 +495,31 @@ DropResult HandleDrop(Run& run, const std::vector<std::string>& paths) {
   // the work folders made for it go again.
   if (run.batch.archives == 0) {
     RemoveEmptyWorkDirectories(platform);
-    platform.UnlockBatch();
-    return {true, {BatchStart::Outcome::kNotStarted, {}}, 0};
+    return {.written = true, .start = {.outcome = BatchStart::Outcome::kNotStarted}, .archives = 0};
   }
 
-  DropResult result{true, platform.StartBatch(), run.batch.archives};
+  DropResult result{
+      .written = true, .start = platform.StartBatch(), .archives = run.batch.archives};
   if (result.start.outcome == BatchStart::Outcome::kFailed) {
     platform.ShowMessage("ERROR", result.start.error, Severity::kError);
   }
-  platform.UnlockBatch();
   return result;
+}
+
+}  // namespace
+
+DropResult HandleDrop(Run& run, const std::vector<std::string>& paths) {
+  // The batch file itself: one spelling only, and no link to elsewhere.
+  if (!BatchFileUsable(run.platform)) return Refused();
+
+  // One batch at a time. A batch file that cannot be locked cannot be
+  // written either.
+  const HeldBatchLock lock(run);
+  if (!lock.Held() || !PrepareDrop(run)) return Refused();
+
+  // Every dropped file, in the order of the drop.
+  for (const std::string& path : paths) run.platform.ReportDecision(HandleDroppedPath(run, path));
+  return FinishDrop(run);
 }
 
 }  // namespace vorlanx

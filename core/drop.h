@@ -26,8 +26,18 @@ DropResult HandleDrop(Run& run, const std::vector<std::string>& paths);
 // opened.
 bool TakeBatchLock(Run& run);
 
-// Runs the pipeline on the file in hand: writes its lines into the batch as
-// the next archive of it, or skips it. Returns what it decided.
+// Decides what becomes of the file in hand and does nothing else: it
+// identifies the file and applies the filters in order (the conversion
+// list, what can be extracted and made, maximum compression, executables,
+// authenticity stamps, the extension, readability, a free name for the new
+// archive and free folders), showing the box and writing the log line of a
+// filter where it has one. A conversion names the number the file would
+// have as the next archive of the batch.
+FileDecision Decide(Run& run);
+
+// Runs the pipeline on the file in hand: decides it and, when it is
+// converted, writes its lines into the batch as the next archive of it.
+// Returns what it decided.
 FileDecision ConvertFile(Run& run);
 
 // The pipeline's first step: upper-cases the path of the file in hand and

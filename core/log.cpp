@@ -109,9 +109,7 @@ void WriteLogBanner(Run& run) {
 
   char day[32];
   std::snprintf(day, sizeof day, "%d/%d/%d", run.log_date.mon, run.log_date.day, run.log_date.year);
-  log->Write(std::string(kCrLf) + kCrLf + " " + std::string(3, kLine) + " VORLANX " +
-             std::string(5, kLine) + " Archive " + kLine + "Converter " + kLine + " begun " +
-             kLine + day + kCrLf + kCrLf);
+  log->Write(BannerStart() + day + kCrLf + kCrLf);
   log->Flush();
 }
 

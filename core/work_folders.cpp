@@ -8,16 +8,13 @@ namespace vorlanx {
 
 namespace {
 
-constexpr char kExtractionRoot[] = "\\QUIBTMP";
-constexpr char kHoldingRoot[] = "\\VORLANX";
-
 // The work directories, in the order in which they can be removed (the
 // inner ones first).
 static const char* const kWorkDirectories[] = {
-    "\\QUIBTMP",
-    "\\VORLANX\\ERROR",
-    "\\VORLANX\\VIRUS",
-    "\\VORLANX",
+    kExtractionRoot,
+    kErrorFolder,
+    kVirusFolder,
+    kHoldingRoot,
 };
 
 // True for the name of a per-archive folder: decimal digits only.

@@ -14,20 +14,36 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/platform.h"
 
 namespace vorlanx {
 
+// The work folders' names, spelled here only.
+inline constexpr char kExtractionRoot[] = "\\QUIBTMP";      // where the batch works
+inline constexpr char kHoldingRoot[] = "\\VORLANX";         // the program's own folder
+inline constexpr char kErrorFolder[] = "\\VORLANX\\ERROR";  // failed originals
+inline constexpr char kVirusFolder[] = "\\VORLANX\\VIRUS";  // originals with a find
+
 // The empty file that strips an archive's comment: the archivers read the
 // comment from it.
 inline constexpr char kEmptyCommentFile[] = "\\VORLANX\\NOCOMENT.TXT";
 
+// The folders and the file above lie in the program's own folder, which
+// the tidy-up removes last.
+constexpr bool InHoldingRoot(std::string_view path) {
+  const std::string_view root = kHoldingRoot;
+  return path.size() > root.size() + 1 && path.starts_with(root) && path[root.size()] == '\\';
+}
+static_assert(InHoldingRoot(kErrorFolder) && InHoldingRoot(kVirusFolder) &&
+              InHoldingRoot(kEmptyCommentFile));
+
 // The work folders every batch needs, made by the program before it writes
 // the batch: the outer ones first.
-inline constexpr const char* kBatchWorkFolders[] = {"\\VORLANX", "\\VORLANX\\ERROR",
-                                                    "\\VORLANX\\VIRUS", "\\QUIBTMP"};
+inline constexpr const char* kBatchWorkFolders[] = {kHoldingRoot, kErrorFolder, kVirusFolder,
+                                                    kExtractionRoot};
 
 // The folders of archive n (1, 2, ...): where it is extracted, where its
 // original is held, and the label that ends its lines.

@@ -132,7 +132,7 @@ std::vector<std::string> DosboxArguments(const RunnerSettings& settings, std::st
   std::vector<std::string> args = {settings.program, "-conf", "/dev/null", "-noautoexec"};
   for (const std::string& c : commands) {
     args.push_back("-c");
-    args.push_back(BatchPath(c));
+    args.push_back(DoublePercents(c));
   }
   return args;
 }

@@ -12,9 +12,6 @@ namespace vorlanx {
 
 namespace {
 
-constexpr char kErrorFolder[] = "\\VORLANX\\ERROR";
-constexpr char kVirusFolder[] = "\\VORLANX\\VIRUS";
-
 std::vector<std::string> Names(HostFileSystem& fs, const std::string& folder) {
   std::vector<std::string> names;
   for (const DirEntry& e : fs.ListDirectory(folder)) {
@@ -159,7 +156,7 @@ std::string EndResultSummary(const std::vector<ArchiveResult>& results) {
 unsigned ArchiveInProgress(HostFileSystem& fs) {
   fs.ForgetListings();
   unsigned at = 0;
-  for (const DirEntry& e : fs.ListDirectory("\\QUIBTMP")) {
+  for (const DirEntry& e : fs.ListDirectory(kExtractionRoot)) {
     if (!e.directory || e.name.empty() || e.name.size() > 8) continue;
     if (!std::all_of(e.name.begin(), e.name.end(), [](char c) { return c >= '0' && c <= '9'; }))
       continue;

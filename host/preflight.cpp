@@ -30,20 +30,6 @@ std::string TakeWord(const std::string& s, std::size_t& i) {
   return s.substr(start, i - start);
 }
 
-// The commands of DOSBox 0.74's own interpreter: a line naming one of
-// these runs no program.
-bool IsInternalCommand(const std::string& word) {
-  static const char* const kInternal[] = {
-      "ATTRIB", "CALL",   "CD",    "CHDIR", "CHOICE", "CLS",      "COPY", "DEL",
-      "DELETE", "DIR",    "ECHO",  "ERASE", "EXIT",   "GOTO",     "HELP", "IF",
-      "LH",     "MD",     "MKDIR", "PATH",  "PAUSE",  "LOADHIGH", "RD",   "REM",
-      "REN",    "RENAME", "RMDIR", "SET",   "SHIFT",  "SUBST",    "TYPE", "VER",
-  };
-  const std::string up = UpperCase(word);
-  return std::any_of(std::begin(kInternal), std::end(kInternal),
-                     [&](const char* name) { return up == name; });
-}
-
 // Where the command of a line starts: after blanks and any "@".
 std::size_t CommandStart(const std::string& s) {
   std::size_t i = 0;
@@ -128,7 +114,7 @@ std::string ProgramOfCommand(const std::string& command) {
   // An internal command may be run together with its argument ("CD\X",
   // "ECHO."); the interpreter tries the part before a '.' or '\'.
   const std::string name = word.substr(0, word.find_first_of(".\\"));
-  if (IsInternalCommand(name)) {
+  if (IsInterpreterCommand(name)) {
     const std::string up = UpperCase(name);
     const std::size_t rest = i - (word.size() - name.size());
     if (up == "IF") return ProgramOfCommand(IfCommand(command, rest));

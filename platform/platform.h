@@ -87,7 +87,7 @@ struct BatchStart {
     kFailed,      // it could not be started; `error` says why
   };
   Outcome outcome;
-  std::string error;  // for the user, when kFailed
+  std::string error = {};  // for the user, when kFailed
 };
 
 // What became of a request for the batch lock.
@@ -117,12 +117,12 @@ enum class Decision {
 // One file's decision, as the drop reports it to the front end.
 struct FileDecision {
   Decision decision;
-  std::string path;         // its DOS path; with kRefusedName the path as dropped
-  std::string kind;         // the word of its kind ("PKZIP2"); "" when none was found
-  std::string target;       // kConvert: the word of the target kind
-  std::string why;          // kRefusedName: why its path cannot be used
-  unsigned archive = 0;     // kConvert: its number in the batch (1, 2, ...)
-  std::string new_archive;  // kConvert: the DOS path of the archive its batch lines make
+  std::string path;              // its DOS path; with kRefusedName the path as dropped
+  std::string kind = {};         // the word of its kind ("PKZIP2"); "" when none was found
+  std::string target = {};       // kConvert: the word of the target kind
+  std::string why = {};          // kRefusedName: why its path cannot be used
+  unsigned archive = 0;          // kConvert: its number in the batch (1, 2, ...)
+  std::string new_archive = {};  // kConvert: the DOS path of the archive its batch lines make
 };
 
 class Platform {

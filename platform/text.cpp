@@ -1,6 +1,7 @@
 #include "platform/text.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace vorlanx {
 
@@ -27,6 +28,18 @@ bool IsDosDeviceName(std::string_view name) {
          base[3] >= '1' && base[3] <= '9';
 }
 
+bool IsInterpreterCommand(std::string_view word) {
+  // DOSBox 0.74's own commands.
+  static constexpr std::string_view kCommands[] = {
+      "ATTRIB", "CALL",   "CD",    "CHDIR", "CHOICE", "CLS",      "COPY", "DEL",
+      "DELETE", "DIR",    "ECHO",  "ERASE", "EXIT",   "GOTO",     "HELP", "IF",
+      "LH",     "MD",     "MKDIR", "PATH",  "PAUSE",  "LOADHIGH", "RD",   "REM",
+      "REN",    "RENAME", "RMDIR", "SET",   "SHIFT",  "SUBST",    "TYPE", "VER",
+  };
+  return std::any_of(std::begin(kCommands), std::end(kCommands),
+                     [&](std::string_view command) { return SameIgnoringCase(word, command); });
+}
+
 std::size_t FileNameStart(std::string_view path, std::string_view separators) {
   // A loop of its own: the names of a drop of thousands of files pass here.
   // The separators are nearly always some of '\\', '/' and ':', which a
@@ -40,7 +53,7 @@ std::size_t FileNameStart(std::string_view path, std::string_view separators) {
   return 0;
 }
 
-std::string BatchPath(std::string_view text) {
+std::string DoublePercents(std::string_view text) {
   std::string out;
   out.reserve(text.size() + 2);
   for (std::size_t from = 0;;) {
@@ -55,16 +68,16 @@ std::string BatchPath(std::string_view text) {
   }
 }
 
-std::string_view BatchPathView(std::string_view text, std::string& made) {
+std::string_view DoublePercentsView(std::string_view text, std::string& made) {
   if (text.find('%') == std::string_view::npos) return text;
-  made = BatchPath(text);
+  made = DoublePercents(text);
   return made;
 }
 
-std::string FillIn(std::string_view pattern, std::initializer_list<std::string_view> values,
-                   std::size_t& next) {
+std::string FillIn(std::string_view pattern, std::initializer_list<std::string_view> values) {
   std::string out;
   out.reserve(pattern.size() + 64);
+  std::size_t next = 0;
   for (std::size_t from = 0;;) {
     const std::size_t mark = pattern.find("%s", from);
     if (mark == std::string_view::npos) {
@@ -78,9 +91,28 @@ std::string FillIn(std::string_view pattern, std::initializer_list<std::string_v
   }
 }
 
-std::string FillIn(std::string_view pattern, std::initializer_list<std::string_view> values) {
-  std::size_t next = 0;
-  return FillIn(pattern, values, next);
+std::string FillPlaceholders(std::string_view pattern, std::span<const Placeholder> values) {
+  std::string out;
+  out.reserve(pattern.size() + 64);
+  for (std::size_t from = 0;;) {
+    const std::size_t mark = pattern.find('$', from);
+    if (mark == std::string_view::npos) {
+      out.append(pattern.substr(from));
+      return out;
+    }
+    out.append(pattern.substr(from, mark - from));
+    const std::string_view rest = pattern.substr(mark);
+    const auto named = std::find_if(values.begin(), values.end(), [&](const Placeholder& p) {
+      return rest.substr(0, p.name.size()) == p.name;
+    });
+    if (named == values.end()) {
+      out += '$';
+      from = mark + 1;
+    } else {
+      out.append(named->value);
+      from = mark + named->name.size();
+    }
+  }
 }
 
 }  // namespace vorlanx

@@ -1,9 +1,11 @@
-// Text helpers every layer shares: DOS's upper-casing and the one filler of
-// "%s" patterns that messages and command texts are made from.
+// Text helpers every layer shares: DOS's upper-casing, the names DOS keeps
+// for itself, the one filler of "%s" patterns that messages are made from,
+// and the filler of the named placeholders of command texts.
 #pragma once
 
 #include <cstddef>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -24,23 +26,38 @@ bool SameIgnoringCase(std::string_view a, std::string_view b);
 // opens the device for it, whatever the extension.
 bool IsDosDeviceName(std::string_view name);
 
+// True when `word` names one of the commands of the DOS command interpreter
+// (DOSBox's): a line naming one runs no program, and no file of that name
+// can stand in for it.
+bool IsInterpreterCommand(std::string_view word);
+
 // Where the last component of a path begins: just after its last character
 // from `separators`, 0 when it has none.
 std::size_t FileNameStart(std::string_view path, std::string_view separators = "\\/:");
 
-// A text as it must stand in a batch file: every '%' doubled, since the
-// command interpreter reads a single one as the start of a variable.
-std::string BatchPath(std::string_view text);
+// `text` with every '%' doubled: how a text must stand in a batch file,
+// since the command interpreter reads a single one as the start of a
+// variable.
+std::string DoublePercents(std::string_view text);
 // The same as a view: `text` itself when it has no '%', as nearly every
-// path has; else BatchPath's text, kept in `made`.
-std::string_view BatchPathView(std::string_view text, std::string& made);
+// path has; else the doubled text, kept in `made`.
+std::string_view DoublePercentsView(std::string_view text, std::string& made);
 
 // `pattern` with each "%s", left to right, replaced by the next of `values`
 // (a "%s" without a value becomes nothing). Values are inserted whole and
-// never scanned again, so a '%' in a path stays as it is. `next` counts the
-// values used, so that one list can fill several patterns in turn.
+// never scanned again, so a '%' in a path stays as it is.
 std::string FillIn(std::string_view pattern, std::initializer_list<std::string_view> values);
-std::string FillIn(std::string_view pattern, std::initializer_list<std::string_view> values,
-                   std::size_t& next);
+
+// A named placeholder of a command text ("$Archive") and what stands for it.
+struct Placeholder {
+  std::string_view name;   // as the text spells it, '$' included
+  std::string_view value;  // the text put in its place, as it is
+};
+
+// `pattern` with every occurrence of a placeholder's name replaced by its
+// value. Values are inserted whole and never scanned again; text that names
+// no placeholder (a '$' of its own) stays as it is. Of two names that begin
+// alike the longer must come first.
+std::string FillPlaceholders(std::string_view pattern, std::span<const Placeholder> values);
 
 }  // namespace vorlanx

@@ -12,14 +12,15 @@ namespace {
 // --- Tables -----------------------------------------------------------------
 // Marks are byte runs written as text; a byte above 7F stands as a \x escape.
 
-// Name stage: an extension text anywhere in the path decides without the
-// file being opened. The texts and their order are the archiver table's.
+// Name stage: an extension text anywhere in the file's own name (the path's
+// last component) decides without the file being opened. The texts and
+// their order are the archiver table's.
 
 // What a header test asks for besides its mark.
 enum class Also : std::uint8_t {
   kNothing,
   kNextByteAbove2F,  // the byte after the mark, taken as signed, is above 2F
-  kSdnPath,          // the path contains ".SDN"
+  kSdnPath,          // the file's own name contains ".SDN"
 };
 
 // Header stage, in order, on the first 20 bytes. Columns: the header byte

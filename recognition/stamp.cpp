@@ -208,4 +208,11 @@ bool HasAuthenticityStamp(File& archive, ArchiveKind kind) {
   return central.has_value() && central->signature == kZipCentralSignature && IsStamp(*central);
 }
 
+bool MadeWithMaximumCompression(File& zip) {
+  // The bytes are read as they are: a text-mode read could shift them.
+  std::array<std::uint8_t, kZipLocalSize> head{};
+  const std::size_t got = zip.Read(head.data(), head.size());
+  return got > kZipLocalFlagAt && head[kZipLocalFlagAt] == kZipDeflatedMaximum;
+}
+
 }  // namespace vorlanx

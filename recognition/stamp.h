@@ -50,6 +50,7 @@ struct ArjMainHeader {
 //       26     2  file name length
 //       28     2  extra field length
 inline constexpr std::size_t kZipLocalSize = 30;
+inline constexpr std::size_t kZipLocalFlagAt = 6;
 inline constexpr std::size_t kZipLocalCompressedAt = 18;
 inline constexpr std::size_t kZipLocalNameLengthAt = 26;
 inline constexpr std::size_t kZipLocalExtraLengthAt = 28;
@@ -93,6 +94,10 @@ struct ZipEndRecord {
   std::uint32_t central_offset;  // where the first central directory header is
 };
 
+// The low byte of the general purpose flag of a local header PKZIP 2 made
+// with its maximum compression (deflated, -ex).
+inline constexpr std::uint8_t kZipDeflatedMaximum = 2;
+
 // The records from their bytes.
 ArjMainHeader DecodeArjMainHeader(const std::array<std::uint8_t, kArjHeaderSize>& b);
 ZipLocalHeader DecodeZipLocalHeader(const std::array<std::uint8_t, kZipLocalSize>& b);
@@ -108,5 +113,10 @@ std::uint32_t Crc32(const std::uint8_t* bytes, std::size_t n);
 // and a real central directory header are judged; a file without one is
 // not stamped.
 bool HasAuthenticityStamp(File& archive, ArchiveKind kind);
+
+// True when `zip`, read from its start, is a ZIP archive made with maximum
+// compression: the low byte of its first local header's general purpose
+// flag is kZipDeflatedMaximum. Nothing else of the header is judged.
+bool MadeWithMaximumCompression(File& zip);
 
 }  // namespace vorlanx

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <span>
+#include <string_view>
 
 #include "tests/support/batch_compare.h"
 #include "tests/support/samples.h"
@@ -70,7 +72,7 @@ TEST_F(BatchTest, CreateBatchReplacesAnEarlierBatchAndStaysOpen) {
   ASSERT_TRUE(run.batch.file);
   EXPECT_TRUE(SameBytes(header, Batch()));
   WriteBatchText(run, "MD \\QUIBTMP\\1");
-  WriteBatchLine(run, "@DEL", "C:\\IN\\DEMO.ZIP", " ", FollowUp::kNone);
+  WriteBatchLine(run, {.command = "@DEL", .target = "C:\\IN\\DEMO.ZIP", .arguments = " "});
   WritePendingBatchLines(run);
   EXPECT_TRUE(run.batch.file->Flush());
   EXPECT_TRUE(SameBytes(header + "\r\nMD \\QUIBTMP\\1\r\n@DEL C:\\IN\\DEMO.ZIP  ", Batch()));
@@ -95,9 +97,15 @@ TEST_F(BatchTest, EveryFollowUpForEveryScannerFamily) {
     SCOPED_TRACE(static_cast<int>(c.family));
     ASSERT_TRUE(plat.Open(kBatchFile, "w+"));
     run.settings.scanner = c.family;
-    WriteBatchLine(run, "@DEL", "C:\\IN\\DEMO.ZIP", " ", FollowUp::kNone);
-    WriteBatchLine(run, "PKUNZIP.EXE -d -o", "C:\\IN\\DEMO", " ", FollowUp::kError);
-    WriteBatchLine(run, "TBSCAN.EXE ", " ad", " ", FollowUp::kVirus);
+    WriteBatchLine(run, {.command = "@DEL", .target = "C:\\IN\\DEMO.ZIP", .arguments = " "});
+    WriteBatchLine(run, {.command = "PKUNZIP.EXE -d -o",
+                         .target = "C:\\IN\\DEMO",
+                         .arguments = " ",
+                         .follow_up = FollowUp::kError});
+    WriteBatchLine(run, {.command = "TBSCAN.EXE ",
+                         .target = " ad",
+                         .arguments = " ",
+                         .follow_up = FollowUp::kVirus});
     EXPECT_TRUE(SameBytes("\r\n" + DosLines({
                                        "@DEL C:\\IN\\DEMO.ZIP  ",
                                        "PKUNZIP.EXE -d -o C:\\IN\\DEMO  ",
@@ -116,18 +124,115 @@ TEST_F(BatchTest, EveryFollowUpForEveryScannerFamily) {
 // them is the caller's task, and doing it twice would break the paths.
 TEST_F(BatchTest, MoveLineNamesTheDroppedArchiveWithPercentDoubled) {
   run.file.path = "C:\\IN\\100%.ZIP";
-  WriteBatchLine(run, "ARJ.EXE m", "C:\\OUT\\50%%", "*.*", FollowUp::kError);
+  WriteBatchLine(run, {.command = "ARJ.EXE m",
+                       .target = "C:\\OUT\\50%%",
+                       .arguments = "*.*",
+                       .follow_up = FollowUp::kError});
   EXPECT_TRUE(
       SameBytes("\r\nARJ.EXE m C:\\OUT\\50%% *.*\r\n@IF ERRORLEVEL == 1 MOVE C:\\IN\\100%%.ZIP "
                 "\\VORLANX\\ERROR",
                 Batch()));
-  EXPECT_EQ("C:\\A%%B%%%%", BatchPath("C:\\A%B%%"));
+}
+
+// Doubling: every '%' becomes two, runs of them included, and nothing
+// else changes; the view is the text itself when it has none.
+TEST(BatchText, DoublePercents) {
+  const struct {
+    const char* text;
+    const char* doubled;
+  } cases[] = {
+      {"C:\\A%B%%", "C:\\A%%B%%%%"},
+      {"%", "%%"},
+      {"%START", "%%START"},
+      {"END%", "END%%"},
+      {"C:\\IN\\DEMO.ZIP", "C:\\IN\\DEMO.ZIP"},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(c.doubled, DoublePercents(c.text));
+    std::string made;
+    const std::string_view text = c.text;
+    const std::string_view view = DoublePercentsView(text, made);
+    EXPECT_EQ(c.doubled, view);
+    // Without a '%' no copy is made.
+    if (text.find('%') == std::string_view::npos) {
+      EXPECT_EQ(text.data(), view.data());
+    }
+  }
+}
+
+// Named placeholders: each occurrence of a name takes its value, in any
+// part and as often as it stands there; a value is put in whole and never
+// read again (a '$' or a '%' in a path stays as it is); a '$' that begins
+// no given name stays; of two names that begin alike, the one listed first
+// is tried first.
+TEST(BatchText, FillPlaceholders) {
+  const Placeholder archive_and_comment[] = {{"$Archive", "C:\\IN\\DEMO"},
+                                             {"$CommentFile", "C:\\COMMENT"}};
+  const Placeholder value_with_names[] = {{"$Archive", "C:\\$CommentFile\\50%"},
+                                          {"$CommentFile", "X"}};
+  const Placeholder longer_first[] = {{"$ArchiveName", "LONG"}, {"$Archive", "SHORT"}};
+  const struct {
+    const char* what;
+    const char* pattern;
+    std::span<const Placeholder> fill;
+    const char* filled;
+  } cases[] = {
+      {"alone", "$Archive", archive_and_comment, "C:\\IN\\DEMO"},
+      {"with text after it", "$Archive.LZH", archive_and_comment, "C:\\IN\\DEMO.LZH"},
+      {"two names in one part", "$Archive < $CommentFile", archive_and_comment,
+       "C:\\IN\\DEMO < C:\\COMMENT"},
+      {"glued to a switch", "-z$CommentFile", archive_and_comment, "-zC:\\COMMENT"},
+      {"twice", "$Archive $Archive", archive_and_comment, "C:\\IN\\DEMO C:\\IN\\DEMO"},
+      {"values are not read again", "$Archive", value_with_names, "C:\\$CommentFile\\50%"},
+      {"an unknown name stays", "$Arch $$ 5$", archive_and_comment, "$Arch $$ 5$"},
+      {"a '%s' is no placeholder", "%s *.*", archive_and_comment, "%s *.*"},
+      {"nothing to fill", "$Archive", {}, "$Archive"},
+      {"the longer name first", "$ArchiveName $Archive", longer_first, "LONG SHORT"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.filled, FillPlaceholders(c.pattern, c.fill));
+  }
+}
+
+// The interpreter's own commands, in any case, run no program; the ones
+// the batch runs as programs (MOVE, the archivers) are none of them.
+TEST(BatchText, InterpreterCommands) {
+  for (const char* word : {"CD", "cd", "Del", "GOTO", "IF", "MD", "RD", "ECHO", "LOADHIGH"}) {
+    EXPECT_TRUE(IsInterpreterCommand(word)) << word;
+  }
+  for (const char* word : {"MOVE", "PKZIP", "ARJ.EXE", "C:\\CD", "CDX", "", "DE"}) {
+    EXPECT_FALSE(IsInterpreterCommand(word)) << word;
+  }
+}
+
+// A line's placeholders are filled in its target and arguments only, never
+// in its command, and only when the line gives them: a scanner's switches
+// from the configuration are written as they stand, '$' and all. A line
+// guarded by a file runs only while the file is there.
+TEST_F(BatchTest, PlaceholdersAndTheFileALineNeeds) {
+  const Placeholder fill[] = {{"$Archive", "C:\\IN\\50%%"}, {"$CommentFile", "C:\\NOTE"}};
+  WriteBatchLine(run, {.command = "PKZIP -z",
+                       .target = "$Archive",
+                       .arguments = "< $CommentFile",
+                       .fill = fill,
+                       .only_if_exists = "C:\\NOTE"});
+  WriteBatchLine(run, {.command = "DEL", .target = "$Archive.LZH", .arguments = " ", .fill = fill});
+  WriteBatchLine(run, {.command = "SCAN$Archive.EXE", .target = "$Archive", .arguments = " "});
+  EXPECT_TRUE(SameBytes("\r\n" + DosLines({
+                                     "@IF EXIST C:\\NOTE PKZIP -z C:\\IN\\50%% < C:\\NOTE",
+                                     "DEL C:\\IN\\50%%.LZH  ",
+                                     "SCAN$Archive.EXE $Archive  ",
+                                 }),
+                        Batch()));
 }
 
 // Each call appends to what is there and adds no line break at the end.
 TEST_F(BatchTest, AppendsToTheHeaderWithoutTrailingLineBreak) {
   plat.WriteFile("THEBATCH.BAT", "MD \\VORLANX");
-  WriteBatchLine(run, "@DEL", "C:\\A.ARJ", " ", FollowUp::kNone);
+  WriteBatchLine(run, {.command = "@DEL", .target = "C:\\A.ARJ", .arguments = " "});
   EXPECT_TRUE(SameBytes("MD \\VORLANX\r\n@DEL C:\\A.ARJ  ", Batch()));
 }
 
@@ -137,7 +242,9 @@ TEST_F(BatchTest, UnopenableBatchFileMarksTheBatchNotWhole) {
   std::remove(plat.Host("THEBATCH.BAT").c_str());
   plat.WriteFile("THEBATCH.BAT/keep", "");  // a directory in its place
   ASSERT_TRUE(run.batch.whole);
-  WriteBatchLine(run, "@DEL", "C:\\A.ARJ", " ", FollowUp::kError);
+  WriteBatchLine(
+      run,
+      {.command = "@DEL", .target = "C:\\A.ARJ", .arguments = " ", .follow_up = FollowUp::kError});
   EXPECT_FALSE(run.batch.whole);
   EXPECT_TRUE(plat.messages.empty());
   EXPECT_EQ("", plat.ReadFile("THEBATCH.BAT/keep"));
@@ -184,7 +291,10 @@ TEST(BatchWrites, AWriteCutShortMarksTheBatchNotWhole) {
       if (c.text) {
         WriteBatchText(run, line.substr(2));
       } else {
-        WriteBatchLine(run, "PKUNZIP.EXE -d -o", "C:\\IN\\DEMO.ZIP", " ", FollowUp::kError);
+        WriteBatchLine(run, {.command = "PKUNZIP.EXE -d -o",
+                             .target = "C:\\IN\\DEMO.ZIP",
+                             .arguments = " ",
+                             .follow_up = FollowUp::kError});
       }
       // Lines for a held batch are gathered, and handed over in one piece.
       if (held) WritePendingBatchLines(run);

@@ -413,6 +413,65 @@ TEST(DropDecisions, EveryDecisionHasItsLine) {
   EXPECT_EQ(std::size(kDecisionNames), seen.size()) << "a decision without a case";
 }
 
+// The hint of a kind nothing extracts names the table's kinds without an
+// extraction, as the command line's summary shows it.
+TEST(DropDecisions, CannotExtractHintNamesTheKinds) {
+  EXPECT_STREQ("a kind the batch cannot extract (HA, RAR)", NameOf(Decision::kCannotExtract).hint);
+}
+
+// Deciding only decides: the file's number is the next one, nothing goes
+// into the batch or the batch in progress, and a second decision of the
+// same file is the same. The first filter a file fails decides, in the
+// order of the pipeline, also when it fails a later one too.
+TEST_F(DropTest, DecideWritesNothingAndTheFirstFailedFilterDecides) {
+  ASSERT_TRUE(plat.Open(kBatchFile, "w+"));
+  run.batch.archives = 4;
+  TakeFile(run.file, "C:\\IN\\DEMO.ZIP");
+  const FileDecision first = Decide(run);
+  TakeFile(run.file, "C:\\IN\\DEMO.ZIP");
+  const FileDecision again = Decide(run);
+  EXPECT_EQ("convert PKZIP2 -> ARJ C:\\IN\\DEMO.ZIP", DecisionLine(first));
+  EXPECT_EQ(5U, first.archive);
+  EXPECT_EQ("C:\\IN\\DEMO.ARJ", first.new_archive);
+  EXPECT_EQ(DecisionLine(first), DecisionLine(again));
+  EXPECT_EQ(first.archive, again.archive);
+  EXPECT_EQ("", Batch());
+  EXPECT_EQ(4U, run.batch.archives);
+  EXPECT_FALSE(run.batch.new_archives.Contains("C:\\IN\\DEMO.ARJ"));
+  EXPECT_EQ("", Log());
+  // Writing follows the decision: the lines of archive 5.
+  TakeFile(run.file, "C:\\IN\\DEMO.ZIP");
+  EXPECT_EQ(5U, ConvertFile(run).archive);
+  EXPECT_EQ(5U, run.batch.archives);
+  EXPECT_NE(std::string::npos, Batch().find("MD \\QUIBTMP\\5"));
+
+  const struct {
+    const char* what;
+    const char* path;
+    std::string bytes;
+    Decision decision;
+  } cases[] = {
+      {"executable, not on the list", "C:\\IN\\OLD.EXE",
+       std::string("PK\x03\x04\x0A\x00", 6) + std::string(30, '\0'),
+       Decision::kNotOnConversionList},
+      {"executable, nothing extracts it", "C:\\IN\\HA.EXE",
+       std::string("HA\x01\x00", 4) + std::string(30, 'x'), Decision::kCannotExtract},
+      {"stamped, without extension", "C:\\IN\\SIGNED", test::ArjStart(0x40), Decision::kStamped},
+      {"without extension, its new archive taken", "C:\\IN\\DEMO", test::Zip2(),
+       Decision::kNoExtension},
+  };
+  run.settings.conversion_list[1] = NOT_AN_ARCHIVE;  // PKZIP1 off the list
+  plat.WriteFile("IN/DEMO.ARJ", "earlier");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string host = std::string(c.path).substr(3);
+    std::replace(host.begin(), host.end(), '\\', '/');
+    plat.WriteFile(host, c.bytes);
+    TakeFile(run.file, c.path);
+    EXPECT_EQ(NameOf(c.decision).word, std::string(NameOf(Decide(run).decision).word));
+  }
+}
+
 // A converted file's decision tells its number in the batch and the archive
 // its lines make.
 TEST_F(DropTest, ConversionDecisionsNameTheirArchive) {

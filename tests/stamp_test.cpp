@@ -330,5 +330,34 @@ TEST_F(StampTest, SampleArchives) {
   EXPECT_TRUE(Check(arj, ARJ));
 }
 
+// --- Maximum compression ---------------------------------------------------------
+
+// Only the low byte of the first local header's flag tells: 2 is PKZIP 2's
+// maximum compression; its high byte, the bits beside it, or a file that
+// ends before the byte do not.
+TEST_F(StampTest, MaximumCompressionIsTheFlagsLowByte) {
+  const struct {
+    const char* what;
+    std::string bytes;
+    bool maximum;
+  } cases[] = {
+      {"flag 2", test::Zip2(2), true},
+      {"flag 0", test::Zip2(0), false},
+      {"flag 3: maximum and encrypted", test::Zip2(3), false},
+      {"flag 6", test::Zip2(6), false},
+      {"2 in the high byte", std::string("PK\x03\x04\x14\x00\x00\x02", 8), false},
+      {"the file ends with the flag's low byte", std::string("PK\x03\x04\x14\x00\x02", 7), true},
+      {"the file ends before it", std::string("PK\x03\x04\x14\x00", 6), false},
+      {"empty", "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    plat.WriteFile("IN/A.ZIP", c.bytes);
+    std::unique_ptr<File> zip = plat.Open("C:\\IN\\A.ZIP", "rb");
+    ASSERT_NE(zip, nullptr);
+    EXPECT_EQ(c.maximum, MadeWithMaximumCompression(*zip));
+  }
+}
+
 }  // namespace
 }  // namespace vorlanx
