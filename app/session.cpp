@@ -84,7 +84,7 @@ void EndRun(Run& run) {
   RemoveExtractionFolders(platform);
   RemoveEmptyWorkDirectories(platform);
   if (locked) platform.UnlockBatch();
-  if (platform.Exists("\\VORLANX\\ERROR") || platform.Exists("\\VORLANX\\VIRUS")) {
+  if (platform.Exists(kErrorFolder) || platform.Exists(kVirusFolder)) {
     platform.ShowMessage(
         "There are errors",
         "Check your log file or look in the\nNewly created VORLANX\\ERROR and/or VORLANX\\VIRUS",

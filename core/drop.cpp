@@ -255,8 +255,7 @@ Decision ExecutableTaken(Run& run) {
 // stamp is looked for (and a stamped ZIP archive noted in the log) either
 // way.
 Decision StampMayBeBroken(Run& run) {
-  const ArchiveKind kind = run.file.kind;
-  if (kind != PKZIP1 && kind != PKZIP2 && kind != ARJ) return Decision::kConvert;
+  if (!CanCarryStamp(run.file.kind)) return Decision::kConvert;
   return Stamped(run) && !run.settings.break_stamps ? Decision::kStamped : Decision::kConvert;
 }
 

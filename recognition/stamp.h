@@ -107,6 +107,12 @@ ZipEndRecord DecodeZipEndRecord(const std::array<std::uint8_t, kZipEndSize>& b);
 // The CRC-32 of `n` bytes, as ARJ (and ZIP) compute it.
 std::uint32_t Crc32(const std::uint8_t* bytes, std::size_t n);
 
+// True for the kinds whose archives can carry an authenticity stamp: ARJ
+// (its security envelope) and both ZIP kinds (PKZIP's -AV stamp).
+constexpr bool CanCarryStamp(ArchiveKind kind) {
+  return kind == ARJ || kind == PKZIP1 || kind == PKZIP2;
+}
+
 // True when `archive`, read from its start, carries a stamp: a security
 // envelope when `kind` is ARJ, else an -AV stamp of a ZIP archive. Only a
 // real ARJ main header (at the start, or after a self-extractor's stub)
