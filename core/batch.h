@@ -48,8 +48,8 @@ struct BatchLine {
   std::string_view command;         // the program with its switches, "@" in front or not
   std::string_view target = {};     // what it works on, mostly an archive's path
   std::string_view arguments = {};  // what follows: files, a redirection, a switch, a blank
-  std::span<const Placeholder> fill =
-      {};  // the placeholders of target and arguments; none: as they are
+  // The placeholders of target and arguments; none: they stand as they are.
+  std::span<const Placeholder> fill = {};
   std::string_view only_if_exists = {};  // a file the line runs only while it is there; "": always
   FollowUp follow_up = FollowUp::kNone;  // the line that moves the original when the command fails
   std::string_view moved = {};           // what the follow-up moves as it stands in the batch;
