@@ -117,12 +117,25 @@ std::vector<std::string> NewArchiveFiles(const Run& run) {
   return files;
 }
 
+unsigned NextArchiveNumber(const Run& run) {
+  const BatchInProgress& batch = run.batch;
+  const bool holds = run.settings.delete_originals || run.settings.scan;
+  for (unsigned n = batch.number + 1;; ++n) {
+    const ArchiveFolders folders = FoldersOfArchive(n);
+    if (batch.in_the_way.count(folders.extraction) == 0 &&
+        !(holds && batch.in_the_way.count(folders.holding) != 0)) {
+      return n;
+    }
+  }
+}
+
 void WriteArchiveLines(Run& run) {
   const Settings& s = run.settings;
   const std::vector<std::string> made = NewArchiveFiles(run);
   ++run.batch.archives;
+  run.batch.number = NextArchiveNumber(run);
   for (const std::string& file : made) run.batch.new_archives[file] = true;
-  const ArchiveFolders folders = FoldersOfArchive(run.batch.archives);
+  const ArchiveFolders folders = FoldersOfArchive(run.batch.number);
 
   // A failed extraction or a find has moved the original into
   // \VORLANX\ERROR or \VORLANX\VIRUS: nothing more is done for it. A failed

@@ -44,6 +44,12 @@ void WriteRepacking(Run& run, const Repacking& repacking);
 // target.
 std::vector<std::string> NewArchiveFiles(const Run& run);
 
+// The number of the next archive's folders: the first after the last
+// archive's whose folders nothing stands in the way of (its holding folder
+// only when the batch holds originals aside or scans), so that a name
+// left in a work folder costs only its number.
+unsigned NextArchiveNumber(const Run& run);
+
 // Writes the lines of the file in hand as the next archive of the batch
 // (the drop has decided to convert it): extract it into a folder of its
 // own, scan what came out, hold the original aside, pack the new archive,

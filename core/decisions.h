@@ -46,8 +46,6 @@ inline constexpr DecisionName kDecisionNames[] = {
     {Decision::kNoExtension, "skip", "no-extension", "name without an extension"},
     {Decision::kNewArchiveTaken, "skip", "new-archive-taken",
      "new archive would land on another file"},
-    {Decision::kFolderInTheWay, "skip", "work-folder-in-the-way",
-     "something in the way of its work folder"},
 };
 
 // The name of a decision.

@@ -79,20 +79,11 @@ bool WorkFolderUsable(Platform& platform, const std::string& folder) {
   return false;
 }
 
-// An archive's folder: its name must be free in the work folder (leftover
-// folders of a stopped batch were removed at the drop's start, what is left
-// there was noted then), so that the batch's MD makes it.
-bool FolderNameFree(Run& run, const std::string& folder) {
-  if (run.batch.in_the_way.count(folder) == 0) return true;
-  ReportError(run.platform, "The work folder C:" + folder +
-                                " cannot be used: a file of that name is in the way. Remove or "
-                                "rename what is in the way, then drop the files again.");
-  return false;
-}
-
 // Notes the names of archive folders that something left in the work
 // folders stands in the way of (all that is left once the drop has tidied
-// them: a file of such a name, a folder it could not remove).
+// them: a file of such a name, a folder it could not remove): the
+// archives' numbering passes over them (NextArchiveNumber). Nothing there
+// is removed: a file in \VORLANX may be an original.
 void NoteWhatIsInTheWay(Run& run) {
   for (const char* root : {kExtractionRoot, kHoldingRoot}) {
     for (const DirEntry& e : run.platform.ListDirectory(root)) {
@@ -198,6 +189,9 @@ bool NewArchiveIsFree(Run& run, const std::vector<std::string>& made) {
                // The path in hand is upper-cased.
                !(run.settings.delete_originals && SameIgnoringCase(file, run.file.path))) {
       why = " exists already: the archiver would add to it. Move it away first";
+    } else if (const std::string other = run.platform.WhyPathIsAmbiguous(file); !other.empty()) {
+      // The test that it was made, and the packer, would reach another file.
+      why = ": " + other;
     }
     if (why.empty()) continue;
     run.platform.ShowMessage(
@@ -286,22 +280,12 @@ Decision NewArchiveFree(Run& run) {
                                                      : Decision::kNewArchiveTaken;
 }
 
-// Its own folders: the batch makes them in the work folders made and
-// checked at the drop's start; nothing may stand in their way.
-Decision FoldersFree(Run& run) {
-  const Settings& s = run.settings;
-  const ArchiveFolders folders = FoldersOfArchive(run.batch.archives + 1);
-  const bool free = FolderNameFree(run, folders.extraction) &&
-                    (!(s.delete_originals || s.scan) || FolderNameFree(run, folders.holding));
-  return free ? Decision::kConvert : Decision::kFolderInTheWay;
-}
-
 // The filters, in the order a dropped archive meets them: the first that
 // it fails decides. The tests that need no reading of the file come first.
 using Filter = Decision (*)(Run&);
 static const Filter kFilters[] = {
     OnTheList,        CanBeExtracted, TargetCanBeMade, GainsFromRepacking, ExecutableTaken,
-    StampMayBeBroken, HasExtension,   Readable,        NewArchiveFree,     FoldersFree,
+    StampMayBeBroken, HasExtension,   Readable,        NewArchiveFree,
 };
 
 }  // namespace
@@ -341,7 +325,7 @@ FileDecision Decide(Run& run) {
           .path = run.file.path,
           .kind = KindWord(kind),
           .target = KindWord(run.settings.target),
-          .archive = run.batch.archives + 1,
+          .archive = NextArchiveNumber(run),
           .new_archive = UpperCase(NewArchiveFiles(run).back())};
 }
 

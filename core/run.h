@@ -55,9 +55,10 @@ class TextBuffer {
 
 // What the batch being written holds so far; set anew at every drop.
 struct BatchInProgress {
-  unsigned archives = 0;                        // archives it holds
-  bool whole = true;                            // every write of it succeeded
-  NameTable<bool> new_archives;                 // the paths its creations make, in any case
+  unsigned archives = 0;         // archives it holds
+  unsigned number = 0;           // the number of the last archive's folders (see NextArchiveNumber)
+  bool whole = true;             // every write of it succeeded
+  NameTable<bool> new_archives;  // the paths its creations make, in any case
   std::map<std::string, std::string> programs;  // a program's name -> the path the batch names
   std::map<std::string, std::string, std::less<>>
       commands;                // a command as written -> its batch text

@@ -20,4 +20,18 @@ inline constexpr std::size_t kMaxDosPath = 79;
 // dot and 1 to 3 more, from letters, digits and ! # $ % & ' ( ) - @ ^ _ ` { } ~.
 bool IsDosName(std::string_view name);
 
+// DOSBox 0.74's short names. Its drive cache shows a host name that is no
+// DOS name (longer than 8.3 once upper-cased, or with blanks), and the
+// second of two names that differ only in case, under a name of its own
+// making: the first letters of the name, "~", a number, and the first three
+// letters of the last extension ("LONGNAME-notes.arj" is LONGNA~1.ARJ). The
+// number counts up in the order DOSBox reads the folder, which the host
+// does not fix: any number may be given.
+//
+// True when DOSBox must make a short name for the host name `host_name`.
+bool NeedsDosBoxShortName(std::string_view host_name);
+// True when DOSBox could show the host entry `host_name` under the DOS name
+// `dos_name` as its short name, whatever number it is given.
+bool DosBoxMayShortenTo(std::string_view host_name, std::string_view dos_name);
+
 }  // namespace vorlanx

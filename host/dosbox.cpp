@@ -14,6 +14,7 @@
 #include <iterator>
 
 #include "host/drive.h"
+#include "host/dropped_path.h"
 #include "host/search_path.h"
 #include "platform/text.h"
 
@@ -76,10 +77,23 @@ DosFileProbe HostFileProbe(const std::string& drive_dir, const std::string& tool
     if (dos.size() < 3 || dos[1] != ':') return {false, {}};
     const char drive = UpperChar(dos[0]);
     std::string host;
+    const std::string* root = nullptr;  // the host folder of the file's drive
     if (drive == 'C') {
       host = DosToHost(drive_dir, dos);
+      root = &drive_dir;
     } else if (drive == kToolsDrive && !tools_dir.empty()) {
       host = DosToHost(tools_dir, dos.substr(2));
+      root = &tools_dir;
+    }
+    // A name that DOS may take for another file (a twin that differs in
+    // case, another's short name) would have DOSBox run a program that was
+    // never looked at here: it counts as one that cannot run, whether a
+    // file of its own spelling is there or not.
+    if (root != nullptr) {
+      DirectoryIndex folders;
+      const std::string why =
+          WhyPathIsAmbiguous(*root, ResolveDosPath(dos, {drive, {}}).parts, folders);
+      if (!why.empty()) return {true, dos + " may not be the file DOS runs: " + why};
     }
     struct stat st {};
     if (host.empty() || ::stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {false, {}};

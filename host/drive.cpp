@@ -172,6 +172,8 @@ bool HostFileSystem::RemoveFile(const std::string& path) {
 std::string HostFileSystem::MakeWorkFolder(const std::string& path) {
   const std::string host = Resolve(path);
   if (host.empty()) return "it is not on drive C:";
+  // DOS would make and use another folder than the one checked here.
+  if (std::string why = WhyPathIsAmbiguous(path); !why.empty()) return why;
   struct stat st {};
   if (::lstat(host.c_str(), &st) != 0) {
     if (::mkdir(host.c_str(), 0755) != 0 || ::lstat(host.c_str(), &st) != 0) {
@@ -251,6 +253,12 @@ bool HostFileSystem::Exists(const std::string& path) {
   if (listed_absent) return false;
   struct stat st {};
   return ::stat(host.c_str(), &st) == 0;
+}
+
+std::string HostFileSystem::WhyPathIsAmbiguous(const std::string& path) {
+  std::vector<std::string> parts;
+  if (!ParseDosPath(path, cwd_, parts)) return {};
+  return vorlanx::WhyPathIsAmbiguous(drive_dir_, parts, index_);
 }
 
 bool HostFileSystem::ChangeDir(const std::string& path) {

@@ -55,6 +55,8 @@ class HostFileSystem {
   bool RemoveTree(const std::string& path);
   std::vector<DirEntry> ListDirectory(const std::string& path);
   bool Exists(const std::string& path);
+  // See Platform::WhyPathIsAmbiguous.
+  std::string WhyPathIsAmbiguous(const std::string& path);
   bool ChangeDir(const std::string& path);
 
  private:

@@ -169,8 +169,14 @@ std::string ProgressLine(unsigned at, const std::vector<FileDecision>& archives,
   char elapsed[32];
   std::snprintf(elapsed, sizeof elapsed, "%ld:%02ld", seconds / 60, seconds % 60);
   if (at == 0) return std::string("DOSBox is starting the batch  ") + elapsed;
-  std::string line = "archive " + std::to_string(at) + " of " + std::to_string(archives.size());
-  if (at <= archives.size()) line += " " + archives[at - 1].path;
+  // The folders' numbers pass over names in the way: the archive is known
+  // by its number, its place in the batch told.
+  const auto it = std::find_if(archives.begin(), archives.end(),
+                               [at](const FileDecision& d) { return d.archive == at; });
+  const std::size_t place =
+      it != archives.end() ? static_cast<std::size_t>(it - archives.begin()) + 1 : at;
+  std::string line = "archive " + std::to_string(place) + " of " + std::to_string(archives.size());
+  if (it != archives.end()) line += " " + it->path;
   return line + "  " + elapsed;
 }
 

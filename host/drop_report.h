@@ -65,7 +65,8 @@ std::string EndResultSummary(const std::vector<ArchiveResult>& results);
 // keeps it); 0 before the first.
 unsigned ArchiveInProgress(HostFileSystem& fs);
 
-// The progress line: archive k of n, its name, the time since the start.
+// The progress line: archive k of n, its name, the time since the start;
+// `at` is the number of the archive's folders (FileDecision::archive).
 std::string ProgressLine(unsigned at, const std::vector<FileDecision>& archives, long seconds);
 
 }  // namespace vorlanx

@@ -15,6 +15,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Why the DOS name `name` in the host folder `dir` could be taken by DOSBox
+// for another entry of that folder, whose short name it may be; "" when it
+// cannot.
+std::string WhyNotAShortNameOfAnother(const std::string& dir, std::string_view name,
+                                      DirectoryIndex& folders) {
+  const std::string owner = folders.ShortNameOwner(dir, name);
+  if (owner.empty()) return {};
+  return "\"" + std::string(name) + "\" may be the short name DOSBox gives \"" + owner +
+         "\" of the same folder, and DOS would then reach that file instead. Rename one of them";
+}
+
 // Why `name`, a component of a dropped path in the host folder `dir`,
 // cannot be a DOS name there; "" when it can. It must be the only entry of
 // its spelling: a DOS program given the name could reach a twin that
@@ -36,7 +47,7 @@ std::string WhyNotADosComponent(const std::string& dir, std::string_view name,
   const std::size_t same =
       names != nullptr ? names->Count() : NamesIgnoringCase(dir, std::string(name)).size();
   if (same > 1) return "\"" + std::string(name) + "\" has a twin that differs only in case";
-  return {};
+  return WhyNotAShortNameOfAnother(dir, name, folders);
 }
 
 // The check of a folder of dropped files as given (`raw_parent`), the same
@@ -75,6 +86,21 @@ const FolderOnDrive& CheckedFolder(DirectoryIndex& index, const std::string& dri
 }
 
 }  // namespace
+
+std::string WhyPathIsAmbiguous(const std::string& root, const std::vector<std::string>& parts,
+                               DirectoryIndex& index) {
+  std::string host = root;
+  for (const std::string& part : parts) {
+    const DirectoryIndex::Names* names = index.Find(host, part);
+    if (names == nullptr) return {};  // a folder that cannot be read: DOS finds nothing in it
+    if (names->Count() > 1) return "\"" + part + "\" has a twin that differs only in case";
+    const std::string why = WhyNotAShortNameOfAnother(host, part, index);
+    if (!why.empty()) return why;
+    host += '/';
+    host += names->Count() == 1 ? names->first.name : part;
+  }
+  return {};
+}
 
 DroppedPath HostToDos(const std::string& drive_dir, const std::string& host_path,
                       DirectoryIndex* index, std::string* host_out, bool* regular_out) {

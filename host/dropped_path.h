@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "host/folder_index.h"
 #include "platform/platform.h"
@@ -19,5 +20,13 @@ namespace vorlanx {
 DroppedPath HostToDos(const std::string& drive_dir, const std::string& host_path,
                       DirectoryIndex* index = nullptr, std::string* host_out = nullptr,
                       bool* regular_out = nullptr);
+
+// Why a path of DOS components under the host folder `root` could lead
+// DOS to another entry than the one it names: a component with a twin that
+// differs only in case, or one that may be the short name DOSBox gives
+// another entry of its folder; "" when neither. A program, a work folder
+// and a new archive are checked so, whether they exist yet or not.
+std::string WhyPathIsAmbiguous(const std::string& root, const std::vector<std::string>& parts,
+                               DirectoryIndex& index);
 
 }  // namespace vorlanx

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "host/dos_path.h"
 #include "platform/text.h"
 
 namespace vorlanx {
@@ -161,6 +162,22 @@ const DirectoryIndex::Names* DirectoryIndex::Find(std::string_view dir, std::str
   }
   if (!listing->readable) return nullptr;
   return found == nullptr ? &kNone : found;
+}
+
+std::string DirectoryIndex::ShortNameOwner(std::string_view dir, std::string_view name) {
+  if (name.find('~') == std::string_view::npos) return {};
+  if (Find(dir, name) == nullptr) return {};  // a folder that cannot be read shows nothing
+  const Listing& listing = *last_.listing;
+  for (const std::string& key : listing.by_name.Keys()) {
+    const Names& names = *listing.by_name.Find(key);
+    for (const std::string& entry : names.All()) {
+      if (entry == name) continue;
+      const bool may_be_shortened =
+          names.Count() > 1 || NeedsDosBoxShortName(entry) || entry.find('~') != std::string::npos;
+      if (may_be_shortened && DosBoxMayShortenTo(entry, name)) return entry;
+    }
+  }
+  return {};
 }
 
 bool DirectoryIndex::KnownRegularFile(std::string_view dir, std::string_view name) {

@@ -69,6 +69,14 @@ class DirectoryIndex {
   // read).
   std::vector<std::string> Matches(const std::string& dir, const std::string& name);
   const Names* Find(std::string_view dir, std::string_view name);
+  // An entry of `dir`, other than the one spelled `name`, that DOSBox could
+  // show under the DOS name `name` as its short name (host/dos_path.h); ""
+  // when none. An entry may be given one when it is no DOS name, has a
+  // twin that differs only in case, or holds a "~" (the short name of
+  // another may be its own name); which one gets `name` depends on the
+  // order in which DOSBox reads the folder. Only a name with a "~" can be
+  // a short name.
+  std::string ShortNameOwner(std::string_view dir, std::string_view name);
   // True when the listing of `dir` shows `name` as a regular file (not a
   // link, not a folder, not a pipe); false when it does not know.
   bool KnownRegularFile(std::string_view dir, std::string_view name);

@@ -71,6 +71,10 @@ std::vector<DirEntry> HostPlatform::ListDirectory(const std::string& path) {
 bool HostPlatform::Exists(const std::string& path) {
   return fs_.Exists(path);
 }
+
+std::string HostPlatform::WhyPathIsAmbiguous(const std::string& path) {
+  return fs_.WhyPathIsAmbiguous(path);
+}
 bool HostPlatform::ChangeDir(const std::string& path) {
   return fs_.ChangeDir(path);
 }

@@ -41,6 +41,7 @@ class HostPlatform : public Platform {
   bool RemoveTree(const std::string& path) override;
   std::vector<DirEntry> ListDirectory(const std::string& path) override;
   bool Exists(const std::string& path) override;
+  std::string WhyPathIsAmbiguous(const std::string& path) override;
   bool ChangeDir(const std::string& path) override;
 
   LocalTime Now() override;

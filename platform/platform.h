@@ -111,7 +111,6 @@ enum class Decision {
   kStamped,              // it carries an authenticity stamp, which is kept
   kNoExtension,          // its name has no extension for the extractor to keep
   kNewArchiveTaken,      // its new archive would land on another file
-  kFolderInTheWay,       // something stands where its work folder belongs
 };
 
 // One file's decision, as the drop reports it to the front end.
@@ -191,6 +190,14 @@ class Platform {
   virtual std::vector<DirEntry> ListDirectory(const std::string& path) = 0;
   // True when a file or directory exists at the path.
   virtual bool Exists(const std::string& path) = 0;
+  // Why DOS could reach another entry than the one the path names, there
+  // or not yet: a part of it with a twin that differs only in case, or one
+  // that DOSBox may give another entry of its folder as its short name; ""
+  // when neither, or when the platform cannot tell.
+  virtual std::string WhyPathIsAmbiguous(const std::string& path) {
+    (void)path;
+    return {};
+  }
   // Changes the DOS current directory.
   virtual bool ChangeDir(const std::string& path) = 0;
 

@@ -17,7 +17,10 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
 }
 
 bool IsDosDeviceName(std::string_view name) {
-  static constexpr std::string_view kDevices[] = {"CON", "PRN", "AUX", "NUL", "CLOCK$"};
+  // DOS's own, and those DOSBox 0.74 installs besides: its expanded memory
+  // manager's and its CD-ROM extension's (COM1 to COM4 and LPT1 below).
+  static constexpr std::string_view kDevices[] = {"CON",    "PRN",      "AUX",    "NUL",
+                                                  "CLOCK$", "EMMXXXX0", "MSCD001"};
   const std::string_view base = name.substr(0, name.find('.'));
   for (std::string_view device : kDevices) {
     if (SameIgnoringCase(base, device)) return true;

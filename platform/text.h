@@ -22,8 +22,9 @@ std::string UpperCase(std::string s);
 bool SameIgnoringCase(std::string_view a, std::string_view b);
 
 // True when `name`'s base (the part before its dot) is a name DOS keeps for
-// a device: CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9, CLOCK$. DOS
-// opens the device for it, whatever the extension.
+// a device: CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9, CLOCK$, and
+// DOSBox's EMMXXXX0 (expanded memory) and MSCD001 (CD-ROM). DOS opens the
+// device for it, whatever the extension.
 bool IsDosDeviceName(std::string_view name);
 
 // True when `word` names one of the commands of the DOS command interpreter

@@ -122,11 +122,19 @@ TEST_F(DriveTest, MakeWorkFolder) {
   plat.WriteFile("QUIBTMP", "a file");
   std::filesystem::create_symlink(outside.FileSystem().DriveDir(), plat.Host("LINKED"));
   std::filesystem::create_symlink(outside.Host("GONE"), plat.Host("DANGLING"));
+  // Folders that DOS could take for others: twins that differ in case, one
+  // in a twin, another's short name.
+  for (const char* folder : {"TWIN", "Twin", "INNER/WORK", "inner/x", "Inner", "long folder"}) {
+    std::filesystem::create_directories(plat.Host(folder));
+  }
   struct Case {
     const char* folder;
     std::string why;  // the start of the reason; "" when it can be used
   };
   const Case cases[] = {
+      {"\\TWIN", "\"TWIN\" has a twin that differs only in case"},
+      {"\\INNER\\WORK", "\"INNER\" has a twin that differs only in case"},
+      {"\\LONGFO~1", "\"LONGFO~1\" may be the short name DOSBox gives \"long folder\""},
       {"\\VORLANX", ""},         // there already
       {"\\VORLANX\\ERROR", ""},  // made
       {"\\vorlanx\\error", ""},  // the same, in other letters
@@ -148,6 +156,7 @@ TEST_F(DriveTest, MakeWorkFolder) {
   EXPECT_TRUE(std::filesystem::is_empty(outside.FileSystem().DriveDir()));
   EXPECT_FALSE(std::filesystem::exists(outside.Host("GONE")));
   EXPECT_FALSE(std::filesystem::exists(plat.Host("NONE")));
+  EXPECT_FALSE(std::filesystem::exists(plat.Host("LONGFO~1")));
 }
 
 TEST_F(DriveTest, MakeWorkFolderThatCannotBeWrittenTo) {

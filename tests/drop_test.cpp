@@ -385,8 +385,6 @@ TEST(DropDecisions, EveryDecisionHasItsLine) {
        "C:\\IN\\DEMO", "skip no-extension PKZIP2 C:\\IN\\DEMO"},
       {[](vorlanx::Run&, test::TestPlatform& p) { p.WriteFile("IN/DEMO.ARJ", "earlier"); },
        "C:\\IN\\DEMO.ZIP", "skip new-archive-taken PKZIP2 C:\\IN\\DEMO.ZIP"},
-      {[](vorlanx::Run&, test::TestPlatform& p) { p.WriteFile("QUIBTMP/1", "in the way"); },
-       "C:\\IN\\DEMO.ZIP", "skip work-folder-in-the-way PKZIP2 C:\\IN\\DEMO.ZIP"},
   };
   std::set<Decision> seen;
   for (const Case& c : cases) {
@@ -426,6 +424,7 @@ TEST(DropDecisions, CannotExtractHintNamesTheKinds) {
 TEST_F(DropTest, DecideWritesNothingAndTheFirstFailedFilterDecides) {
   ASSERT_TRUE(plat.Open(kBatchFile, "w+"));
   run.batch.archives = 4;
+  run.batch.number = 4;  // and their folders numbered 1 to 4
   TakeFile(run.file, "C:\\IN\\DEMO.ZIP");
   const FileDecision first = Decide(run);
   TakeFile(run.file, "C:\\IN\\DEMO.ZIP");
@@ -940,9 +939,9 @@ TEST(DropBatch, BatchCutShortIsEmptiedAndNotStarted) {
 // batch's own refuses the drop before anything is written (an earlier
 // batch stays as it was). An archive's folders are the batch's to make:
 // anything of a number's name that the drop's tidy-up leaves in \QUIBTMP
-// or \VORLANX (a file, a link) skips the archive whose folder it would be,
-// and the drop goes on; other names are in nobody's way. What is in the
-// way is left alone.
+// or \VORLANX (a file, a link) costs that number: the archive takes the
+// next one, without a message; other names are in nobody's way. What is
+// in the way is left alone.
 TEST_F(DropTest, WorkFoldersInTheWay) {
   HostFolder outside;
   const std::string why =
@@ -957,6 +956,8 @@ TEST_F(DropTest, WorkFoldersInTheWay) {
     std::vector<std::string> lines;
   };
   const std::vector<std::string> kept_in_place = DemoZipToArjKeptInPlace();
+  // The archive in the folders of the number after the one in the way.
+  const std::vector<std::string> second = ZipToArj(2, "C:\\IN\\DEMO.ZIP", "C:\\IN\\DEMO");
   const Case cases[] = {
       {"QUIBTMP", false, true, "The work folder C:\\QUIBTMP" + why, true, {}},
       {"VORLANX/ERROR", false, true, "The work folder C:\\VORLANX\\ERROR" + why, true, {}},
@@ -967,11 +968,11 @@ TEST_F(DropTest, WorkFoldersInTheWay) {
        "or rename what is in the way, then drop the files again.",
        true,
        {}},
-      {"QUIBTMP/1", false, true, "The work folder C:\\QUIBTMP\\1" + why, false, {}},
-      {"VORLANX/1", false, true, "The work folder C:\\VORLANX\\1" + why, false, {}},
+      {"QUIBTMP/1", false, true, "", false, second},
+      {"VORLANX/1", false, true, "", false, second},
       {"VORLANX/1", false, false, "", false, kept_in_place},  // no holding folder needed
-      {"QUIBTMP/1", true, true, "The work folder C:\\QUIBTMP\\1" + why, false, {}},
-      {"VORLANX/1", true, true, "The work folder C:\\VORLANX\\1" + why, false, {}},
+      {"QUIBTMP/1", true, true, "", false, second},
+      {"VORLANX/1", true, true, "", false, second},
       {"QUIBTMP/1A", false, true, "", false, ZipToArj(1, "C:\\IN\\DEMO.ZIP", "C:\\IN\\DEMO")},
   };
   for (const Case& c : cases) {
@@ -1003,6 +1004,69 @@ TEST_F(DropTest, WorkFoldersInTheWay) {
     }
   }
   EXPECT_TRUE(fs::is_empty(outside.path));
+}
+
+// Names in the way of several numbers cost those numbers only: every
+// archive of the drop goes into the batch in the folders of the next free
+// number, which its decision names, and nothing is said of them.
+TEST_F(DropTest, NamesInTheWayCostOnlyTheirNumbers) {
+  plat.WriteFile("IN/B.ZIP", test::Zip2());
+  plat.WriteFile("QUIBTMP/1", "left by an extractor");
+  plat.WriteFile("VORLANX/3", "left as well");
+  EXPECT_TRUE(Drop({"C:\\IN\\DEMO.ZIP", "C:\\IN\\B.ZIP"}).written);
+  EXPECT_TRUE(SameBytes(BatchOf(Concat(ZipToArj(2, "C:\\IN\\DEMO.ZIP", "C:\\IN\\DEMO"),
+                                       ZipToArj(4, "C:\\IN\\B.ZIP", "C:\\IN\\B"))),
+                        Batch()));
+  EXPECT_EQ(std::vector<Message>{}, plat.messages);
+  ASSERT_EQ(2U, plat.decisions.size());
+  EXPECT_EQ(2U, plat.decisions[0].archive);
+  EXPECT_EQ(4U, plat.decisions[1].archive);
+  EXPECT_EQ(2U, run.batch.archives);
+  EXPECT_EQ("left by an extractor", plat.ReadFile("QUIBTMP/1"));
+  EXPECT_EQ("left as well", plat.ReadFile("VORLANX/3"));
+}
+
+// A new archive whose name DOSBox may give another file of its folder as
+// that file's short name would be that file for the batch: its "is it
+// there" test would pass on it, and the packer write to it. The archive
+// is skipped, with the file named; a short name of another extension
+// stands in nobody's way.
+TEST_F(DropTest, NewArchiveThatDosBoxMayTakeForAnother) {
+  struct Case {
+    const char* what;
+    std::string other;  // beside the dropped C:\IN\LONGNA~1.ZIP
+    bool taken;
+  };
+  const Case cases[] = {
+      {"a long name of the new archive's extension", "LONGNAME-notes.arj", true},
+      {"blanks in it", "LONGNA ME.ARJ", true},
+      {"a long name of another extension", "LONGNAME-notes.txt", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(plat.Host("IN"));
+    plat.messages.clear();
+    plat.decisions.clear();
+    plat.WriteFile("IN/LONGNA~1.ZIP", test::Zip2());
+    plat.WriteFile("IN/" + c.other, "the user's");
+    Drop({"C:\\IN\\LONGNA~1.ZIP"});
+    ASSERT_EQ(1U, plat.decisions.size());
+    EXPECT_EQ(c.taken ? Decision::kNewArchiveTaken : Decision::kConvert,
+              plat.decisions[0].decision);
+    if (c.taken) {
+      EXPECT_EQ(
+          (std::vector<Message>{
+              {"ERROR",
+               "Could not convert C:\\IN\\LONGNA~1.ZIP: its new archive C:\\IN\\LONGNA~1.ARJ: "
+               "\"LONGNA~1.ARJ\" may be the short name DOSBox gives \"" +
+                   c.other +
+                   "\" of the same folder, and DOS would then reach that file instead. "
+                   "Rename one of them",
+               Severity::kError}}),
+          plat.messages);
+    }
+    EXPECT_EQ("the user's", plat.ReadFile("IN/" + c.other));
+  }
 }
 
 // A work folder that is a link to a folder elsewhere must not have the

@@ -4,13 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "host/dos_path.h"
 #include "tests/support/test_platform.h"
 
 namespace vorlanx {
 namespace {
+
+namespace fs = std::filesystem;
 
 class DroppedPathTest : public ::testing::Test {
  protected:
@@ -73,11 +77,27 @@ TEST_F(DroppedPathTest, DeviceNamesAreRefused) {
     std::string device;  // the component refused; "" when the file is taken
   };
   const Case cases[] = {
-      {"in/CON.ZIP", "CON.ZIP"},   {"in/nul", "nul"},           {"in/AUX.ZIP", "AUX.ZIP"},
-      {"in/PRN", "PRN"},           {"in/LPT1.ZIP", "LPT1.ZIP"}, {"in/COM9.ARJ", "COM9.ARJ"},
-      {"in/lpt9.lzh", "lpt9.lzh"}, {"in/CLOCK$", "CLOCK$"},     {"NUL/A.ZIP", "NUL"},
-      {"in/CONS.ZIP", ""},         {"in/COM10.ZIP", ""},        {"in/COM0.ZIP", ""},
-      {"in/LPT.ZIP", ""},          {"in/NULL.ZIP", ""},         {"in/CLOCK.ZIP", ""},
+      {"in/CON.ZIP", "CON.ZIP"},
+      {"in/nul", "nul"},
+      {"in/AUX.ZIP", "AUX.ZIP"},
+      {"in/PRN", "PRN"},
+      {"in/LPT1.ZIP", "LPT1.ZIP"},
+      {"in/COM9.ARJ", "COM9.ARJ"},
+      {"in/lpt9.lzh", "lpt9.lzh"},
+      {"in/CLOCK$", "CLOCK$"},
+      {"NUL/A.ZIP", "NUL"},
+      // DOSBox's own: expanded memory, the CD-ROM extension.
+      {"in/EMMXXXX0.ZIP", "EMMXXXX0.ZIP"},
+      {"in/mscd001.arj", "mscd001.arj"},
+      {"MSCD001/A.ZIP", "MSCD001"},
+      {"in/EMMXXXX1.ZIP", ""},
+      {"in/MSCD002.ZIP", ""},
+      {"in/CONS.ZIP", ""},
+      {"in/COM10.ZIP", ""},
+      {"in/COM0.ZIP", ""},
+      {"in/LPT.ZIP", ""},
+      {"in/NULL.ZIP", ""},
+      {"in/CLOCK.ZIP", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -117,6 +137,76 @@ TEST_F(DroppedPathTest, AFileInAMissingFolderHasItsDosPath) {
       EXPECT_TRUE(got.ok) << got.why;
       EXPECT_EQ(c.dos, got.dos);
     }
+  }
+}
+
+// A DOS name that DOSBox may give another entry of its folder as its short
+// name would have DOS reach that entry: refused, in a folder's name too;
+// the same name beside entries whose short names differ is taken.
+TEST_F(DroppedPathTest, ShortNamesOfOtherEntriesAreRefused) {
+  const std::string d = Drive();
+  struct Case {
+    const char* what;
+    std::vector<std::string> beside;  // other entries of the folders, relative to the drive
+    std::string file;                 // dropped, relative to the drive
+    std::string owner;                // the entry it may reach instead; "" when taken
+  };
+  const Case cases[] = {
+      {"a long name", {"in/LONGNAME1.ZIP"}, "in/LONGNA~1.ZIP", "LONGNAME1.ZIP"},
+      {"any number", {"in/LONGNAME1.ZIP"}, "in/LONGNA~7.ZIP", "LONGNAME1.ZIP"},
+      {"a long extension", {"in/demo.zipx"}, "in/DEMO~1.ZIP", "demo.zipx"},
+      {"blanks", {"in/my demo.zip"}, "in/MYDEMO~1.ZIP", "my demo.zip"},
+      {"a case twin", {"in/Twin.zip", "in/TWIN.ZIP"}, "in/TWIN~1.ZIP", "TWIN.ZIP"},
+      {"in a folder's name", {"long folder/X.ZIP"}, "LONGFO~1/A.ZIP", "long folder"},
+      {"another extension", {"in/LONGNAME1.ARJ"}, "in/LONGNA~1.ZIP", ""},
+      {"other letters", {"in/LONGNAME1.ZIP"}, "in/LONGNB~1.ZIP", ""},
+      {"a plain name", {"in/LONGNAME.ZIP"}, "in/LONGNA~1.ZIP", ""},
+      {"no number", {"in/LONGNAME1.ZIP"}, "in/LONGNA~.ZIP", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::string& other : c.beside) plat.WriteFile(other, "other");
+    plat.WriteFile(c.file, "PK");
+    const DroppedPath got = HostToDos(d, d + "/" + c.file);
+    EXPECT_EQ(c.owner.empty(), got.ok) << got.why;
+    if (!c.owner.empty()) {
+      EXPECT_NE(std::string::npos,
+                got.why.find("may be the short name DOSBox gives \"" + c.owner + "\""))
+          << got.why;
+    }
+    for (const char* dir : {"in", "long folder", "LONGFO~1"}) fs::remove_all(d + "/" + dir);
+  }
+}
+
+// DOSBox 0.74's short names, whatever number its order of reading gives.
+TEST(DosBoxShortNameTest, WhatAHostNameMayBeShortenedTo) {
+  struct Case {
+    const char* host;
+    const char* dos;
+    bool may;
+  };
+  const Case cases[] = {
+      {"LONGNAME-notes.arj", "LONGNA~1.ARJ", true},
+      {"LONGNAME-notes.arj", "LONGNA~12.ARJ", false},  // the letters give way to the number
+      {"LONGNAME-notes.arj", "LONGN~12.ARJ", true},
+      {"LONGNAME-notes.arj", "LONGNA~0.ARJ", false},  // numbers start at 1
+      {"LONGNAME-notes.arj", "LONGNA~1.ZIP", false},
+      {"LONGNAME-notes.arj", "LONGNA~1", false},
+      {"notes.text", "NOTES~1.TEX", true},       // the extension cut to three letters
+      {"a.b.c.zip", "A~1.ZIP", true},            // the last extension
+      {"...hidden.conf", "HIDDEN~1.CON", true},  // leading dots dropped with a long extension
+      {"READ ME", "README~1", true},             // no extension: none
+      {"ab", "AB~1", true},                      // a short name keeps all its letters
+      {"ab", "A~1", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.may, DosBoxMayShortenTo(c.host, c.dos)) << c.host << " as " << c.dos;
+  }
+  for (const char* made : {"LONGNAME-notes.arj", "READ ME", "notes.text", "ABCDEFGHI"}) {
+    EXPECT_TRUE(NeedsDosBoxShortName(made)) << made;
+  }
+  for (const char* plain : {"LONGNAME.ZIP", "readme.txt", "A.B.C", "X~1.ZIP"}) {
+    EXPECT_FALSE(NeedsDosBoxShortName(plain)) << plain;
   }
 }
 

@@ -41,6 +41,16 @@ TEST(HostFileProbeTest, MapsBothDrivesAndSaysWhatCannotRun) {
   c.WriteFile("arc/M.EXE", "M");
   c.WriteFile("arc/EMPTY.BAT", "");
   tools.WriteFile("MOVE.COM", "\xC3");
+  // Names DOS may take for other files: twins that differ in case (a
+  // program, a folder on the way, an entry of the tools), another's short
+  // name, which DOSBox would run though no file is spelled so.
+  c.WriteFile("arc/LHA.EXE", "MZ");
+  c.WriteFile("arc/lha.exe", "");
+  c.WriteFile("twin/ARJ.EXE", "MZ");
+  c.WriteFile("TWIN/other.txt", "");
+  c.WriteFile("arc/scanner-2.exe", "");
+  tools.WriteFile("FIND.COM", "\xC3");
+  tools.WriteFile("find.com", "");
   const DosFileProbe probe =
       HostFileProbe(c.FileSystem().DriveDir(), tools.FileSystem().DriveDir());
   struct Case {
@@ -58,6 +68,11 @@ TEST(HostFileProbeTest, MapsBothDrivesAndSaysWhatCannotRun) {
       {"C:\\ARC\\BIG.COM", true, "must hold 1 to 65,280 bytes"},
       {"C:\\ARC\\TEXT.EXE", true, "must begin with MZ"},
       {"C:\\ARC\\M.EXE", true, "must begin with MZ"},
+      {"C:\\ARC\\LHA.EXE", true, "\"LHA.EXE\" has a twin that differs only in case"},
+      {"C:\\TWIN\\ARJ.EXE", true, "\"TWIN\" has a twin that differs only in case"},
+      {"Y:\\FIND.COM", true, "\"FIND.COM\" has a twin that differs only in case"},
+      {"C:\\ARC\\SCANNE~1.EXE", true, "short name DOSBox gives \"scanner-2.exe\""},
+      {"C:\\ARC\\SCANNE~1.COM", false, ""},
       {"C:\\MOVE.COM", false, ""},
       {"C:\\TBAV\\SUB", false, ""},  // a directory is no program
       {"D:\\ARC\\PKUNZIP.EXE", false, ""},
