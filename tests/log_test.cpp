@@ -127,6 +127,7 @@ TEST_F(LogTest, NeverWrittenThroughASecondNameOrALinkedFolder) {
   WriteLogBanner(run);
   WriteLogLine(run, "Uncompressing C:\\X");
   EXPECT_FALSE(fs::exists(outside + "/VORLANX.LOG"));
+  EXPECT_TRUE(plat.messages.empty());  // as for a log that cannot be made
   fs::remove_all(outside);
 }
 
