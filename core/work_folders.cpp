@@ -130,18 +130,15 @@ std::vector<HeldFile> HeldOriginals(Platform& platform) {
 }
 
 std::string HeldOriginalsNote(const std::vector<HeldFile>& held) {
-  std::vector<std::string> unknown, others;
-  std::string known;  // a sentence for each original the batch names
-  std::size_t originals = 0;
+  // Each only copy with the place it came from, where the batch tells it.
+  std::vector<std::string> copies, others;
+  bool all_known = true;
   for (const HeldFile& h : held) {
-    if (!h.original.empty()) {
-      known += " " + h.path + " is the only copy of " + h.original + ": move it back there.";
-      ++originals;
-    } else if (h.other) {
+    if (h.other) {
       others.push_back(h.path);
     } else {
-      unknown.push_back(h.path);
-      ++originals;
+      copies.push_back(h.original.empty() ? h.path : h.path + " (from " + h.original + ")");
+      all_known = all_known && !h.original.empty();
     }
   }
   const auto joined = [](const std::vector<std::string>& paths) {
@@ -150,31 +147,26 @@ std::string HeldOriginalsNote(const std::vector<HeldFile>& held) {
     return names;
   };
   std::string note;
-  if (originals > 0) {
+  if (!copies.empty()) {
+    const bool one = copies.size() == 1;
     note = "A batch was stopped before it had made the new archive of " +
-           std::string(originals == 1 ? "an original" : "some originals") + ".";
+           std::string(one ? "an original" : "some originals") + ". " +
+           (one ? "This file is the only copy of its original: "
+                : "These files are the only copies of their originals: ") +
+           joined(copies) + ". Move " + (one ? "it" : "each") + " back to where it came from" +
+           (all_known ? "" : " (the log names it)");
   }
-  if (!unknown.empty()) {
-    const bool one = unknown.size() == 1;
-    note += std::string(one ? " This file is the only copy of its original: "
-                            : " These files are the only copies of their originals: ") +
-            joined(unknown) + ". Move " + (one ? "it" : "each") +
-            " back to where it came from (the log names it)";
-    if (known.empty() && others.empty()) return note + ", then drop the files again.";
-    note += ".";
-  }
-  note += known;
   if (!others.empty()) {
     const bool one = others.size() == 1;
-    note += " " + joined(others) + (one ? " is no original" : " are no originals") +
-            ": the stopped batch held another file in " +
-            (one ? "that folder, and an archive's extractor may have put it there. Look at it, "
-                   "then remove it."
-                 : "those folders, and an archive's extractor may have put them there. Look at "
-                   "them, then remove them.");
+    if (!note.empty()) note += ". ";
+    note += joined(others) +
+            (one ? " is no original: the stopped batch held another file in that folder, and an "
+                   "archive's extractor may have put it there. Look at it, then remove it"
+                 : " are no originals: the stopped batch held other files in those folders, and "
+                   "an archive's extractor may have put them there. Look at them, then remove "
+                   "them");
   }
-  if (!note.empty() && note[0] == ' ') note.erase(0, 1);
-  return note + " Then drop the files again.";
+  return note + ", then drop the files again.";
 }
 
 void RemoveExtractionFolders(Platform& platform) {

@@ -225,12 +225,13 @@ TEST(HeldOriginalsTest, KnownByTheBatchThatHeldThem) {
        {"only cop", "stopped before"}},
       {"the original held, a planted file beside it",
        {"VORLANX/2/OTHER.ZIP", "VORLANX/2/X.TXT"},
-       {"C:\\VORLANX\\2\\OTHER.ZIP is the only copy of C:\\IN\\OTHER.ZIP: move it back there",
-        "C:\\VORLANX\\2\\X.TXT is no original"},
-       {"X.TXT is the only", "X.TXT, "}},
+       {"This file is the only copy of its original: C:\\VORLANX\\2\\OTHER.ZIP (from "
+        "C:\\IN\\OTHER.ZIP). Move it back to where it came from. C:\\VORLANX\\2\\X.TXT is no "
+        "original"},
+       {"X.TXT (from", "X.TXT, ", "the log names"}},
       {"a name with a percent sign",
        {"VORLANX/3/100%.ZIP"},
-       {"C:\\VORLANX\\3\\100%.ZIP is the only copy of C:\\IN\\100%.ZIP"},
+       {"C:\\VORLANX\\3\\100%.ZIP (from C:\\IN\\100%.ZIP)"},
        {"no original"}},
       {"a folder the batch names no original of",
        {"VORLANX/4/DEMO.ZIP"},
