@@ -210,8 +210,12 @@ std::unique_ptr<File> OpenForWriting(const std::string& host, const std::string&
   const bool both = mode.find('+') != std::string::npos;
   const mode_t perms = exists ? (st.st_mode & 07777) : 0;
   if (mode[0] == 'w' || !exists) {
-    // Written anew: a new file takes the name.
-    const int fd = NewFileInPlace(host, -1, perms, before_in_place);
+    // Written anew: a new file takes the name. In a folder that takes no
+    // new file, one with no other name is as well emptied in place.
+    int fd = NewFileInPlace(host, -1, perms, before_in_place);
+    if (fd < 0 && exists && st.st_nlink == 1) {
+      fd = ::open(host.c_str(), (both ? O_RDWR : O_WRONLY) | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
+    }
     if (fd < 0) return nullptr;
     made = !exists;  // a new name in that folder
     return WriteFileOf(fd, mode);

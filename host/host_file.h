@@ -30,9 +30,10 @@ std::unique_ptr<File> ReadFileOf(int fd, bool known_regular);
 // The host file `host` opened in the C library mode `mode`, one that writes
 // (all but "rb"); nullptr when it is there but no regular file (a link
 // among them), or cannot be opened. A file written anew ("w", or one that
-// is missing) is made beside the name and renamed into place; one appended
-// to or updated is so in place while it has no other name, and is else
-// copied into a new file that takes the name: nothing is ever written
+// is missing) is made beside the name and renamed into place (in a folder
+// that takes no new file, one with no other name is emptied in place); one
+// appended to or updated is so in place while it has no other name, and is
+// else copied into a new file that takes the name: nothing is ever written
 // through a link or a second name. `before_in_place`, when given, is handed
 // the descriptor of a new file before it takes the name; false from it
 // leaves everything as it was. `made` tells whether the open made the name.
