@@ -90,7 +90,7 @@ void EndRun(Run& run) {
         "Check your log file or look in the\nNewly created VORLANX\\ERROR and/or VORLANX\\VIRUS",
         Severity::kNote);
   }
-  const std::vector<std::string> held = HeldOriginals(platform);
+  const std::vector<HeldFile> held = HeldOriginals(platform);
   if (!held.empty() && !run.told_of_held) {
     platform.ShowMessage("Archives held aside", HeldOriginalsNote(held), Severity::kError);
   }

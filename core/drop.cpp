@@ -396,7 +396,7 @@ bool PrepareDrop(Run& run) {
 
   // An original held aside by a batch that was stopped is the only copy of
   // that archive, and the new batch would use its folder's number.
-  const std::vector<std::string> held = HeldOriginals(platform);
+  const std::vector<HeldFile> held = HeldOriginals(platform);
   if (!held.empty()) {
     ReportError(platform, HeldOriginalsNote(held));
     run.told_of_held = true;

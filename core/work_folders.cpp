@@ -1,6 +1,8 @@
 #include "core/work_folders.h"
 
 #include <algorithm>
+#include <map>
+#include <memory>
 
 #include "platform/text.h"
 
@@ -59,27 +61,112 @@ bool InWorkFolder(const std::string& dos_path) {
   return under(kExtractionRoot) || under(kHoldingRoot);
 }
 
-std::vector<std::string> HeldOriginals(Platform& platform) {
-  std::vector<std::string> held;
+namespace {
+
+// The originals the batch file holds aside, by their holding folder in
+// upper case ("\VORLANX\2"): its lines "@MOVE <original> \VORLANX\<n>"
+// (MOVE named by its full path or not, the folder with the drive or not),
+// the original as written, '%' no longer doubled.
+std::map<std::string, std::string> OriginalsTheBatchHolds(Platform& platform) {
+  std::map<std::string, std::string> held;
+  const std::unique_ptr<File> batch = platform.Open(kBatchFile, "rb");
+  if (!batch) return held;
+  std::string text;
+  char block[16 * 1024];
+  for (std::size_t got; (got = batch->Read(block, sizeof block)) > 0;) text.append(block, got);
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t end = std::min(text.find_first_of("\r\n", at), text.size());
+    std::vector<std::string> words;
+    for (std::size_t w = at; w < end;) {
+      const std::size_t blank = std::min(text.find(' ', w), end);
+      if (blank > w) words.push_back(text.substr(w, blank - w));
+      w = blank + 1;
+    }
+    at = end + 1;
+    if (words.size() != 3 || words[0].size() < 2 || words[0][0] != '@') continue;
+    const std::string program = UpperCase(words[0].substr(1 + FileNameStart(words[0].substr(1))));
+    if (program != "MOVE" && program != "MOVE.COM") continue;
+    std::string folder = UpperCase(words[2]);
+    if (folder.starts_with("C:")) folder.erase(0, 2);
+    const std::string root = std::string(kHoldingRoot) + "\\";
+    if (!folder.starts_with(root) || !IsArchiveNumber(folder.substr(root.size()))) continue;
+    std::string original;
+    for (std::size_t i = 0; i < words[1].size(); ++i) {
+      original += words[1][i];
+      if (words[1][i] == '%' && i + 1 < words[1].size() && words[1][i + 1] == '%') ++i;
+    }
+    held[folder] = std::move(original);
+  }
+  return held;
+}
+
+}  // namespace
+
+std::vector<HeldFile> HeldOriginals(Platform& platform) {
+  std::vector<HeldFile> held;
   if (platform.IsSymbolicLink(kHoldingRoot)) return held;  // refused as a work folder
+  std::map<std::string, std::string> originals;
+  bool batch_read = false;
   for (const std::string& folder : ArchiveFoldersUnder(platform, kHoldingRoot)) {
     for (const DirEntry& e : platform.ListDirectory(folder)) {
-      held.push_back("C:" + folder + "\\" + e.name);
+      // The batch is read only when something is held.
+      if (!batch_read) originals = OriginalsTheBatchHolds(platform);
+      batch_read = true;
+      HeldFile file{"C:" + folder + "\\" + e.name, {}, false};
+      const auto known = originals.find(UpperCase(folder));
+      if (known != originals.end()) {
+        const std::string& original = known->second;
+        if (!e.directory && SameIgnoringCase(e.name, original.substr(FileNameStart(original)))) {
+          file.original = original;
+        } else {
+          file.other = true;
+        }
+      }
+      held.push_back(std::move(file));
     }
   }
   return held;
 }
 
-std::string HeldOriginalsNote(const std::vector<std::string>& held) {
-  std::string names;
-  for (const std::string& h : held) names += (names.empty() ? "" : ", ") + h;
-  const bool one = held.size() == 1;
-  return "A batch was stopped before it had made the new archive of " +
-         std::string(one ? "an original" : "some originals") + ". " +
-         (one ? "This file is the only copy of its original: "
-              : "These files are the only copies of their originals: ") +
-         names + ". Move " + (one ? "it" : "each") +
-         " back to where it came from (the log names it), then drop the files again.";
+std::string HeldOriginalsNote(const std::vector<HeldFile>& held) {
+  // Each only copy with the place it came from, where the batch tells it.
+  std::vector<std::string> copies, others;
+  bool all_known = true;
+  for (const HeldFile& h : held) {
+    if (h.other) {
+      others.push_back(h.path);
+    } else {
+      copies.push_back(h.original.empty() ? h.path : h.path + " (from " + h.original + ")");
+      all_known = all_known && !h.original.empty();
+    }
+  }
+  const auto joined = [](const std::vector<std::string>& paths) {
+    std::string names;
+    for (const std::string& p : paths) names += (names.empty() ? "" : ", ") + p;
+    return names;
+  };
+  std::string note;
+  if (!copies.empty()) {
+    const bool one = copies.size() == 1;
+    note = "A batch was stopped before it had made the new archive of " +
+           std::string(one ? "an original" : "some originals") + ". " +
+           (one ? "This file is the only copy of its original: "
+                : "These files are the only copies of their originals: ") +
+           joined(copies) + ". Move " + (one ? "it" : "each") + " back to where it came from" +
+           (all_known ? "" : " (the log names it)");
+  }
+  if (!others.empty()) {
+    const bool one = others.size() == 1;
+    if (!note.empty()) note += ". ";
+    note += joined(others) +
+            (one ? " is no original: the stopped batch held another file in that folder, and an "
+                   "archive's extractor may have put it there. Look at it, then remove it"
+                 : " are no originals: the stopped batch held other files in those folders, and "
+                   "an archive's extractor may have put them there. Look at them, then remove "
+                   "them");
+  }
+  return note + ", then drop the files again.";
 }
 
 void RemoveExtractionFolders(Platform& platform) {

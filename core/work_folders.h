@@ -57,11 +57,24 @@ ArchiveFolders FoldersOfArchive(unsigned n);
 // True when a DOS path lies in \QUIBTMP or \VORLANX, or is one of them.
 bool InWorkFolder(const std::string& dos_path);
 
-// The DOS paths of the files held in the \VORLANX\<n> folders, in order.
-std::vector<std::string> HeldOriginals(Platform& platform);
+// A file in a holding folder \VORLANX\<n>, and what the batch that
+// stopped tells of it: its line "MOVE <original> \VORLANX\<n>" names the
+// one original it held there, known by its name.
+struct HeldFile {
+  std::string path;      // its DOS path ("C:\VORLANX\2\DEMO.ZIP")
+  std::string original;  // the batch held it there, taken from this DOS path; "" when not
+  bool other;            // the batch held another name there: this is no original
+};
 
-// The text that names held originals and says what to do with them.
-std::string HeldOriginalsNote(const std::vector<std::string>& held);
+// The files in the \VORLANX\<n> folders, in order. A file of a folder the
+// batch names no original of (the batch is gone, or not the one that
+// stopped) is neither known nor other: it may be an original.
+std::vector<HeldFile> HeldOriginals(Platform& platform);
+
+// The text that names held originals (each only copy with where it came
+// from) and the other files of the holding folders, and says what to do
+// with them.
+std::string HeldOriginalsNote(const std::vector<HeldFile>& held);
 
 // Removes every \QUIBTMP\<n> with all it holds: what the batch extracted
 // from archives whose originals are safe (converted, in ERROR or VIRUS, or

@@ -129,7 +129,17 @@ std::string HostFileSystem::CurrentDirectory() const {
   return DosPathText({'C', cwd_});
 }
 
-std::unique_ptr<File> HostFileSystem::Open(const std::string& path, const std::string& mode) {
+bool HostFileSystem::InsideDrive(const std::string& host) {
+  if (canonical_drive_.empty() && !index_.Canonical(drive_dir_, canonical_drive_)) return false;
+  const std::size_t slash = host.rfind('/');
+  std::string folder;
+  if (slash == std::string::npos || !index_.Canonical(host.substr(0, slash), folder)) return false;
+  return folder == canonical_drive_ || folder.starts_with(canonical_drive_ + "/") ||
+         canonical_drive_ == "/";
+}
+
+std::unique_ptr<File> HostFileSystem::Open(const std::string& path, const std::string& mode,
+                                           const std::function<bool(int)>& before_in_place) {
   const bool last_dropped = IsLastDropped(path);
   std::string resolved;
   const std::string& host = last_dropped ? last_dropped_.host : (resolved = Resolve(path));
@@ -152,8 +162,9 @@ std::unique_ptr<File> HostFileSystem::Open(const std::string& path, const std::s
                                               folder, std::string_view(host).substr(slash + 1));
     return ReadFileOf(fd, dir_fd >= 0 && regular);
   }
+  if (!host_paths_.count(path) && !InsideDrive(host)) return nullptr;
   bool made = false;
-  std::unique_ptr<File> file = OpenForWriting(host, m, made);
+  std::unique_ptr<File> file = OpenForWriting(host, m, made, before_in_place);
   if (made) index_.Added(host);
   return file;
 }
@@ -161,8 +172,8 @@ std::unique_ptr<File> HostFileSystem::Open(const std::string& path, const std::s
 bool HostFileSystem::RemoveFile(const std::string& path) {
   const std::string host = Resolve(path);
   struct stat st {};
-  if (host.empty() || ::lstat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
-      ::unlink(host.c_str()) != 0) {
+  if (host.empty() || !InsideDrive(host) || ::lstat(host.c_str(), &st) != 0 ||
+      !S_ISREG(st.st_mode) || ::unlink(host.c_str()) != 0) {
     return false;
   }
   index_.Removed(host);
@@ -172,6 +183,7 @@ bool HostFileSystem::RemoveFile(const std::string& path) {
 std::string HostFileSystem::MakeWorkFolder(const std::string& path) {
   const std::string host = Resolve(path);
   if (host.empty()) return "it is not on drive C:";
+  if (!InsideDrive(host)) return "a folder of its path is a link that leads out of drive C:";
   // DOS would make and use another folder than the one checked here.
   if (std::string why = WhyPathIsAmbiguous(path); !why.empty()) return why;
   struct stat st {};
@@ -195,7 +207,7 @@ bool HostFileSystem::IsSymbolicLink(const std::string& path) {
 
 bool HostFileSystem::RemoveDir(const std::string& path) {
   const std::string host = Resolve(path);
-  if (host.empty() || ::rmdir(host.c_str()) != 0) return false;
+  if (host.empty() || !InsideDrive(host) || ::rmdir(host.c_str()) != 0) return false;
   index_.Removed(host);
   return true;
 }
@@ -203,7 +215,10 @@ bool HostFileSystem::RemoveDir(const std::string& path) {
 bool HostFileSystem::RemoveTree(const std::string& path) {
   const std::string host = Resolve(path);
   struct stat st {};
-  if (host.empty() || ::lstat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  if (host.empty() || !InsideDrive(host) || ::lstat(host.c_str(), &st) != 0 ||
+      !S_ISDIR(st.st_mode)) {
+    return false;
+  }
   std::error_code ec;
   fs::remove_all(host, ec);
   index_.Removed(host);
@@ -251,8 +266,9 @@ bool HostFileSystem::Exists(const std::string& path) {
     host = ResolveComponents(drive_dir_, parts, &index_, &listed_absent);
   }
   if (listed_absent) return false;
+  // A link is there, dangling or not: DOSBox would make the file it names.
   struct stat st {};
-  return ::stat(host.c_str(), &st) == 0;
+  return ::lstat(host.c_str(), &st) == 0;
 }
 
 std::string HostFileSystem::WhyPathIsAmbiguous(const std::string& path) {

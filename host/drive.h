@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -47,7 +48,9 @@ class HostFileSystem {
   // The DOS current directory, e.g. "C:\" or "C:\QUIBTMP".
   std::string CurrentDirectory() const;
 
-  std::unique_ptr<File> Open(const std::string& path, const std::string& mode);
+  // `before_in_place`: see OpenForWriting (host/host_file.h).
+  std::unique_ptr<File> Open(const std::string& path, const std::string& mode,
+                             const std::function<bool(int)>& before_in_place = {});
   bool RemoveDir(const std::string& path);
   bool RemoveFile(const std::string& path);
   std::string MakeWorkFolder(const std::string& path);
@@ -61,6 +64,7 @@ class HostFileSystem {
 
  private:
   std::string drive_dir_;             // host directory of drive C:
+  std::string canonical_drive_;       // its canonical path, "" until asked for
   std::vector<std::string> cwd_;      // DOS current directory, components from the root
   std::set<std::string> host_paths_;  // host paths used as they are
   DirectoryIndex index_;              // the folders of the drive, as read
@@ -78,6 +82,10 @@ class HostFileSystem {
   bool LastDroppedHolds() const {
     return !last_dropped_.dos.empty() && index_.Generation() == last_dropped_.generation;
   }
+  // True when the entry `host` (of a DOS path) lies in drive C: once the
+  // links of its folders are followed: nothing is written, made or removed
+  // through a folder that leads out of the drive.
+  bool InsideDrive(const std::string& host);
   // True when `path` is the last dropped file's DOS path, in any case, and
   // still names it: every part of that path was checked to have no twin
   // that differs only in case.

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
+#include <utility>
 
 #include "core/work_folders.h"
 #include "platform/text.h"
@@ -12,50 +14,38 @@ namespace vorlanx {
 
 namespace {
 
-std::vector<std::string> Names(HostFileSystem& fs, const std::string& folder) {
-  std::vector<std::string> names;
-  for (const DirEntry& e : fs.ListDirectory(folder)) {
-    if (!e.directory) names.push_back(UpperCase(e.name));
-  }
-  return names;
-}
-
 // The last component of a DOS path.
 std::string NameOf(const std::string& dos) {
   const std::size_t sep = dos.find_last_of("\\:");
   return sep == std::string::npos ? dos : dos.substr(sep + 1);
 }
 
-// True when `moved` is the name MOVE gives `name` in a folder: the name
-// itself, or BASE~N.EXT with BASE cut short to make room for "~N".
-bool MovedName(const std::string& moved, const std::string& name) {
-  if (moved == name) return true;
-  const std::size_t dot = name.find('.');
-  const std::string base = name.substr(0, dot);
-  const std::string ext = dot == std::string::npos ? "" : name.substr(dot);
-  if (moved.size() <= ext.size() || moved.compare(moved.size() - ext.size(), ext.size(), ext) != 0)
-    return false;
-  const std::string moved_base = moved.substr(0, moved.size() - ext.size());
-  const std::size_t tilde = moved_base.rfind('~');
-  if (tilde == std::string::npos || tilde + 1 == moved_base.size()) return false;
-  const bool digits = std::all_of(moved_base.begin() + static_cast<long>(tilde) + 1,
-                                  moved_base.end(), [](char c) { return c >= '0' && c <= '9'; });
-  return digits && base.compare(0, tilde, moved_base, 0, tilde) == 0 && tilde <= base.size();
+// A file as the host knows it, whatever its name: MOVE renames, and a
+// moved file keeps its device and inode.
+using Identity = std::pair<dev_t, ino_t>;
+
+// The regular files of a folder by their identity, each with its name.
+std::map<Identity, std::string> FilesByIdentity(HostFileSystem& fs, const std::string& folder) {
+  std::map<Identity, std::string> files;
+  const std::string host = fs.Resolve(folder);
+  for (const DirEntry& e : fs.ListDirectory(folder)) {
+    struct stat st {};
+    if (!e.directory && ::lstat((host + "/" + e.name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+      files[{st.st_dev, st.st_ino}] = UpperCase(e.name);
+    }
+  }
+  return files;
 }
 
-// Takes the first name of `now` that was not in `before` and that MOVE
-// gives the original; "" when there is none. A name taken is not given to
-// another archive.
-std::string TakeMoved(std::vector<std::string>& now, const std::vector<std::string>& before,
-                      const std::string& name) {
-  for (auto it = now.begin(); it != now.end(); ++it) {
-    if (std::find(before.begin(), before.end(), *it) != before.end()) continue;
-    if (!MovedName(*it, name)) continue;
-    const std::string found = *it;
-    now.erase(it);
-    return found;
-  }
-  return {};
+// Takes the file of `files` that the archive's original was before the
+// batch; "" when none is (or the original was not there to be known).
+std::string TakeMoved(std::map<Identity, std::string>& files, const ArchiveBefore& a) {
+  if (!a.present) return {};
+  const auto it = files.find({a.device, a.inode});
+  if (it == files.end()) return {};
+  std::string name = std::move(it->second);
+  files.erase(it);
+  return name;
 }
 
 bool Stat(HostFileSystem& fs, const std::string& dos, struct stat& st) {
@@ -81,23 +71,37 @@ DriveBefore LookBeforeTheBatch(HostFileSystem& fs, const std::vector<FileDecisio
     }
     before.archives.push_back(a);
   }
-  before.in_error = Names(fs, kErrorFolder);
-  before.in_virus = Names(fs, kVirusFolder);
   return before;
 }
 
 std::vector<ArchiveResult> ReadEndResult(HostFileSystem& fs, const DriveBefore& before,
                                          bool originals_deleted) {
   fs.ForgetListings();
-  std::vector<std::string> in_error = Names(fs, kErrorFolder);
-  std::vector<std::string> in_virus = Names(fs, kVirusFolder);
+  std::map<Identity, std::string> in_error = FilesByIdentity(fs, kErrorFolder);
+  std::map<Identity, std::string> in_virus = FilesByIdentity(fs, kVirusFolder);
   std::vector<ArchiveResult> results;
   for (const ArchiveBefore& a : before.archives) {
     const FileDecision& d = a.archive;
-    ArchiveResult r{ArchiveEnd::kGone, d.path, {}};
+    ArchiveResult r{ArchiveEnd::kGone, d.path, {}, {}};
     const std::string name = UpperCase(NameOf(d.path));
+    // Its holding folder holds its original under the original's own name
+    // (and, when it was known, as the same file); anything else there is
+    // no original.
     const std::string holding = FoldersOfArchive(d.archive).holding;
-    std::vector<DirEntry> held = fs.ListDirectory(holding);
+    const std::string holding_host = fs.Resolve(holding);
+    std::string held;
+    for (const DirEntry& e : fs.ListDirectory(holding)) {
+      struct stat st {};
+      const bool original = held.empty() && !e.directory && UpperCase(e.name) == name &&
+                            ::lstat((holding_host + "/" + e.name).c_str(), &st) == 0 &&
+                            S_ISREG(st.st_mode) &&
+                            (!a.present || (st.st_dev == a.device && st.st_ino == a.inode));
+      if (original) {
+        held = "C:" + holding + "\\" + e.name;
+      } else {
+        r.others.push_back("C:" + holding + "\\" + e.name);
+      }
+    }
     struct stat st {};
     const bool in_place = Stat(fs, d.path, st);
     const bool same = in_place && a.present && st.st_dev == a.device && st.st_ino == a.inode &&
@@ -106,22 +110,29 @@ std::vector<ArchiveResult> ReadEndResult(HostFileSystem& fs, const DriveBefore& 
     const bool made = Stat(fs, d.new_archive, st);
     std::string moved;
     if (!held.empty()) {
-      r = {ArchiveEnd::kHeld, d.path, "C:" + holding + "\\" + held.front().name};
+      r.end = ArchiveEnd::kHeld;
+      r.where = held;
     } else if (same && !(made && !originals_deleted)) {
       r.end = ArchiveEnd::kUntouched;
-    } else if (!same && !(moved = TakeMoved(in_error, before.in_error, name)).empty()) {
-      r = {ArchiveEnd::kError, d.path, std::string("C:") + kErrorFolder + "\\" + moved};
-    } else if (!same && !(moved = TakeMoved(in_virus, before.in_virus, name)).empty()) {
-      r = {ArchiveEnd::kVirus, d.path, std::string("C:") + kVirusFolder + "\\" + moved};
+    } else if (!same && !(moved = TakeMoved(in_error, a)).empty()) {
+      r.end = ArchiveEnd::kError;
+      r.where = std::string("C:") + kErrorFolder + "\\" + moved;
+    } else if (!same && !(moved = TakeMoved(in_virus, a)).empty()) {
+      r.end = ArchiveEnd::kVirus;
+      r.where = std::string("C:") + kVirusFolder + "\\" + moved;
     } else if (made) {
-      r = {ArchiveEnd::kConverted, d.path, d.new_archive};
+      r.end = ArchiveEnd::kConverted;
+      r.where = d.new_archive;
     }
     results.push_back(r);
   }
   return results;
 }
 
-std::string EndResultLine(const ArchiveResult& r) {
+namespace {
+
+// The archive's own line, without what else its holding folder holds.
+std::string EndLine(const ArchiveResult& r) {
   switch (r.end) {
     case ArchiveEnd::kConverted:
       return "converted " + r.original + " -> " + r.where;
@@ -137,6 +148,16 @@ std::string EndResultLine(const ArchiveResult& r) {
       return "gone " + r.original;
   }
   return {};
+}
+
+}  // namespace
+
+std::string EndResultLine(const ArchiveResult& r) {
+  std::string line = EndLine(r);
+  if (r.others.empty()) return line;
+  line += "; not an original, left in its holding folder: ";
+  for (std::size_t i = 0; i < r.others.size(); ++i) line += (i ? ", " : "") + r.others[i];
+  return line;
 }
 
 std::string EndResultSummary(const std::vector<ArchiveResult>& results) {

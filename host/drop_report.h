@@ -25,11 +25,10 @@ struct ArchiveBefore {
   struct timespec changed {};
 };
 
-// The drive before the batch: every archive, and what ERROR and VIRUS held.
+// The drive before the batch: every archive. What ERROR and VIRUS held is
+// told apart from an original moved there by the files' identities.
 struct DriveBefore {
   std::vector<ArchiveBefore> archives;
-  std::vector<std::string> in_error;  // names in \VORLANX\ERROR
-  std::vector<std::string> in_virus;  // names in \VORLANX\VIRUS
 };
 
 DriveBefore LookBeforeTheBatch(HostFileSystem& fs, const std::vector<FileDecision>& archives);
@@ -48,6 +47,9 @@ struct ArchiveResult {
   ArchiveEnd end;
   std::string original;  // its DOS path as dropped
   std::string where;     // the new archive, or where the original is now; "" for none
+  // The DOS paths of what else its holding folder holds: no original (an
+  // extractor may have put it there), left as it was.
+  std::vector<std::string> others = {};
 };
 
 // Reads the end of every archive from the drive; `originals_deleted` as the
@@ -55,8 +57,10 @@ struct ArchiveResult {
 std::vector<ArchiveResult> ReadEndResult(HostFileSystem& fs, const DriveBefore& before,
                                          bool originals_deleted);
 
-// One line per archive ("converted C:\IN\DEMO.ZIP -> C:\IN\DEMO.ARJ"), and
-// the summary ("1 converted, 0 moved to ERROR, ...").
+// One line per archive ("converted C:\IN\DEMO.ZIP -> C:\IN\DEMO.ARJ"),
+// followed by what else its holding folder holds ("; not an original, left
+// in its holding folder: C:\VORLANX\2\X.TXT"), and the summary ("1 converted, 0 moved to ERROR,
+// ...").
 std::string EndResultLine(const ArchiveResult& r);
 std::string EndResultSummary(const std::vector<ArchiveResult>& results);
 

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <string>
 
 namespace vorlanx {
 
@@ -141,23 +143,10 @@ std::unique_ptr<File> ReadFileOf(int fd, bool known_regular) {
   return std::make_unique<HostReadFile>(fd, static_cast<std::int64_t>(opened.st_size));
 }
 
-std::unique_ptr<File> OpenForWriting(const std::string& host, const std::string& mode, bool& made) {
-  made = false;
-  struct stat st {};
-  const bool exists = ::stat(host.c_str(), &st) == 0;
-  if (exists && !S_ISREG(st.st_mode)) return nullptr;
-  if (mode[0] == 'r') {
-    std::FILE* f = std::fopen(host.c_str(), mode.c_str());
-    return f ? std::make_unique<HostFile>(f) : nullptr;
-  }
-  // A file that is written (the batch, the log) is never written through a
-  // link: its target may lie anywhere, outside drive C: too.
-  const bool both = mode.find('+') != std::string::npos;
-  int flags = (both ? O_RDWR : O_WRONLY) | O_CREAT | O_CLOEXEC | O_NOFOLLOW;
-  flags |= mode[0] == 'w' ? O_TRUNC : O_APPEND;
-  const int fd = ::open(host.c_str(), flags, 0644);
-  if (fd < 0) return nullptr;
-  made = !exists;  // a new name in that folder
+namespace {
+
+// A file opened by its descriptor, with a write buffer of our own.
+std::unique_ptr<File> WriteFileOf(int fd, const std::string& mode) {
   std::FILE* f = ::fdopen(fd, mode.c_str());
   if (!f) {
     ::close(fd);
@@ -166,6 +155,96 @@ std::unique_ptr<File> OpenForWriting(const std::string& host, const std::string&
   auto buffer = std::make_unique<char[]>(kWriteBuffer);
   std::setvbuf(f, buffer.get(), _IOFBF, kWriteBuffer);
   return std::make_unique<HostFile>(f, std::move(buffer));
+}
+
+// Copies what `from` holds to `to`; false on any failure.
+bool CopyAll(int from, int to) {
+  char block[kWriteBuffer];
+  for (;;) {
+    const ssize_t got = ::read(from, block, sizeof block);
+    if (got == 0) return true;
+    if (got < 0) return false;
+    for (ssize_t put = 0; put < got;) {
+      const ssize_t n = ::write(to, block + put, static_cast<std::size_t>(got - put));
+      if (n <= 0) return false;
+      put += n;
+    }
+  }
+}
+
+// A new file made beside `host` (holding what `copy_from` holds, unless it
+// is -1, with the permissions `perms`) and renamed into its place: whatever
+// held the name before, another name of that file or a link, is left as it
+// was. `before_in_place` is handed its descriptor before the rename. The
+// descriptor, -1 when it cannot be made.
+int NewFileInPlace(const std::string& host, int copy_from, mode_t perms,
+                   const std::function<bool(int)>& before_in_place) {
+  static unsigned made = 0;  // tells the new files of one process apart
+  const std::size_t slash = host.rfind('/');
+  const std::string beside = host.substr(0, slash + 1) + ".vorlanx-new-" +
+                             std::to_string(::getpid()) + "-" + std::to_string(++made);
+  const int fd = ::open(beside.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) return -1;
+  const bool ready =
+      (copy_from < 0 || CopyAll(copy_from, fd)) && (perms == 0 || ::fchmod(fd, perms) == 0) &&
+      (!before_in_place || before_in_place(fd)) && ::rename(beside.c_str(), host.c_str()) == 0;
+  if (!ready) {
+    ::unlink(beside.c_str());
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
+std::unique_ptr<File> OpenForWriting(const std::string& host, const std::string& mode, bool& made,
+                                     const std::function<bool(int)>& before_in_place) {
+  made = false;
+  // A link is never written through (its target may lie anywhere, outside
+  // drive C: too), nor replaced: the name is no file of the drive's own.
+  struct stat st {};
+  const bool exists = ::lstat(host.c_str(), &st) == 0;
+  if (exists && !S_ISREG(st.st_mode)) return nullptr;
+  if (mode[0] == 'r' && !exists) return nullptr;  // "r+" opens only what is there
+  const bool both = mode.find('+') != std::string::npos;
+  const mode_t perms = exists ? (st.st_mode & 07777) : 0;
+  if (mode[0] == 'w' || !exists) {
+    // Written anew: a new file takes the name. In a folder that takes no
+    // new file, one with no other name is as well emptied in place.
+    int fd = NewFileInPlace(host, -1, perms, before_in_place);
+    if (fd < 0 && exists && st.st_nlink == 1) {
+      fd = ::open(host.c_str(), (both ? O_RDWR : O_WRONLY) | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
+    }
+    if (fd < 0) return nullptr;
+    made = !exists;  // a new name in that folder
+    return WriteFileOf(fd, mode);
+  }
+  // Appended to or updated: in place while the file has no other name; a
+  // file with a second name (a hard link, in a copy of the drive or
+  // outside it) is copied into a new file that takes the name instead.
+  int flags = (both || mode[0] == 'r' ? O_RDWR : O_WRONLY) | O_CLOEXEC | O_NOFOLLOW;
+  if (mode[0] == 'a') flags |= O_APPEND;
+  const int fd = ::open(host.c_str(), flags);
+  if (fd < 0) return nullptr;
+  struct stat opened {};
+  if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+    ::close(fd);
+    return nullptr;
+  }
+  if (opened.st_nlink <= 1) return WriteFileOf(fd, mode);
+  const int copy = ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  ::close(fd);
+  if (copy < 0) return nullptr;
+  const int fresh = NewFileInPlace(host, copy, opened.st_mode & 07777, before_in_place);
+  ::close(copy);
+  if (fresh < 0) return nullptr;
+  // "r+" reads and writes from the start, as the file it stands for would.
+  if (mode[0] == 'r' && ::lseek(fresh, 0, SEEK_SET) != 0) {
+    ::close(fresh);
+    return nullptr;
+  }
+  return WriteFileOf(fresh, mode);
 }
 
 }  // namespace vorlanx

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -27,9 +28,16 @@ int OpenToRead(int dir_fd, const std::string& host, std::size_t name_at);
 // check of its own.
 std::unique_ptr<File> ReadFileOf(int fd, bool known_regular);
 // The host file `host` opened in the C library mode `mode`, one that writes
-// (all but "rb"); nullptr when it is there but no regular file, or cannot be
-// opened. Never written through a link. `made` tells whether the open made
-// the file.
-std::unique_ptr<File> OpenForWriting(const std::string& host, const std::string& mode, bool& made);
+// (all but "rb"); nullptr when it is there but no regular file (a link
+// among them), or cannot be opened. A file written anew ("w", or one that
+// is missing) is made beside the name and renamed into place (in a folder
+// that takes no new file, one with no other name is emptied in place); one
+// appended to or updated is so in place while it has no other name, and is
+// else copied into a new file that takes the name: nothing is ever written
+// through a link or a second name. `before_in_place`, when given, is handed
+// the descriptor of a new file before it takes the name; false from it
+// leaves everything as it was. `made` tells whether the open made the name.
+std::unique_ptr<File> OpenForWriting(const std::string& host, const std::string& mode, bool& made,
+                                     const std::function<bool(int)>& before_in_place = {});
 
 }  // namespace vorlanx

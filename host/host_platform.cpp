@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "host/dosbox.h"
+#include "host/host_file.h"
 #include "host/preflight.h"
 #include "host/search_path.h"
 
@@ -56,8 +57,45 @@ DroppedPath HostPlatform::DosPathOf(const std::string& dropped) {
   return fs_.DosPathOf(dropped);
 }
 
+namespace {
+
+// True when the descriptor `fd` and the host entry `host` are one file.
+bool SameFile(int fd, const std::string& host) {
+  struct stat opened {};
+  struct stat named {};
+  return ::fstat(fd, &opened) == 0 && ::lstat(host.c_str(), &named) == 0 &&
+         opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
+}  // namespace
+
 std::unique_ptr<File> HostPlatform::Open(const std::string& path, const std::string& mode) {
-  return fs_.Open(path, mode);
+  const bool writes = HostMode(mode) != "rb";
+  if (!writes || lock_fd_ < 0) return fs_.Open(path, mode);
+  const std::string batch = fs_.Resolve(kBatchFile);
+  if (batch.empty() || fs_.Resolve(path) != batch) return fs_.Open(path, mode);
+  // The batch is written as a new file that takes its name: the lock is
+  // the flock on the file the name holds, so the new one is locked before
+  // it takes the name, and the old one given up after. Another program
+  // that opened the old one finds, once it has its lock, that the name
+  // holds another file (see LockBatch).
+  int new_lock = -1;
+  std::unique_ptr<File> file = fs_.Open(path, mode, [&](int fd) {
+    new_lock = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    if (new_lock >= 0 && ::flock(new_lock, LOCK_EX | LOCK_NB) == 0) return true;
+    if (new_lock >= 0) ::close(new_lock);
+    new_lock = -1;
+    return false;
+  });
+  if (new_lock >= 0) {
+    if (SameFile(new_lock, batch)) {
+      ::close(lock_fd_);
+      lock_fd_ = new_lock;
+    } else {
+      ::close(new_lock);
+    }
+  }
+  return file;
 }
 bool HostPlatform::RemoveDir(const std::string& path) {
   return fs_.RemoveDir(path);
@@ -128,6 +166,23 @@ BatchLock HostPlatform::LockBatch() {
   // while the drop lasts.
   fs_.ForgetListings();
   const std::string host = fs_.Resolve(kBatchFile);
+  // The lock is the flock on the file that the batch's name holds. A drop
+  // writes the batch anew, a new file that takes the name locked: one
+  // opened just before may be locked and yet no longer the batch, and the
+  // name is then asked again.
+  for (int attempt = 0;; ++attempt) {
+    const BatchLock lock = LockBatchFile(host);
+    if (lock != BatchLock::kTaken || SameFile(lock_fd_, host)) return lock;
+    ::close(lock_fd_);
+    lock_fd_ = -1;
+    if (attempt == 100) {
+      fs_.TrustListings(false);
+      return BatchLock::kBusy;
+    }
+  }
+}
+
+BatchLock HostPlatform::LockBatchFile(const std::string& host) {
   const int fd =
       host.empty() ? -1 : ::open(host.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
   if (fd < 0) {

@@ -74,6 +74,10 @@ class HostPlatform : public Platform {
   bool StartRefused() const { return start_refused_; }
 
  private:
+  // Opens the batch file `host` and takes its flock; kTaken with lock_fd_
+  // set, else why not.
+  BatchLock LockBatchFile(const std::string& host);
+
   HostFileSystem fs_;           // drive C:
   std::string start_dir_;       // host working directory at start
   int lock_fd_ = -1;            // holds the batch lock, or -1

@@ -3,11 +3,14 @@
 // removed as the drive's own, never through a link.
 #include "host/drive.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/support/test_platform.h"
 
@@ -112,6 +115,112 @@ TEST_F(DriveTest, WritingDoesNotFollowALink) {
   EXPECT_EQ("old+", plat.ReadFile("OWN.TXT"));
   EXPECT_EQ("new", plat.ReadFile("NEW.TXT"));
   EXPECT_FALSE(plat.IsSymbolicLink("C:\\OWN.TXT"));
+}
+
+// A file the program writes (the batch, the log) is written anew and
+// renamed into place, or appended to only while it has no other name: a
+// second name of it (a copy of the drive made with hard links, a link to a
+// file outside) keeps its bytes. Nothing of the new file is left beside it.
+TEST_F(DriveTest, AFileWithASecondNameIsReplacedNotWrittenThrough) {
+  test::TestPlatform outside;
+  struct Case {
+    const char* mode;
+    const char* after;  // the drive's file once "new" is written
+  };
+  const Case cases[] = {{"w", "new"}, {"w+", "new"}, {"at", "old+new"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    std::filesystem::remove(plat.Host("VORLANX.LOG"));
+    outside.WriteFile("SECOND.LOG", "old+");
+    std::filesystem::create_hard_link(outside.Host("SECOND.LOG"), plat.Host("VORLANX.LOG"));
+
+    auto log = plat.Open("C:\\VORLANX.LOG", c.mode);
+    ASSERT_TRUE(log);
+    EXPECT_TRUE(log->Write("new"));
+    log.reset();
+
+    EXPECT_EQ("old+", outside.ReadFile("SECOND.LOG"));
+    EXPECT_EQ(c.after, plat.ReadFile("VORLANX.LOG"));
+    EXPECT_EQ(1U, std::filesystem::hard_link_count(plat.Host("VORLANX.LOG")));
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(Drive())) {
+      names.push_back(e.path().filename().string());
+    }
+    EXPECT_EQ(std::vector<std::string>{"VORLANX.LOG"}, names);
+  }
+}
+
+// A name that is a link of any kind is taken, dangling or not: DOSBox
+// would create the file it points to. No folder that leads out of drive C:
+// is followed to write, make or remove anything; a link that stays on the
+// drive is followed as DOSBox follows it.
+TEST_F(DriveTest, NoPathLeadsOutOfTheDriveThroughALink) {
+  test::TestPlatform outside;
+  outside.WriteFile("F.TXT", "not yours");
+  outside.WriteFile("SUB/G.TXT", "not yours");
+  std::filesystem::create_directories(outside.Host("EMPTY"));
+  std::filesystem::create_directory_symlink(outside.FileSystem().DriveDir(), plat.Host("OUT"));
+  std::filesystem::create_directories(plat.Host("IN"));
+  std::filesystem::create_symlink(outside.Host("NONE.ARJ"), plat.Host("IN/DEMO.ARJ"));
+  std::filesystem::create_symlink(outside.Host("F.TXT"), plat.Host("IN/LINK.ARJ"));
+
+  EXPECT_TRUE(plat.Exists("C:\\IN\\DEMO.ARJ"));  // dangling
+  EXPECT_TRUE(plat.Exists("C:\\IN\\LINK.ARJ"));
+  EXPECT_FALSE(plat.Exists("C:\\IN\\FREE.ARJ"));
+  for (const char* mode : {"w", "w+", "at"}) {
+    SCOPED_TRACE(mode);
+    EXPECT_FALSE(plat.Open("C:\\OUT\\VORLANX.LOG", mode));
+    EXPECT_FALSE(plat.Open("C:\\OUT\\F.TXT", mode));
+  }
+  EXPECT_FALSE(plat.RemoveFile("C:\\OUT\\F.TXT"));
+  EXPECT_FALSE(plat.RemoveTree("C:\\OUT\\SUB"));
+  EXPECT_FALSE(plat.RemoveDir("C:\\OUT\\EMPTY"));
+  EXPECT_NE("", plat.MakeWorkFolder("\\OUT\\VORLANX"));
+  EXPECT_FALSE(std::filesystem::exists(outside.Host("VORLANX.LOG")));
+  EXPECT_FALSE(std::filesystem::exists(outside.Host("VORLANX")));
+  EXPECT_EQ("not yours", outside.ReadFile("F.TXT"));
+  EXPECT_EQ("not yours", outside.ReadFile("SUB/G.TXT"));
+  EXPECT_TRUE(std::filesystem::exists(outside.Host("EMPTY")));
+
+  std::filesystem::create_directories(plat.Host("REAL"));
+  std::filesystem::create_directory_symlink(plat.Host("REAL"), plat.Host("INNER"));
+  auto inner = plat.Open("C:\\INNER\\A.TXT", "w");
+  ASSERT_TRUE(inner);
+  EXPECT_TRUE(inner->Write("a"));
+  inner.reset();
+  EXPECT_EQ("a", plat.ReadFile("REAL/A.TXT"));
+}
+
+// The batch lock is the flock on the file that is the batch: when the
+// batch is written anew, the new file is locked before it takes the
+// name, so that another program never finds the batch unlocked while the
+// lock is held, and the lock goes with the file once it is given up.
+TEST_F(DriveTest, TheBatchLockMovesToTheBatchWrittenAnew) {
+  const auto taken_elsewhere = [&] {
+    const int fd = ::open(plat.Host("THEBATCH.BAT").c_str(), O_RDONLY | O_CLOEXEC);
+    const bool taken = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    if (fd >= 0) ::close(fd);
+    return taken;
+  };
+  test::TestPlatform outside;
+  outside.WriteFile("COPY.BAT", "the copy's batch");
+  std::filesystem::create_hard_link(outside.Host("COPY.BAT"), plat.Host("THEBATCH.BAT"));
+  ASSERT_EQ(BatchLock::kTaken, plat.LockBatch());
+  for (const char* mode : {"w+", "w"}) {
+    SCOPED_TRACE(mode);
+    auto bat = plat.Open("\\THEBATCH.BAT", mode);
+    ASSERT_TRUE(bat);
+    EXPECT_TRUE(bat->Write("MD \\QUIBTMP"));
+    bat.reset();
+    EXPECT_TRUE(taken_elsewhere());
+  }
+  EXPECT_EQ("the copy's batch", outside.ReadFile("COPY.BAT"));
+  EXPECT_EQ("MD \\QUIBTMP", plat.ReadFile("THEBATCH.BAT"));
+  plat.UnlockBatch();
+  EXPECT_FALSE(taken_elsewhere());
+  EXPECT_FALSE(plat.BatchRunning());
+  ASSERT_EQ(BatchLock::kTaken, plat.LockBatch());
+  plat.UnlockBatch();
 }
 
 // A work folder is made when it is missing and must then be a folder of

@@ -84,6 +84,34 @@ TEST(DropReport, EndOfEachArchiveFromTheDrive) {
        true,
        {"moved-to-error C:\\A\\DEMO.ZIP -> C:\\VORLANX\\ERROR\\DEMO.ZIP",
         "moved-to-error C:\\B\\DEMO.ZIP -> C:\\VORLANX\\ERROR\\DEMO~1.ZIP"}},
+      // MOVE renames: each original keeps its device and inode, whatever
+      // name it gets. In byte order X~10 comes before X~9.
+      {"two of one name moved to ERROR beside X~1 to X~8",
+       {Archive(1, "C:\\A\\X.ZIP", "C:\\A\\X.ARJ"), Archive(2, "C:\\B\\X.ZIP", "C:\\B\\X.ARJ")},
+       [](test::TestPlatform& p) {
+         p.WriteFile("A/X.ZIP", "a");
+         p.WriteFile("B/X.ZIP", "b");
+         p.WriteFile("VORLANX/ERROR/X.ZIP", "earlier");
+         for (int n = 1; n <= 8; ++n) {
+           p.WriteFile("VORLANX/ERROR/X~" + std::to_string(n) + ".ZIP", "earlier");
+         }
+       },
+       [](test::TestPlatform& p) {
+         fs::rename(p.Host("A/X.ZIP"), p.Host("VORLANX/ERROR/X~9.ZIP"));
+         fs::rename(p.Host("B/X.ZIP"), p.Host("VORLANX/ERROR/X~10.ZIP"));
+       },
+       true,
+       {"moved-to-error C:\\A\\X.ZIP -> C:\\VORLANX\\ERROR\\X~9.ZIP",
+        "moved-to-error C:\\B\\X.ZIP -> C:\\VORLANX\\ERROR\\X~10.ZIP"}},
+      {"a file of its name in ERROR that is another file",
+       {demo},
+       [](test::TestPlatform& p) { p.WriteFile("VORLANX/ERROR/DEMO~1.ZIP", "earlier"); },
+       [](test::TestPlatform& p) {
+         p.WriteFile("VORLANX/ERROR/DEMO.ZIP", "not the original");
+         fs::remove(p.Host("IN/DEMO.ZIP"));
+       },
+       true,
+       {"gone C:\\IN\\DEMO.ZIP"}},
       {"moved to VIRUS",
        {demo},
        nothing,
@@ -101,6 +129,40 @@ TEST(DropReport, EndOfEachArchiveFromTheDrive) {
        },
        true,
        {"held C:\\IN\\DEMO.ZIP -> C:\\VORLANX\\1\\DEMO.ZIP", "untouched C:\\IN\\OTHER.ZIP"}},
+      // Only the original's own name in its holding folder is the original;
+      // anything else there is named as what it is.
+      {"a file planted in the next archive's holding folder",
+       {demo, Archive(2, "C:\\IN\\OTHER.ZIP", "C:\\IN\\OTHER.ARJ")},
+       [](test::TestPlatform& p) { p.WriteFile("IN/OTHER.ZIP", "other"); },
+       [](test::TestPlatform& p) {
+         p.WriteFile("VORLANX/2/X.TXT", "planted");
+         p.WriteFile("IN/DEMO.ARJ", "new");
+         fs::remove(p.Host("IN/DEMO.ZIP"));
+       },
+       true,
+       {"converted C:\\IN\\DEMO.ZIP -> C:\\IN\\DEMO.ARJ",
+        "untouched C:\\IN\\OTHER.ZIP; not an original, left in its holding folder: "
+        "C:\\VORLANX\\2\\X.TXT"}},
+      {"held beside a planted file",
+       {demo},
+       nothing,
+       [](test::TestPlatform& p) {
+         p.WriteFile("VORLANX/1/A.TXT", "planted");
+         fs::rename(p.Host("IN/DEMO.ZIP"), p.Host("VORLANX/1/DEMO.ZIP"));
+       },
+       true,
+       {"held C:\\IN\\DEMO.ZIP -> C:\\VORLANX\\1\\DEMO.ZIP; not an original, left in its holding "
+        "folder: C:\\VORLANX\\1\\A.TXT"}},
+      {"a planted file of the original's name in its holding folder",
+       {demo},
+       nothing,
+       [](test::TestPlatform& p) {
+         fs::rename(p.Host("IN/DEMO.ZIP"), p.Host("VORLANX/ERROR/DEMO.ZIP"));
+         p.WriteFile("VORLANX/1/DEMO.ZIP", "planted");
+       },
+       true,
+       {"moved-to-error C:\\IN\\DEMO.ZIP -> C:\\VORLANX\\ERROR\\DEMO.ZIP; not an original, left "
+        "in its holding folder: C:\\VORLANX\\1\\DEMO.ZIP"}},
       {"a new archive of the original's own name",
        {Archive(1, "C:\\IN\\DEMO.ZIP", "C:\\IN\\DEMO.ZIP")},
        nothing,

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 
@@ -104,6 +105,29 @@ TEST_F(LogTest, SymbolicLinkAsTheLogIsNeverWrittenThrough) {
     }
     EXPECT_TRUE(fs::is_symlink(plat.Host("VORLANX.LOG")));
   }
+  fs::remove_all(outside);
+}
+
+// Neither a second name of the log (a hard link: a copy of the drive, a
+// file outside) nor a folder of its path that leads out of drive C: is
+// written through: the banner and the lines reach the drive's own file,
+// or nothing.
+TEST_F(LogTest, NeverWrittenThroughASecondNameOrALinkedFolder) {
+  const std::string outside = test::MakeTemporaryDirectory("vorlanx-outside");
+  std::ofstream(outside + "/SECOND.LOG", std::ios::binary) << kEarlierLog;
+  fs::create_hard_link(outside + "/SECOND.LOG", plat.Host("VORLANX.LOG"));
+  WriteLogBanner(run);
+  WriteLogLine(run, "Uncompressing C:\\X");
+  std::ifstream second(outside + "/SECOND.LOG", std::ios::binary);
+  EXPECT_EQ(kEarlierLog, std::string(std::istreambuf_iterator<char>(second), {}));
+  EXPECT_EQ(kBanner7March1995 + "\r\n 03/07/1995 09:05:01  Uncompressing C:\\X ", Log());
+
+  fs::create_directory_symlink(outside, plat.Host("OUT"));
+  run.settings.log_file = "C:\\OUT\\VORLANX.LOG";
+  WriteLogBanner(run);
+  WriteLogLine(run, "Uncompressing C:\\X");
+  EXPECT_FALSE(fs::exists(outside + "/VORLANX.LOG"));
+  EXPECT_TRUE(plat.messages.empty());  // as for a log that cannot be made
   fs::remove_all(outside);
 }
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "app/session.h"
+#include "tests/support/batch_compare.h"
 #include "tests/support/test_platform.h"
 
 namespace vorlanx {
@@ -199,6 +200,60 @@ TEST_F(StartupTest, EndRemovesExtractionsAndNamesHeldOriginals) {
       plat.messages[0].text.find(
           "This file is the only copy of its original: C:\\VORLANX\\2\\DEMO.ZIP. Move it back"))
       << plat.messages[0].text;
+}
+
+// A held original is known by the stopped batch's line that moved it into
+// its holding folder: the note names it with the place it came from, and a
+// file of another name in that folder (an extractor's) as no original. For
+// a folder the batch names no original of, each file there may be one.
+TEST(HeldOriginalsTest, KnownByTheBatchThatHeldThem) {
+  const std::string batch = test::DosLines({
+      "MD \\VORLANX\\2",
+      "@C:\\TOOLS\\MOVE.COM C:\\IN\\OTHER.ZIP \\VORLANX\\2",
+      "@MOVE C:\\IN\\100%%.ZIP \\VORLANX\\3",
+  });
+  struct Case {
+    const char* what;
+    std::vector<std::string> held;      // files in the holding folders
+    std::vector<std::string> said;      // parts of the note
+    std::vector<std::string> not_said;  // and what it must not say
+  };
+  const Case cases[] = {
+      {"a planted file where the batch held another",
+       {"VORLANX/2/X.TXT"},
+       {"C:\\VORLANX\\2\\X.TXT is no original"},
+       {"only cop", "stopped before"}},
+      {"the original held, a planted file beside it",
+       {"VORLANX/2/OTHER.ZIP", "VORLANX/2/X.TXT"},
+       {"This file is the only copy of its original: C:\\VORLANX\\2\\OTHER.ZIP (from "
+        "C:\\IN\\OTHER.ZIP). Move it back to where it came from. C:\\VORLANX\\2\\X.TXT is no "
+        "original"},
+       {"X.TXT (from", "X.TXT, ", "the log names"}},
+      {"a name with a percent sign",
+       {"VORLANX/3/100%.ZIP"},
+       {"C:\\VORLANX\\3\\100%.ZIP (from C:\\IN\\100%.ZIP)"},
+       {"no original"}},
+      {"a folder the batch names no original of",
+       {"VORLANX/4/DEMO.ZIP"},
+       {"This file is the only copy of its original: C:\\VORLANX\\4\\DEMO.ZIP. Move it back"},
+       {"no original"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TestPlatform plat;
+    vorlanx::Run run{plat};
+    plat.WriteFile("THEBATCH.BAT", batch);
+    for (const std::string& file : c.held) plat.WriteFile(file, "held");
+    EndRun(run);
+    ASSERT_EQ(1U, plat.messages.size());
+    EXPECT_EQ("Archives held aside", plat.messages[0].title);
+    const std::string& text = plat.messages[0].text;
+    for (const std::string& part : c.said) EXPECT_NE(std::string::npos, text.find(part)) << text;
+    for (const std::string& part : c.not_said) {
+      EXPECT_EQ(std::string::npos, text.find(part)) << text;
+    }
+    for (const std::string& file : c.held) EXPECT_EQ("held", plat.ReadFile(file));
+  }
 }
 
 // While a started batch runs, its work directories are its own.
