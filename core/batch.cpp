@@ -114,8 +114,8 @@ void WriteBatchLine(Run& run, const BatchLine& line) {
   const std::string_view archive =
       line.moved.empty() ? DoublePercentsView(run.file.path, made) : line.moved;
   if (line.follow_up == FollowUp::kError) {
-    AppendLine(run, {"@IF ERRORLEVEL == 1 ", BatchCommand(run, "MOVE"), " ", archive, " ", kWorkDrive,
-                     kErrorFolder});
+    AppendLine(run, {"@IF ERRORLEVEL == 1 ", BatchCommand(run, "MOVE"), " ", archive, " ",
+                     kWorkDrive, kErrorFolder});
     // The level is the command's (below 1) when the move did not run, the
     // move's when it did: 1 only when the move failed.
     if (!line.end.empty()) AppendLine(run, {"@IF ERRORLEVEL == 1 GOTO ", line.end});

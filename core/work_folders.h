@@ -32,8 +32,8 @@ inline constexpr char kVirusFolder[] = "\\VORLANX\\VIRUS";  // originals with a 
 // that folder. DOSBox's MOUNT takes the folder by its host path, relative
 // to the host folder of \QUIBTMP, in which DOSBox is started. While that
 // drive is the current one, every other path of the batch names drive C:.
-inline constexpr char kExtractionDrive[] = "W:";  // the drive of the archive in hand
-inline constexpr char kWorkDrive[] = "C:";        // the drive of the work folders
+inline constexpr char kExtractionDrive[] = "W:";          // the drive of the archive in hand
+inline constexpr char kWorkDrive[] = "C:";                // the drive of the work folders
 inline constexpr char kMountProgram[] = "Z:\\MOUNT.COM";  // DOSBox's own MOUNT
 
 // The empty file that strips an archive's comment: the archivers read the

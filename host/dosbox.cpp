@@ -216,11 +216,14 @@ DosboxStart StartDosbox(const RunnerSettings& settings, int lock_fd) {
     result.refused = true;
     return result;
   }
+  // The batch's header would make the folder; it is made here when it is
+  // missing, for DOSBox to start in.
   const std::string work_dir = DosToHost(run.drive_dir, kExtractionRoot);
+  if (!work_dir.empty()) ::mkdir(work_dir.c_str(), 0755);
   struct stat work {};
   if (work_dir.empty() || ::stat(work_dir.c_str(), &work) != 0 || !S_ISDIR(work.st_mode)) {
-    result.error = std::string("The batch was not started: its work folder C:") +
-                   kExtractionRoot + " is missing. Drop the archives again.";
+    result.error = std::string("The batch was not started: its work folder C:") + kExtractionRoot +
+                   " is missing. Drop the archives again.";
     result.refused = true;
     return result;
   }

@@ -57,11 +57,11 @@ std::string DosToolsDir();
 std::vector<std::string> DosboxArguments(const RunnerSettings& settings, std::string* error);
 
 struct DosboxStart {
-  int pid = -1;                         // the runner's process, -1 when nothing was started
+  int pid = -1;           // the runner's process, -1 when nothing was started
   std::string batch_dir;  // the host directory of the batch's copy, to be removed once the
                           // runner has ended (RemoveBatchCopy); "" when there is none
-  std::string error;                    // why nothing was started, for an error box
-  bool refused = false;                 // the batch was refused before DOSBox was asked to run it
+  std::string error;      // why nothing was started, for an error box
+  bool refused = false;   // the batch was refused before DOSBox was asked to run it
   std::vector<MissingProgram> missing;  // the programs the preflight did not find or cannot run
 };
 

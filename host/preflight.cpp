@@ -260,9 +260,8 @@ std::vector<MissingProgram> MissingPrograms(const std::string& batch_text,
     }
     if (const char drive = DriveChange(line)) {
       const auto same = [drive](const DosLocation& l) { return l.drive == drive; };
-      left.erase(std::remove_if(left.begin(), left.end(), [&](const DosLocation& l) {
-                   return l.drive == cwd.drive;
-                 }),
+      left.erase(std::remove_if(left.begin(), left.end(),
+                                [&](const DosLocation& l) { return l.drive == cwd.drive; }),
                  left.end());
       left.push_back(cwd);
       const auto back = std::find_if(left.begin(), left.end(), same);

@@ -106,15 +106,16 @@ TEST_F(BatchTest, EveryFollowUpForEveryScannerFamily) {
                          .target = " ad",
                          .arguments = " ",
                          .follow_up = FollowUp::kVirus});
-    EXPECT_TRUE(SameBytes("\r\n" + DosLines({
-                                       "@DEL C:\\IN\\DEMO.ZIP  ",
-                                       "PKUNZIP.EXE -d -o C:\\IN\\DEMO  ",
-                                       "@IF ERRORLEVEL == 1 MOVE C:\\IN\\DEMO.ZIP C:\\VORLANX\\ERROR",
-                                       "TBSCAN.EXE   ad  ",
-                                       std::string("@IF ERRORLEVEL == ") + c.virus_level +
-                                           " MOVE C:\\IN\\DEMO.ZIP C:\\VORLANX\\VIRUS",
-                                   }),
-                          Batch()));
+    EXPECT_TRUE(
+        SameBytes("\r\n" + DosLines({
+                               "@DEL C:\\IN\\DEMO.ZIP  ",
+                               "PKUNZIP.EXE -d -o C:\\IN\\DEMO  ",
+                               "@IF ERRORLEVEL == 1 MOVE C:\\IN\\DEMO.ZIP C:\\VORLANX\\ERROR",
+                               "TBSCAN.EXE   ad  ",
+                               std::string("@IF ERRORLEVEL == ") + c.virus_level +
+                                   " MOVE C:\\IN\\DEMO.ZIP C:\\VORLANX\\VIRUS",
+                           }),
+                  Batch()));
   }
 }
 

@@ -220,7 +220,8 @@ TEST_F(DropTest, ExampleDropToArjWithComments) {
           "@IF NOT EXIST C:\\VORLANX\\1\\DEMO.ZIP GOTO V1",
           "@IF EXIST C:\\VORLANX\\NOCOMENT.TXT ARJ.EXE c C:\\IN\\DEMO -zC:\\VORLANX\\NOCOMENT.TXT",
           "@IF EXIST C:\\COMMENT ARJ.EXE c C:\\IN\\DEMO -zC:\\COMMENT",
-          "@IF EXIST C:\\IN\\DEMO.ARJ IF EXIST C:\\VORLANX\\1\\DEMO.ZIP DEL C:\\VORLANX\\1\\DEMO.ZIP",
+          "@IF EXIST C:\\IN\\DEMO.ARJ IF EXIST C:\\VORLANX\\1\\DEMO.ZIP DEL "
+          "C:\\VORLANX\\1\\DEMO.ZIP",
           ":V1",
           "C:",
           "Z:\\MOUNT.COM -u W:",
@@ -254,38 +255,39 @@ TEST_F(DropTest, ExampleDropWithScannerNamesEveryProgramByItsPath) {
   run.settings.scanner_program = "TBSCAN.EXE ";
   run.settings.scanner_switches = " ad";
   EXPECT_TRUE(Drop({"C:\\IN\\DEMO.ZIP"}).written);
-  EXPECT_TRUE(SameBytes(
-      BatchOf({
-          "@IF EXIST \\QUIBTMP\\1\\NUL GOTO V1",
-          "MD \\QUIBTMP\\1",
-          "CD \\QUIBTMP\\1",
-          "@IF NOT EXIST \\QUIBTMP\\1\\NUL GOTO V1",
-          "Z:\\MOUNT.COM W: 1",
-          "W:",
-          "@IF EXIST \\QUIBTMP\\NUL GOTO V1",
-          "C:\\ARC\\PKUNZIP.EXE -d -o C:\\IN\\DEMO.ZIP  ",
-          "@IF ERRORLEVEL == 1 Y:\\MOVE.COM C:\\IN\\DEMO.ZIP C:\\VORLANX\\ERROR",
-          "@IF ERRORLEVEL == 1 GOTO V1",
-          "C:\\ARC\\TBSCAN.EXE   ad  ",
-          "@IF ERRORLEVEL == 4 MD C:\\VORLANX\\1",
-          "@IF ERRORLEVEL == 4 Y:\\MOVE.COM C:\\IN\\DEMO.ZIP C:\\VORLANX\\VIRUS",
-          "@IF EXIST C:\\VORLANX\\1\\NUL GOTO V1",
-          "@IF NOT EXIST C:\\IN\\DEMO.ZIP GOTO V1",
-          "MD C:\\VORLANX\\1",
-          "@Y:\\MOVE.COM C:\\IN\\DEMO.ZIP C:\\VORLANX\\1",
-          "C:\\ARC\\ARJ.EXE m -a+ -r+ -y+ -jm C:\\IN\\DEMO *.*",
-          "@IF ERRORLEVEL == 1 Y:\\MOVE.COM C:\\VORLANX\\1\\DEMO.ZIP C:\\VORLANX\\ERROR",
-          "@IF ERRORLEVEL == 1 GOTO V1",
-          "@IF NOT EXIST C:\\VORLANX\\1\\DEMO.ZIP GOTO V1",
-          "@IF EXIST C:\\IN\\DEMO.ARJ IF EXIST C:\\VORLANX\\1\\DEMO.ZIP DEL C:\\VORLANX\\1\\DEMO.ZIP",
-          ":V1",
-          "C:",
-          "Z:\\MOUNT.COM -u W:",
-          "CD \\QUIBTMP",
-          "RD \\QUIBTMP\\1",
-          "RD \\VORLANX\\1",
-      }),
-      Batch()));
+  EXPECT_TRUE(
+      SameBytes(BatchOf({
+                    "@IF EXIST \\QUIBTMP\\1\\NUL GOTO V1",
+                    "MD \\QUIBTMP\\1",
+                    "CD \\QUIBTMP\\1",
+                    "@IF NOT EXIST \\QUIBTMP\\1\\NUL GOTO V1",
+                    "Z:\\MOUNT.COM W: 1",
+                    "W:",
+                    "@IF EXIST \\QUIBTMP\\NUL GOTO V1",
+                    "C:\\ARC\\PKUNZIP.EXE -d -o C:\\IN\\DEMO.ZIP  ",
+                    "@IF ERRORLEVEL == 1 Y:\\MOVE.COM C:\\IN\\DEMO.ZIP C:\\VORLANX\\ERROR",
+                    "@IF ERRORLEVEL == 1 GOTO V1",
+                    "C:\\ARC\\TBSCAN.EXE   ad  ",
+                    "@IF ERRORLEVEL == 4 MD C:\\VORLANX\\1",
+                    "@IF ERRORLEVEL == 4 Y:\\MOVE.COM C:\\IN\\DEMO.ZIP C:\\VORLANX\\VIRUS",
+                    "@IF EXIST C:\\VORLANX\\1\\NUL GOTO V1",
+                    "@IF NOT EXIST C:\\IN\\DEMO.ZIP GOTO V1",
+                    "MD C:\\VORLANX\\1",
+                    "@Y:\\MOVE.COM C:\\IN\\DEMO.ZIP C:\\VORLANX\\1",
+                    "C:\\ARC\\ARJ.EXE m -a+ -r+ -y+ -jm C:\\IN\\DEMO *.*",
+                    "@IF ERRORLEVEL == 1 Y:\\MOVE.COM C:\\VORLANX\\1\\DEMO.ZIP C:\\VORLANX\\ERROR",
+                    "@IF ERRORLEVEL == 1 GOTO V1",
+                    "@IF NOT EXIST C:\\VORLANX\\1\\DEMO.ZIP GOTO V1",
+                    "@IF EXIST C:\\IN\\DEMO.ARJ IF EXIST C:\\VORLANX\\1\\DEMO.ZIP DEL "
+                    "C:\\VORLANX\\1\\DEMO.ZIP",
+                    ":V1",
+                    "C:",
+                    "Z:\\MOUNT.COM -u W:",
+                    "CD \\QUIBTMP",
+                    "RD \\QUIBTMP\\1",
+                    "RD \\VORLANX\\1",
+                }),
+                Batch()));
   EXPECT_TRUE(plat.messages.empty());
 }
 
