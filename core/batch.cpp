@@ -107,14 +107,15 @@ void WriteBatchLine(Run& run, const BatchLine& line) {
   }
 
   // The follow-up line names the original archive, whatever the command
-  // names. The scanners report a find with different exit codes: TBSCAN
-  // with 4, the others with 1.
+  // names, and the folders it moves into by drive C:, as the command runs
+  // on the archive's own drive. The scanners report a find with different
+  // exit codes: TBSCAN with 4, the others with 1.
   std::string made;
   const std::string_view archive =
       line.moved.empty() ? DoublePercentsView(run.file.path, made) : line.moved;
   if (line.follow_up == FollowUp::kError) {
-    AppendLine(
-        run, {"@IF ERRORLEVEL == 1 ", BatchCommand(run, "MOVE"), " ", archive, " ", kErrorFolder});
+    AppendLine(run, {"@IF ERRORLEVEL == 1 ", BatchCommand(run, "MOVE"), " ", archive, " ",
+                     kWorkDrive, kErrorFolder});
     // The level is the command's (below 1) when the move did not run, the
     // move's when it did: 1 only when the move failed.
     if (!line.end.empty()) AppendLine(run, {"@IF ERRORLEVEL == 1 GOTO ", line.end});
@@ -127,7 +128,7 @@ void WriteBatchLine(Run& run, const BatchLine& line) {
       AppendLine(run, {"@IF ERRORLEVEL == ", level, " MD ", line.found_marker});
     }
     AppendLine(run, {"@IF ERRORLEVEL == ", level, " ", BatchCommand(run, "MOVE"), " ", archive, " ",
-                     kVirusFolder});
+                     kWorkDrive, kVirusFolder});
     if (!line.found_marker.empty() && !line.end.empty()) {
       AppendLine(run, {"@IF EXIST ", line.found_marker, "\\NUL GOTO ", line.end});
     }

@@ -35,6 +35,12 @@ static const CommentLine kCommentLines[] = {
      &Settings::comment_file},
 };
 
+// `path` as the archive's lines name it: one from the root of a drive with
+// drive C:'s letter, as they run on the archive's own drive.
+std::string OnWorkDrive(const std::string& path) {
+  return path.starts_with('\\') ? kWorkDrive + path : path;
+}
+
 }  // namespace
 
 void WriteExtraction(Run& run, const std::string& end) {
@@ -96,8 +102,8 @@ void WriteRepacking(Run& run, const Repacking& repacking) {
     const CommandLine& line = target->*comment.line;
     if (!(run.settings.*comment.when) || !(run.batch.*comment.usable)) continue;
     if (line.program == nullptr) continue;
-    const std::string source = DoublePercents(
-        comment.file != nullptr ? run.settings.*comment.file : std::string(kEmptyCommentFile));
+    const std::string source = DoublePercents(OnWorkDrive(
+        comment.file != nullptr ? run.settings.*comment.file : std::string(kEmptyCommentFile)));
     const Placeholder fill[] = {{kArchivePlaceholder, archive}, {kCommentFilePlaceholder, source}};
     WriteBatchLine(run, {.command = line.program,
                          .target = line.second,
@@ -152,18 +158,25 @@ void WriteArchiveLines(Run& run) {
   WriteBatchText(run, {"MD ", folders.extraction});
   WriteBatchText(run, {"CD ", folders.extraction});
   WriteBatchText(run, {"@IF NOT EXIST ", folders.extraction, "\\NUL GOTO ", folders.label});
+  // The archive's own drive, its folder as the root; still on drive C:
+  // (the mount failed), its lines end before anything runs.
+  const std::string number = std::to_string(run.batch.number);
+  WriteBatchText(run, {kMountProgram, " ", kExtractionDrive, " ", number});
+  WriteBatchText(run, kExtractionDrive);
+  WriteBatchText(run, {"@IF EXIST ", kExtractionRoot, "\\NUL GOTO ", folders.label});
   WriteExtraction(run, folders.label);
   // A find marks itself with the holding folder, which a find never holds
   // anything in.
-  if (s.scan) WriteScan(run, folders.holding, folders.label);
+  const std::string holding = kWorkDrive + folders.holding;
+  if (s.scan) WriteScan(run, holding, folders.label);
   WriteBatchText(run, {"@IF NOT EXIST ", original, " GOTO ", folders.label});
   // Where the packer takes the original from: its holding folder, or in place.
   const std::string name = run.file.path.substr(FileNameStart(run.file.path));
   const std::string held =
-      s.delete_originals ? folders.holding + "\\" + DoublePercents(name) : std::string(original);
+      s.delete_originals ? holding + "\\" + DoublePercents(name) : std::string(original);
   if (s.delete_originals) {
-    WriteBatchText(run, {"MD ", folders.holding});
-    WriteBatchLine(run, {.command = "@MOVE", .target = original, .arguments = folders.holding});
+    WriteBatchText(run, {"MD ", holding});
+    WriteBatchLine(run, {.command = "@MOVE", .target = original, .arguments = holding});
   }
   WriteRepacking(run, {held, folders.label});
   // The original goes only once its new archive is there: a packer that
@@ -174,6 +187,8 @@ void WriteArchiveLines(Run& run) {
                          held, " DEL ", held});
   }
   WriteBatchText(run, {":", folders.label});
+  WriteBatchText(run, kWorkDrive);
+  WriteBatchText(run, {kMountProgram, " -u ", kExtractionDrive});
   WriteBatchText(run, {"CD ", kExtractionRoot});
   WriteBatchText(run, {"RD ", folders.extraction});
   if (s.delete_originals || s.scan) WriteBatchText(run, {"RD ", folders.holding});

@@ -27,6 +27,15 @@ inline constexpr char kHoldingRoot[] = "\\VORLANX";         // the program's own
 inline constexpr char kErrorFolder[] = "\\VORLANX\\ERROR";  // failed originals
 inline constexpr char kVirusFolder[] = "\\VORLANX\\VIRUS";  // originals with a find
 
+// Each archive's lines run on a drive of its own, whose root is its folder
+// \QUIBTMP\<n>: what its extractor writes through "..\" or "\" stays in
+// that folder. DOSBox's MOUNT takes the folder by its host path, relative
+// to the host folder of \QUIBTMP, in which DOSBox is started. While that
+// drive is the current one, every other path of the batch names drive C:.
+inline constexpr char kExtractionDrive[] = "W:";          // the drive of the archive in hand
+inline constexpr char kWorkDrive[] = "C:";                // the drive of the work folders
+inline constexpr char kMountProgram[] = "Z:\\MOUNT.COM";  // DOSBox's own MOUNT
+
 // The empty file that strips an archive's comment: the archivers read the
 // comment from it.
 inline constexpr char kEmptyCommentFile[] = "\\VORLANX\\NOCOMENT.TXT";

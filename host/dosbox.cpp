@@ -10,9 +10,11 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
+#include "core/work_folders.h"
 #include "host/drive.h"
 #include "host/dropped_path.h"
 #include "host/search_path.h"
@@ -49,7 +51,60 @@ std::string ReadHostFile(const std::string& path, bool* ok) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// `path` made absolute against the current directory: DOSBox runs in
+// another one.
+std::string Absolute(const std::string& path) {
+  if (path.empty() || path.front() == '/') return path;
+  std::error_code ec;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+  return ec ? path : absolute.string();
+}
+
+// The host path of the batch's copy in `dir`: THEBATCH.BAT.
+std::string BatchCopyFile(const std::string& dir) {
+  return dir + "/" + (kBatchFile + 1);
+}
+
+// Makes a directory of its own for the batch's copy, outside drive C:, and
+// writes `batch` into it as THEBATCH.BAT; its path, or "" with `error` set.
+std::string MakeBatchCopy(const std::string& batch, std::string* error) {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string base = tmp && *tmp == '/' ? tmp : "/tmp";
+  while (base.size() > 1 && base.back() == '/') base.pop_back();
+  if (!MountProblem("TMPDIR", base).empty()) base = "/tmp";
+  std::string dir = base + "/vorlanx-batch-XXXXXX";
+  if (::mkdtemp(dir.data()) == nullptr) {
+    *error = "The batch was not started: no folder for its copy can be made in " + base + " (" +
+             std::strerror(errno) + ").";
+    return {};
+  }
+  const std::string file = BatchCopyFile(dir);
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0444);
+  bool written = fd >= 0;
+  for (std::size_t done = 0; written && done < batch.size();) {
+    const ssize_t n = ::write(fd, batch.data() + done, batch.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    written = n > 0;
+    if (written) done += static_cast<std::size_t>(n);
+  }
+  const int err = errno;
+  if (fd >= 0 && ::close(fd) != 0) written = false;
+  if (!written) {
+    RemoveBatchCopy(dir);
+    *error = "The batch was not started: its copy in " + dir + " cannot be written (" +
+             std::strerror(err) + ").";
+    return {};
+  }
+  return dir;
+}
+
 }  // namespace
+
+void RemoveBatchCopy(const std::string& batch_dir) {
+  if (batch_dir.empty()) return;
+  ::unlink(BatchCopyFile(batch_dir).c_str());
+  ::rmdir(batch_dir.c_str());
+}
 
 std::string MountProblem(const std::string& what, const std::string& dir) {
   if (dir.empty()) return what + " is not set";
@@ -84,6 +139,8 @@ DosFileProbe HostFileProbe(const std::string& drive_dir, const std::string& tool
     } else if (drive == kToolsDrive && !tools_dir.empty()) {
       host = DosToHost(tools_dir, dos.substr(2));
       root = &tools_dir;
+    } else if (drive == kDosboxDrive) {
+      return {IsDosboxProgram(dos), {}};
     }
     // A name that DOS may take for another file (a twin that differs in
     // case, another's short name) would have DOSBox run a program that was
@@ -128,19 +185,22 @@ std::string DosToolsDir() {
 std::vector<std::string> DosboxArguments(const RunnerSettings& settings, std::string* error) {
   std::string problem = MountProblem("Drive C:'s directory", settings.drive_dir);
   if (problem.empty()) problem = MountProblem("The DOS tools' directory", settings.tools_dir);
+  if (problem.empty()) problem = MountProblem("The batch's directory", settings.batch_dir);
   if (!problem.empty()) {
     if (error) *error = problem;
     return {};
   }
   const std::string tools_drive{kToolsDrive};
+  const std::string batch_drive{kBatchDrive};
   const std::vector<std::string> commands = {
       "CONFIG -set cpu cycles=max",
       "MOUNT C " + Quoted(settings.drive_dir),
       "MOUNT " + tools_drive + " " + Quoted(settings.tools_dir),
+      "MOUNT " + batch_drive + " " + Quoted(settings.batch_dir) + " -t cdrom",
       "C:",
       "PATH " + RunPath(settings.dos_path),
       "CD \\",
-      std::string("CALL ") + kBatchFile,
+      "CALL " + batch_drive + ":" + kBatchFile,
       "EXIT",
   };
   std::vector<std::string> args = {settings.program, "-conf", "/dev/null", "-noautoexec"};
@@ -160,21 +220,39 @@ DosboxStart StartDosbox(const RunnerSettings& settings, int lock_fd) {
                    "platform.ini, section [runner], program=.";
     return result;
   }
-  const std::vector<std::string> args = DosboxArguments(settings, &result.error);
-  result.refused = args.empty();
-  if (args.empty()) return result;
+  // DOSBox runs in the host folder of \QUIBTMP: every other directory it
+  // is given is absolute.
+  RunnerSettings run = settings;
+  run.drive_dir = Absolute(settings.drive_dir);
+  run.tools_dir = Absolute(settings.tools_dir);
+  run.batch_dir = "/";  // for the check of the other directories; the copy's is made below
+  if (DosboxArguments(run, &result.error).empty()) {
+    result.refused = true;
+    return result;
+  }
+  // The batch's header would make the folder; it is made here when it is
+  // missing, for DOSBox to start in.
+  const std::string work_dir = DosToHost(run.drive_dir, kExtractionRoot);
+  if (!work_dir.empty()) ::mkdir(work_dir.c_str(), 0755);
+  struct stat work {};
+  if (work_dir.empty() || ::stat(work_dir.c_str(), &work) != 0 || !S_ISDIR(work.st_mode)) {
+    result.error = std::string("The batch was not started: its work folder C:") + kExtractionRoot +
+                   " is missing. Drop the archives again.";
+    result.refused = true;
+    return result;
+  }
 
   // The preflight: a program that DOS cannot find sets no exit code, so the
   // delete line after it would destroy an archive that nothing extracted.
   bool read_ok = false;
-  const std::string batch = ReadHostFile(DosToHost(settings.drive_dir, kBatchFile), &read_ok);
+  const std::string batch = ReadHostFile(DosToHost(run.drive_dir, kBatchFile), &read_ok);
   if (!read_ok) {
     result.error = std::string("The batch file ") + kBatchFile + " cannot be read.";
     result.refused = true;
     return result;
   }
   result.missing = MissingPrograms(batch, RunPath(settings.dos_path),
-                                   HostFileProbe(settings.drive_dir, settings.tools_dir));
+                                   HostFileProbe(run.drive_dir, run.tools_dir));
   if (!result.missing.empty()) {
     result.refused = true;
     std::string names;
@@ -194,6 +272,17 @@ DosboxStart StartDosbox(const RunnerSettings& settings, int lock_fd) {
                       path + "; set it in platform.ini, [dos] path =).";
     }
     result.error += reasons;
+    return result;
+  }
+
+  // What runs is a copy of the batch the preflight has read, where no DOS
+  // program can write it.
+  run.batch_dir = MakeBatchCopy(batch, &result.error);
+  if (run.batch_dir.empty()) return result;
+  const std::vector<std::string> args = DosboxArguments(run, &result.error);
+  if (args.empty()) {
+    RemoveBatchCopy(run.batch_dir);
+    result.refused = true;
     return result;
   }
 
@@ -219,6 +308,7 @@ DosboxStart StartDosbox(const RunnerSettings& settings, int lock_fd) {
   int report[2] = {-1, -1};  // the child writes errno here when exec fails
   if (in_fd < 0 || out_fd < 0 || ::pipe2(report, O_CLOEXEC) != 0) {
     result.error = std::string("DOSBox cannot be started: ") + std::strerror(errno) + ".";
+    RemoveBatchCopy(run.batch_dir);
     if (in_fd >= 0) ::close(in_fd);
     if (out_fd >= 0) ::close(out_fd);
     return result;
@@ -242,7 +332,7 @@ DosboxStart StartDosbox(const RunnerSettings& settings, int lock_fd) {
       low = static_cast<unsigned>(k) + 1;
     }
     ::close_range(low, ~0U, 0);
-    ::execve(program.c_str(), argv.data(), envp.data());
+    if (::chdir(work_dir.c_str()) == 0) ::execve(program.c_str(), argv.data(), envp.data());
     const int err = errno;
     [[maybe_unused]] const ssize_t w = ::write(report[1], &err, sizeof err);
     ::_exit(127);
@@ -253,6 +343,7 @@ DosboxStart StartDosbox(const RunnerSettings& settings, int lock_fd) {
   ::close(report[1]);
   if (pid < 0) {
     ::close(report[0]);
+    RemoveBatchCopy(run.batch_dir);
     result.error = std::string("DOSBox cannot be started: ") + std::strerror(fork_errno) + ".";
     return result;
   }
@@ -264,11 +355,13 @@ DosboxStart StartDosbox(const RunnerSettings& settings, int lock_fd) {
   ::close(report[0]);
   if (got == static_cast<ssize_t>(sizeof child_errno)) {
     WaitBatch(pid);
+    RemoveBatchCopy(run.batch_dir);
     result.error =
         "DOSBox (" + program + ") cannot be started: " + std::strerror(child_errno) + ".";
     return result;
   }
   result.pid = pid;
+  result.batch_dir = run.batch_dir;
   return result;
 }
 

@@ -7,8 +7,16 @@
 //   dosbox -conf /dev/null -noautoexec
 //          -c "CONFIG -set cpu cycles=max"
 //          -c "MOUNT C \"<drive_dir>\""  -c "MOUNT Y \"<tools_dir>\""
+//          -c "MOUNT X \"<batch_dir>\" -t cdrom"
 //          -c "C:"  -c "PATH Y:\;<dos_path>"  -c "CD \"
-//          -c "CALL \THEBATCH.BAT"  -c "EXIT"
+//          -c "CALL X:\THEBATCH.BAT"  -c "EXIT"
+//
+// DOSBox reads the batch again, by name, for every line: the batch that
+// runs is a copy of C:\THEBATCH.BAT in a host folder outside drive C:,
+// mounted read-only (a CD-ROM drive refuses every write), so that no
+// program the batch runs can change what it does next. DOSBox runs in the
+// host folder of C:\QUIBTMP, against which the batch's MOUNT lines name
+// each archive's own folder.
 //
 // `-conf /dev/null` keeps the user's own DOSBox configuration (and its
 // [autoexec], which may mount a drive C: of its own) out of the run, and
@@ -31,6 +39,8 @@ struct RunnerSettings {
   std::string dos_path;            // DOS PATH of the settings, e.g. "C:\ARC;C:\TBAV"
   std::string tools_dir;           // host directory holding MOVE.COM
   std::string console_log;         // host file for DOSBox's own output; "" discards it
+  std::string batch_dir;           // host directory of the batch's read-only copy (StartDosbox
+                                   // makes it); mounted as drive X:
 };
 
 // The probe for the real drives: C: under `drive_dir`, Y: under
@@ -47,9 +57,11 @@ std::string DosToolsDir();
 std::vector<std::string> DosboxArguments(const RunnerSettings& settings, std::string* error);
 
 struct DosboxStart {
-  int pid = -1;                         // the runner's process, -1 when nothing was started
-  std::string error;                    // why nothing was started, for an error box
-  bool refused = false;                 // the batch was refused before DOSBox was asked to run it
+  int pid = -1;           // the runner's process, -1 when nothing was started
+  std::string batch_dir;  // the host directory of the batch's copy, to be removed once the
+                          // runner has ended (RemoveBatchCopy); "" when there is none
+  std::string error;      // why nothing was started, for an error box
+  bool refused = false;   // the batch was refused before DOSBox was asked to run it
   std::vector<MissingProgram> missing;  // the programs the preflight did not find or cannot run
 };
 
@@ -63,6 +75,10 @@ struct DosboxStart {
 // SDL_VIDEODRIVER, DOSBox gets SDL_VIDEODRIVER=dummy, so it neither fails
 // nor takes over the terminal.
 DosboxStart StartDosbox(const RunnerSettings& settings, int lock_fd);
+
+// Removes the batch's copy and its directory (DosboxStart::batch_dir) once
+// the runner has ended; "" does nothing.
+void RemoveBatchCopy(const std::string& batch_dir);
 
 // Waits for a started batch to end; its exit status, or -1.
 int WaitBatch(int pid);

@@ -216,14 +216,18 @@ void HostPlatform::UnlockBatch() {
 }
 
 BatchStart HostPlatform::StartBatchInDosbox(const std::string& runner_program) {
-  if (child_ >= 0 && BatchEnded(child_)) child_ = -1;
+  if (child_ >= 0 && BatchEnded(child_)) {
+    child_ = -1;
+    RemoveBatchCopy(batch_copy_);
+    batch_copy_.clear();
+  }
   start_refused_ = false;
   if (tools_dir_.empty()) {
     start_refused_ = true;
     return {BatchStart::Outcome::kFailed,
             "The batch was not started: MOVE.COM, which it needs, is not installed"};
   }
-  const RunnerSettings runner{runner_program, fs_.DriveDir(), dos_path_, tools_dir_, ""};
+  const RunnerSettings runner{runner_program, fs_.DriveDir(), dos_path_, tools_dir_, "", ""};
   const DosboxStart started = StartDosbox(runner, LockDescriptor());
   if (started.pid < 0) {
     start_refused_ = started.refused;
@@ -231,6 +235,7 @@ BatchStart HostPlatform::StartBatchInDosbox(const std::string& runner_program) {
   }
   // DOSBox holds the lock from here until it ends.
   child_ = started.pid;
+  batch_copy_ = started.batch_dir;
   UnlockBatch();
   return {BatchStart::Outcome::kStarted, {}};
 }
@@ -251,6 +256,9 @@ int HostPlatform::WaitForBatch(std::chrono::milliseconds every,
     }
   }
   child_ = -1;
+  // The runner has ended: its copy of the batch is read no more.
+  RemoveBatchCopy(batch_copy_);
+  batch_copy_.clear();
   return status;
 }
 

@@ -85,6 +85,7 @@ class HostPlatform : public Platform {
   std::string dos_path_;        // the DOS path the batch runs with, without the tools drive
   std::string tools_dir_;       // host folder of the DOS tools drive; "" for none
   int child_ = -1;              // process id of the runner started last, or -1
+  std::string batch_copy_;      // host directory of that runner's copy of the batch, or ""
   bool start_refused_ = false;  // see StartRefused()
   struct Clock {
     std::time_t second;  // the last second Now() was asked in; -1 before

@@ -140,6 +140,16 @@ std::string ChangeDirTarget(const std::string& line) {
   return target.rfind('/', 0) == 0 ? std::string() : target;  // "CD /?" asks for help
 }
 
+// The drive a line changes to ("W:", "@W:"), 0 for any other line.
+char DriveChange(const std::string& line) {
+  std::string command = WithoutRedirections(line);
+  while (!command.empty() && IsBlank(command.back())) command.pop_back();
+  const std::size_t i = CommandStart(command);
+  if (command.size() != i + 2 || command[i + 1] != ':') return 0;
+  const char drive = UpperChar(command[i]);
+  return drive >= 'A' && drive <= 'Z' ? drive : 0;
+}
+
 // The names DOS tries for a program: as written with a runnable extension,
 // or with each of them added; none for another extension.
 std::vector<std::string> Candidates(const std::string& program) {
@@ -153,6 +163,10 @@ std::vector<std::string> Candidates(const std::string& program) {
 }
 
 }  // namespace
+
+bool IsDosboxProgram(const std::string& dos_path) {
+  return UpperCase(dos_path) == std::string{kDosboxDrive} + ":\\MOUNT.COM";
+}
 
 std::string RunPath(const std::string& dos_path) {
   std::string path{kToolsDrive, ':', '\\'};
@@ -233,6 +247,7 @@ std::vector<MissingProgram> MissingPrograms(const std::string& batch_text,
   std::vector<MissingProgram> missing;
   std::vector<std::string> seen;  // upper-cased names already looked up
   DosLocation cwd{'C', {}};
+  std::vector<DosLocation> left;  // the directories of the drives changed away from
   std::stringstream lines(batch_text);
   std::string line;
   while (std::getline(lines, line, '\n')) {
@@ -241,6 +256,16 @@ std::vector<MissingProgram> MissingPrograms(const std::string& batch_text,
     if (!target.empty()) {
       const DosLocation dir = ResolveDosPath(target, cwd);
       if (dir.drive == cwd.drive) cwd = dir;  // CD on another drive leaves this one
+      continue;
+    }
+    if (const char drive = DriveChange(line)) {
+      const auto same = [drive](const DosLocation& l) { return l.drive == drive; };
+      left.erase(std::remove_if(left.begin(), left.end(),
+                                [&](const DosLocation& l) { return l.drive == cwd.drive; }),
+                 left.end());
+      left.push_back(cwd);
+      const auto back = std::find_if(left.begin(), left.end(), same);
+      cwd = back != left.end() ? *back : DosLocation{drive, {}};
       continue;
     }
     const std::string program = NamedProgram(line);

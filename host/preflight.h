@@ -16,6 +16,15 @@ namespace vorlanx {
 
 // The drive the DOS tools directory is mounted as.
 inline constexpr char kToolsDrive = 'Y';
+// The drive DOSBox mounts a read-only copy of the batch on, as a CD-ROM:
+// the batch that runs is one no DOS program can write.
+inline constexpr char kBatchDrive = 'X';
+// DOSBox's own drive, which holds its programs (MOUNT.COM among them).
+inline constexpr char kDosboxDrive = 'Z';
+
+// True for a program of DOSBox's own drive that a batch may run, named by
+// its full path ("Z:\MOUNT.COM", any case).
+bool IsDosboxProgram(const std::string& dos_path);
 
 // What stands at an absolute DOS path such as "C:\ARC\PKZIP.EXE" or
 // "Y:\MOVE.COM" (names matched ignoring case).
@@ -67,8 +76,8 @@ FoundProgram FindProgram(const std::string& program, const std::string& run_path
 
 // Every program that a line of `batch_text` names but that cannot be found
 // or cannot run, each once (ignoring case), in the order of first mention.
-// Lines end in CR LF; the batch starts in C:\ and its CD lines are
-// followed.
+// Lines end in CR LF; the batch starts in C:\ and its CD lines and drive
+// changes ("W:") are followed, each drive keeping its own directory.
 std::vector<MissingProgram> MissingPrograms(const std::string& batch_text,
                                             const std::string& run_path, const DosFileProbe& probe);
 

@@ -106,15 +106,16 @@ TEST_F(BatchTest, EveryFollowUpForEveryScannerFamily) {
                          .target = " ad",
                          .arguments = " ",
                          .follow_up = FollowUp::kVirus});
-    EXPECT_TRUE(SameBytes("\r\n" + DosLines({
-                                       "@DEL C:\\IN\\DEMO.ZIP  ",
-                                       "PKUNZIP.EXE -d -o C:\\IN\\DEMO  ",
-                                       "@IF ERRORLEVEL == 1 MOVE C:\\IN\\DEMO.ZIP \\VORLANX\\ERROR",
-                                       "TBSCAN.EXE   ad  ",
-                                       std::string("@IF ERRORLEVEL == ") + c.virus_level +
-                                           " MOVE C:\\IN\\DEMO.ZIP \\VORLANX\\VIRUS",
-                                   }),
-                          Batch()));
+    EXPECT_TRUE(
+        SameBytes("\r\n" + DosLines({
+                               "@DEL C:\\IN\\DEMO.ZIP  ",
+                               "PKUNZIP.EXE -d -o C:\\IN\\DEMO  ",
+                               "@IF ERRORLEVEL == 1 MOVE C:\\IN\\DEMO.ZIP C:\\VORLANX\\ERROR",
+                               "TBSCAN.EXE   ad  ",
+                               std::string("@IF ERRORLEVEL == ") + c.virus_level +
+                                   " MOVE C:\\IN\\DEMO.ZIP C:\\VORLANX\\VIRUS",
+                           }),
+                  Batch()));
   }
 }
 
@@ -130,7 +131,7 @@ TEST_F(BatchTest, MoveLineNamesTheDroppedArchiveWithPercentDoubled) {
                        .follow_up = FollowUp::kError});
   EXPECT_TRUE(
       SameBytes("\r\nARJ.EXE m C:\\OUT\\50%% *.*\r\n@IF ERRORLEVEL == 1 MOVE C:\\IN\\100%%.ZIP "
-                "\\VORLANX\\ERROR",
+                "C:\\VORLANX\\ERROR",
                 Batch()));
 }
 
@@ -265,7 +266,7 @@ TEST(BatchWrites, AWriteCutShortMarksTheBatchNotWhole) {
   }
   // "\r\nPKUNZIP.EXE -d -o C:\IN\DEMO.ZIP  " and its follow-up line.
   const std::string line = "\r\nPKUNZIP.EXE -d -o C:\\IN\\DEMO.ZIP  ";
-  const std::string follow_up = "\r\n@IF ERRORLEVEL == 1 MOVE C:\\IN\\DEMO.ZIP \\VORLANX\\ERROR";
+  const std::string follow_up = "\r\n@IF ERRORLEVEL == 1 MOVE C:\\IN\\DEMO.ZIP C:\\VORLANX\\ERROR";
   struct Case {
     const char* what;
     std::size_t room;

@@ -19,7 +19,7 @@ namespace {
 using test::DosLines;
 using test::SameBytes;
 
-const std::string kErrorMove = "@IF ERRORLEVEL == 1 MOVE C:\\IN\\DEMO.ZIP \\VORLANX\\ERROR";
+const std::string kErrorMove = "@IF ERRORLEVEL == 1 MOVE C:\\IN\\DEMO.ZIP C:\\VORLANX\\ERROR";
 // The jump that follows a move into ERROR: taken only when the move failed.
 const std::string kFailedMoveEnds = "@IF ERRORLEVEL == 1 GOTO V1";
 
@@ -31,7 +31,7 @@ const Repacking kHeld{"\\VORLANX\\1\\DEMO.ZIP", "V1"};
 // when it fails, the jump to the end when that move fails, and the jump to
 // the end once it has been moved.
 std::vector<std::string> Created(const std::string& line, const Repacking& held = kHeld) {
-  return {line, "@IF ERRORLEVEL == 1 MOVE " + held.original + " \\VORLANX\\ERROR",
+  return {line, "@IF ERRORLEVEL == 1 MOVE " + held.original + " C:\\VORLANX\\ERROR",
           "@IF ERRORLEVEL == 1 GOTO " + held.end,
           "@IF NOT EXIST " + held.original + " GOTO " + held.end};
 }
@@ -102,8 +102,8 @@ TEST_F(CommandsTest, ExtractionAndRepackingToArjWithCommentLines) {
       Appended(test::Concat(
           test::Concat({"PKUNZIP.EXE -d -o C:\\IN\\DEMO.ZIP  ", kErrorMove, kFailedMoveEnds},
                        Created("ARJ.EXE m -a+ -r+ -y+ -jm C:\\IN\\DEMO *.*")),
-          {"@IF EXIST \\VORLANX\\NOCOMENT.TXT ARJ.EXE c C:\\IN\\DEMO "
-           "-z\\VORLANX\\NOCOMENT.TXT",
+          {"@IF EXIST C:\\VORLANX\\NOCOMENT.TXT ARJ.EXE c C:\\IN\\DEMO "
+           "-zC:\\VORLANX\\NOCOMENT.TXT",
            "@IF EXIST C:\\COMMENT ARJ.EXE c C:\\IN\\DEMO -zC:\\COMMENT"})),
       Batch()));
   EXPECT_TRUE(SameBytes(
@@ -142,7 +142,7 @@ TEST_F(CommandsTest, ExtractionShapes) {
     Reset();
     SetFile(c.path, c.kind);
     WriteExtraction(run, "V1");
-    const std::string error = "@IF ERRORLEVEL == 1 MOVE " + c.path + " \\VORLANX\\ERROR";
+    const std::string error = "@IF ERRORLEVEL == 1 MOVE " + c.path + " C:\\VORLANX\\ERROR";
     EXPECT_TRUE(
         SameBytes(c.line.empty() ? "" : Appended({c.line, error, kFailedMoveEnds}), Batch()));
     EXPECT_TRUE(SameBytes(LogLines({"Uncompressing " + c.logged}), Log()));
@@ -184,10 +184,10 @@ TEST_F(CommandsTest, CommentLinesByTargetAndSwitch) {
   const std::string zip = "PKZIP.EXE -mexrp -wHS C:\\IN\\DEMO *.*";
   const std::string arj = "ARJ.EXE m -a+ -r+ -y+ -jm C:\\IN\\DEMO *.*";
   const std::string zip_strip =
-      "@IF EXIST \\VORLANX\\NOCOMENT.TXT PKZIP -z C:\\IN\\DEMO < \\VORLANX\\NOCOMENT.TXT";
+      "@IF EXIST C:\\VORLANX\\NOCOMENT.TXT PKZIP -z C:\\IN\\DEMO < C:\\VORLANX\\NOCOMENT.TXT";
   const std::string zip_add = "@IF EXIST C:\\COMMENT PKZIP -z C:\\IN\\DEMO < C:\\COMMENT  ";
   const std::string arj_strip =
-      "@IF EXIST \\VORLANX\\NOCOMENT.TXT ARJ.EXE c C:\\IN\\DEMO -z\\VORLANX\\NOCOMENT.TXT";
+      "@IF EXIST C:\\VORLANX\\NOCOMENT.TXT ARJ.EXE c C:\\IN\\DEMO -zC:\\VORLANX\\NOCOMENT.TXT";
   const std::string arj_add = "@IF EXIST C:\\COMMENT ARJ.EXE c C:\\IN\\DEMO -zC:\\COMMENT";
   struct Case {
     ArchiveKind target;
@@ -250,7 +250,7 @@ TEST_F(CommandsTest, LongComposedTextsAreWhole) {
     WriteRepacking(run, in_place);
   }
 
-  const std::string empty = "\\VORLANX\\NOCOMENT.TXT";
+  const std::string empty = "C:\\VORLANX\\NOCOMENT.TXT";
   std::vector<std::string> lines = Created("PKZIP.EXE -mexrp -wHS " + base + " *.*", in_place);
   lines =
       test::Concat(lines, {"@IF EXIST " + empty + " PKZIP -z " + base + " < " + empty,
@@ -279,11 +279,11 @@ TEST_F(CommandsTest, ScannerLine) {
     run.settings.scanner = c.family;
     run.settings.scanner_program = "C:\\TBAV\\TBSCAN.EXE";
     run.settings.scanner_switches = " ad";
-    WriteScan(run, "\\VORLANX\\1", "V1");
+    WriteScan(run, "C:\\VORLANX\\1", "V1");
     const std::string find = std::string("@IF ERRORLEVEL == ") + c.level;
-    EXPECT_TRUE(SameBytes(Appended({"C:\\TBAV\\TBSCAN.EXE  ad  ", find + " MD \\VORLANX\\1",
-                                    find + " MOVE C:\\IN\\DEMO.ZIP \\VORLANX\\VIRUS",
-                                    "@IF EXIST \\VORLANX\\1\\NUL GOTO V1"}),
+    EXPECT_TRUE(SameBytes(Appended({"C:\\TBAV\\TBSCAN.EXE  ad  ", find + " MD C:\\VORLANX\\1",
+                                    find + " MOVE C:\\IN\\DEMO.ZIP C:\\VORLANX\\VIRUS",
+                                    "@IF EXIST C:\\VORLANX\\1\\NUL GOTO V1"}),
                           Batch()));
     EXPECT_EQ("", Log());
   }
@@ -304,22 +304,22 @@ TEST_F(CommandsTest, PercentSignsAreDoubledInTheBatchOnly) {
   // The pipeline hands the held original over as it stands in the batch.
   const Repacking held{"\\VORLANX\\1\\100%%S.ZIP", "V1"};
   WriteExtraction(run, held.end);
-  WriteScan(run, "\\VORLANX\\1", held.end);
+  WriteScan(run, "C:\\VORLANX\\1", held.end);
   run.settings.target = PKZIP2;
   WriteRepacking(run, held);
   run.settings.target = ARJ;
   WriteRepacking(run, held);
 
-  const std::string error = "@IF ERRORLEVEL == 1 MOVE C:\\IN\\100%%S.ZIP \\VORLANX\\ERROR";
-  const std::string empty = "\\VORLANX\\NOCOMENT.TXT";
+  const std::string error = "@IF ERRORLEVEL == 1 MOVE C:\\IN\\100%%S.ZIP C:\\VORLANX\\ERROR";
+  const std::string empty = "C:\\VORLANX\\NOCOMENT.TXT";
   std::vector<std::string> lines = {
       "ZOO.EXE x.// C:\\IN\\100%%S.ZIP *",
       error,
       kFailedMoveEnds,
       "C:\\SCAN%%\\SCAN.EXE /%V  ",
-      "@IF ERRORLEVEL == 4 MD \\VORLANX\\1",
-      "@IF ERRORLEVEL == 4 MOVE C:\\IN\\100%%S.ZIP \\VORLANX\\VIRUS",
-      "@IF EXIST \\VORLANX\\1\\NUL GOTO V1",
+      "@IF ERRORLEVEL == 4 MD C:\\VORLANX\\1",
+      "@IF ERRORLEVEL == 4 MOVE C:\\IN\\100%%S.ZIP C:\\VORLANX\\VIRUS",
+      "@IF EXIST C:\\VORLANX\\1\\NUL GOTO V1",
   };
   lines = test::Concat(lines, Created("PKZIP.EXE -mexrp -wHS C:\\IN\\100%%S *.*", held));
   lines =

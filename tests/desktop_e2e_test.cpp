@@ -289,7 +289,7 @@ TEST_F(DesktopOnX, FilesDraggedOntoTheRestoredWindowAreConverted) {
   std::ifstream ran(host + "/ran");
   std::stringstream args;
   args << ran.rdbuf();
-  EXPECT_NE(std::string::npos, args.str().find("CALL \\THEBATCH.BAT")) << args.str();
+  EXPECT_NE(std::string::npos, args.str().find("CALL X:\\THEBATCH.BAT")) << args.str();
 
   // The window as it stands, frame and caption with it.
   const std::string shot = VORLANX_BUILD_DIR "/vorlanx-window.png";

@@ -56,20 +56,23 @@ std::vector<std::string> ToArj(unsigned n, const std::string& extraction,
                                const std::vector<std::string>& comments = {},
                                const Programs& p = {}) {
   const std::string k = std::to_string(n);
-  const std::string held = "\\VORLANX\\" + k + dos_full.substr(dos_full.rfind('\\'));
+  const std::string held = "C:\\VORLANX\\" + k + dos_full.substr(dos_full.rfind('\\'));
   std::vector<std::string> lines = {
       "@IF EXIST \\QUIBTMP\\" + k + "\\NUL GOTO V" + k,
       "MD \\QUIBTMP\\" + k,
       "CD \\QUIBTMP\\" + k,
       "@IF NOT EXIST \\QUIBTMP\\" + k + "\\NUL GOTO V" + k,
+      "Z:\\MOUNT.COM W: " + k,
+      "W:",
+      "@IF EXIST \\QUIBTMP\\NUL GOTO V" + k,
       extraction + " " + dos_full + "  ",
-      "@IF ERRORLEVEL == 1 " + p.move + " " + dos_full + " \\VORLANX\\ERROR",
+      "@IF ERRORLEVEL == 1 " + p.move + " " + dos_full + " C:\\VORLANX\\ERROR",
       "@IF ERRORLEVEL == 1 GOTO V" + k,
       "@IF NOT EXIST " + dos_full + " GOTO V" + k,
-      "MD \\VORLANX\\" + k,
-      "@" + p.move + " " + dos_full + " \\VORLANX\\" + k,
+      "MD C:\\VORLANX\\" + k,
+      "@" + p.move + " " + dos_full + " C:\\VORLANX\\" + k,
       p.arj + " m -a+ -r+ -y+ -jm " + dos_base + " *.*",
-      "@IF ERRORLEVEL == 1 " + p.move + " " + held + " \\VORLANX\\ERROR",
+      "@IF ERRORLEVEL == 1 " + p.move + " " + held + " C:\\VORLANX\\ERROR",
       "@IF ERRORLEVEL == 1 GOTO V" + k,
       "@IF NOT EXIST " + held + " GOTO V" + k,
   };
@@ -77,6 +80,8 @@ std::vector<std::string> ToArj(unsigned n, const std::string& extraction,
   return Concat(lines, {
                            "@IF EXIST " + dos_base + ".ARJ IF EXIST " + held + " DEL " + held,
                            ":V" + k,
+                           "C:",
+                           "Z:\\MOUNT.COM -u W:",
                            "CD \\QUIBTMP",
                            "RD \\QUIBTMP\\" + k,
                            "RD \\VORLANX\\" + k,
@@ -96,15 +101,20 @@ std::vector<std::string> DemoZipToArjKeptInPlace() {
       "MD \\QUIBTMP\\1",
       "CD \\QUIBTMP\\1",
       "@IF NOT EXIST \\QUIBTMP\\1\\NUL GOTO V1",
+      "Z:\\MOUNT.COM W: 1",
+      "W:",
+      "@IF EXIST \\QUIBTMP\\NUL GOTO V1",
       "PKUNZIP.EXE -d -o C:\\IN\\DEMO.ZIP  ",
-      "@IF ERRORLEVEL == 1 MOVE C:\\IN\\DEMO.ZIP \\VORLANX\\ERROR",
+      "@IF ERRORLEVEL == 1 MOVE C:\\IN\\DEMO.ZIP C:\\VORLANX\\ERROR",
       "@IF ERRORLEVEL == 1 GOTO V1",
       "@IF NOT EXIST C:\\IN\\DEMO.ZIP GOTO V1",
       "ARJ.EXE m -a+ -r+ -y+ -jm C:\\IN\\DEMO *.*",
-      "@IF ERRORLEVEL == 1 MOVE C:\\IN\\DEMO.ZIP \\VORLANX\\ERROR",
+      "@IF ERRORLEVEL == 1 MOVE C:\\IN\\DEMO.ZIP C:\\VORLANX\\ERROR",
       "@IF ERRORLEVEL == 1 GOTO V1",
       "@IF NOT EXIST C:\\IN\\DEMO.ZIP GOTO V1",
       ":V1",
+      "C:",
+      "Z:\\MOUNT.COM -u W:",
       "CD \\QUIBTMP",
       "RD \\QUIBTMP\\1",
   };
@@ -195,20 +205,26 @@ TEST_F(DropTest, ExampleDropToArjWithComments) {
           "MD \\QUIBTMP\\1",
           "CD \\QUIBTMP\\1",
           "@IF NOT EXIST \\QUIBTMP\\1\\NUL GOTO V1",
+          "Z:\\MOUNT.COM W: 1",
+          "W:",
+          "@IF EXIST \\QUIBTMP\\NUL GOTO V1",
           "PKUNZIP.EXE -d -o C:\\IN\\DEMO.ZIP  ",
-          "@IF ERRORLEVEL == 1 MOVE C:\\IN\\DEMO.ZIP \\VORLANX\\ERROR",
+          "@IF ERRORLEVEL == 1 MOVE C:\\IN\\DEMO.ZIP C:\\VORLANX\\ERROR",
           "@IF ERRORLEVEL == 1 GOTO V1",
           "@IF NOT EXIST C:\\IN\\DEMO.ZIP GOTO V1",
-          "MD \\VORLANX\\1",
-          "@MOVE C:\\IN\\DEMO.ZIP \\VORLANX\\1",
+          "MD C:\\VORLANX\\1",
+          "@MOVE C:\\IN\\DEMO.ZIP C:\\VORLANX\\1",
           "ARJ.EXE m -a+ -r+ -y+ -jm C:\\IN\\DEMO *.*",
-          "@IF ERRORLEVEL == 1 MOVE \\VORLANX\\1\\DEMO.ZIP \\VORLANX\\ERROR",
+          "@IF ERRORLEVEL == 1 MOVE C:\\VORLANX\\1\\DEMO.ZIP C:\\VORLANX\\ERROR",
           "@IF ERRORLEVEL == 1 GOTO V1",
-          "@IF NOT EXIST \\VORLANX\\1\\DEMO.ZIP GOTO V1",
-          "@IF EXIST \\VORLANX\\NOCOMENT.TXT ARJ.EXE c C:\\IN\\DEMO -z\\VORLANX\\NOCOMENT.TXT",
+          "@IF NOT EXIST C:\\VORLANX\\1\\DEMO.ZIP GOTO V1",
+          "@IF EXIST C:\\VORLANX\\NOCOMENT.TXT ARJ.EXE c C:\\IN\\DEMO -zC:\\VORLANX\\NOCOMENT.TXT",
           "@IF EXIST C:\\COMMENT ARJ.EXE c C:\\IN\\DEMO -zC:\\COMMENT",
-          "@IF EXIST C:\\IN\\DEMO.ARJ IF EXIST \\VORLANX\\1\\DEMO.ZIP DEL \\VORLANX\\1\\DEMO.ZIP",
+          "@IF EXIST C:\\IN\\DEMO.ARJ IF EXIST C:\\VORLANX\\1\\DEMO.ZIP DEL "
+          "C:\\VORLANX\\1\\DEMO.ZIP",
           ":V1",
+          "C:",
+          "Z:\\MOUNT.COM -u W:",
           "CD \\QUIBTMP",
           "RD \\QUIBTMP\\1",
           "RD \\VORLANX\\1",
@@ -239,33 +255,39 @@ TEST_F(DropTest, ExampleDropWithScannerNamesEveryProgramByItsPath) {
   run.settings.scanner_program = "TBSCAN.EXE ";
   run.settings.scanner_switches = " ad";
   EXPECT_TRUE(Drop({"C:\\IN\\DEMO.ZIP"}).written);
-  EXPECT_TRUE(SameBytes(
-      BatchOf({
-          "@IF EXIST \\QUIBTMP\\1\\NUL GOTO V1",
-          "MD \\QUIBTMP\\1",
-          "CD \\QUIBTMP\\1",
-          "@IF NOT EXIST \\QUIBTMP\\1\\NUL GOTO V1",
-          "C:\\ARC\\PKUNZIP.EXE -d -o C:\\IN\\DEMO.ZIP  ",
-          "@IF ERRORLEVEL == 1 Y:\\MOVE.COM C:\\IN\\DEMO.ZIP \\VORLANX\\ERROR",
-          "@IF ERRORLEVEL == 1 GOTO V1",
-          "C:\\ARC\\TBSCAN.EXE   ad  ",
-          "@IF ERRORLEVEL == 4 MD \\VORLANX\\1",
-          "@IF ERRORLEVEL == 4 Y:\\MOVE.COM C:\\IN\\DEMO.ZIP \\VORLANX\\VIRUS",
-          "@IF EXIST \\VORLANX\\1\\NUL GOTO V1",
-          "@IF NOT EXIST C:\\IN\\DEMO.ZIP GOTO V1",
-          "MD \\VORLANX\\1",
-          "@Y:\\MOVE.COM C:\\IN\\DEMO.ZIP \\VORLANX\\1",
-          "C:\\ARC\\ARJ.EXE m -a+ -r+ -y+ -jm C:\\IN\\DEMO *.*",
-          "@IF ERRORLEVEL == 1 Y:\\MOVE.COM \\VORLANX\\1\\DEMO.ZIP \\VORLANX\\ERROR",
-          "@IF ERRORLEVEL == 1 GOTO V1",
-          "@IF NOT EXIST \\VORLANX\\1\\DEMO.ZIP GOTO V1",
-          "@IF EXIST C:\\IN\\DEMO.ARJ IF EXIST \\VORLANX\\1\\DEMO.ZIP DEL \\VORLANX\\1\\DEMO.ZIP",
-          ":V1",
-          "CD \\QUIBTMP",
-          "RD \\QUIBTMP\\1",
-          "RD \\VORLANX\\1",
-      }),
-      Batch()));
+  EXPECT_TRUE(
+      SameBytes(BatchOf({
+                    "@IF EXIST \\QUIBTMP\\1\\NUL GOTO V1",
+                    "MD \\QUIBTMP\\1",
+                    "CD \\QUIBTMP\\1",
+                    "@IF NOT EXIST \\QUIBTMP\\1\\NUL GOTO V1",
+                    "Z:\\MOUNT.COM W: 1",
+                    "W:",
+                    "@IF EXIST \\QUIBTMP\\NUL GOTO V1",
+                    "C:\\ARC\\PKUNZIP.EXE -d -o C:\\IN\\DEMO.ZIP  ",
+                    "@IF ERRORLEVEL == 1 Y:\\MOVE.COM C:\\IN\\DEMO.ZIP C:\\VORLANX\\ERROR",
+                    "@IF ERRORLEVEL == 1 GOTO V1",
+                    "C:\\ARC\\TBSCAN.EXE   ad  ",
+                    "@IF ERRORLEVEL == 4 MD C:\\VORLANX\\1",
+                    "@IF ERRORLEVEL == 4 Y:\\MOVE.COM C:\\IN\\DEMO.ZIP C:\\VORLANX\\VIRUS",
+                    "@IF EXIST C:\\VORLANX\\1\\NUL GOTO V1",
+                    "@IF NOT EXIST C:\\IN\\DEMO.ZIP GOTO V1",
+                    "MD C:\\VORLANX\\1",
+                    "@Y:\\MOVE.COM C:\\IN\\DEMO.ZIP C:\\VORLANX\\1",
+                    "C:\\ARC\\ARJ.EXE m -a+ -r+ -y+ -jm C:\\IN\\DEMO *.*",
+                    "@IF ERRORLEVEL == 1 Y:\\MOVE.COM C:\\VORLANX\\1\\DEMO.ZIP C:\\VORLANX\\ERROR",
+                    "@IF ERRORLEVEL == 1 GOTO V1",
+                    "@IF NOT EXIST C:\\VORLANX\\1\\DEMO.ZIP GOTO V1",
+                    "@IF EXIST C:\\IN\\DEMO.ARJ IF EXIST C:\\VORLANX\\1\\DEMO.ZIP DEL "
+                    "C:\\VORLANX\\1\\DEMO.ZIP",
+                    ":V1",
+                    "C:",
+                    "Z:\\MOUNT.COM -u W:",
+                    "CD \\QUIBTMP",
+                    "RD \\QUIBTMP\\1",
+                    "RD \\VORLANX\\1",
+                }),
+                Batch()));
   EXPECT_TRUE(plat.messages.empty());
 }
 
@@ -1435,9 +1457,9 @@ TEST_F(DropTest, ScanNeedsAScannerThatRuns) {
       EXPECT_TRUE(plat.messages.empty());
       const std::string batch = Batch();
       EXPECT_EQ(c.scan, batch.find("\r\n" + c.line +
-                                   "\r\n@IF ERRORLEVEL == 1 MD \\VORLANX\\1"
+                                   "\r\n@IF ERRORLEVEL == 1 MD C:\\VORLANX\\1"
                                    "\r\n@IF ERRORLEVEL == 1 MOVE "
-                                   "C:\\IN\\DEMO.ZIP \\VORLANX\\VIRUS\r\n") != std::string::npos)
+                                   "C:\\IN\\DEMO.ZIP C:\\VORLANX\\VIRUS\r\n") != std::string::npos)
           << test::Visible(batch);
     }
     EXPECT_EQ(-1, plat.LockDescriptor());
@@ -1459,7 +1481,7 @@ TEST_F(DropTest, CommentFileMustBeAFileOfDriveC) {
     plat.WriteFile(device, "Converted by Vorlanx");
   }
   const auto strip = [](const std::string& base) {
-    return "@IF EXIST \\VORLANX\\NOCOMENT.TXT ARJ.EXE c " + base + " -z\\VORLANX\\NOCOMENT.TXT";
+    return "@IF EXIST C:\\VORLANX\\NOCOMENT.TXT ARJ.EXE c " + base + " -zC:\\VORLANX\\NOCOMENT.TXT";
   };
   struct Case {
     std::string file;
@@ -1494,7 +1516,10 @@ TEST_F(DropTest, CommentFileMustBeAFileOfDriveC) {
     const auto comments = [&](const std::string& base) {
       std::vector<std::string> lines = {strip(base)};
       if (c.usable) {
-        lines.push_back("@IF EXIST " + c.file + " ARJ.EXE c " + base + " -z" + c.file);
+        // The lines run on the archive's own drive: a path from the root
+        // names drive C:.
+        const std::string file = c.file.starts_with('\\') ? "C:" + c.file : c.file;
+        lines.push_back("@IF EXIST " + file + " ARJ.EXE c " + base + " -z" + file);
       }
       return lines;
     };

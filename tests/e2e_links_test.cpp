@@ -97,16 +97,17 @@ TEST_F(EndToEndTest, NoNameOfTheDriveLeadsAWriteOutsideIt) {
   }
 }
 
-// An extractor that follows a member path out of its folder leaves a file
-// in the next archive's holding folder. That file is never named as the
+// An extractor that follows a member path with a drive letter out of its
+// archive's drive (the one way out that is left) leaves a file in the next
+// archive's holding folder. That file is never named as the
 // next archive's original, neither in the end report nor when the next
 // drop is refused: the original is where it was, and following the
 // messages loses nothing.
 TEST_F(EndToEndTest, FilePlantedInAHoldingFolderIsNoOriginal) {
   DosDrive drive(dosbox_, nasm_, timeout_);
-  ASSERT_TRUE(drive.Fake(
-      "PKUNZIP", 0, 0,
-      {"EXTRACT=1", "MAKEDIR='..\\..\\VORLANX\\2'", "EXTRACTED='..\\..\\VORLANX\\2\\X.TXT',0"}));
+  ASSERT_TRUE(
+      drive.Fake("PKUNZIP", 0, 0,
+                 {"EXTRACT=1", "MAKEDIR='C:\\VORLANX\\2'", "EXTRACTED='C:\\VORLANX\\2\\X.TXT',0"}));
   ASSERT_TRUE(drive.Fake("TBSCAN", 0));
   ASSERT_TRUE(drive.Fake("ARJ", 0, 0, {"MAKE=6", "MAKEEXT='.ARJ'"}));
   drive.Write("IN/DEMO.ZIP", kZip);

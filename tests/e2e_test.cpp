@@ -425,21 +425,24 @@ TEST_F(EndToEndTest, FindKeepsTheArchiveFromThePacker) {
 }
 
 // The first archive's extractor follows a member path out of its folder
-// and leaves, where the second archive's folder \QUIBTMP\2 belongs, a
-// file named 2, or a folder 2 with a file in it. The second archive is left
-// as it is: neither extracted on top of what lies there nor packed with it
-// (in \QUIBTMP, where a failed MD leaves the batch).
-TEST_F(EndToEndTest, FolderThatCannotBeMadeLeavesItsArchiveAlone) {
+// ("..\2", where the second archive's folder \QUIBTMP\2 would be) and
+// writes a file named 2, or a folder 2 with a file in it. It runs on a
+// drive whose root is its own folder: what it wrote stays there, the
+// second archive's folder is free, and each archive is packed from its
+// own files only.
+TEST_F(EndToEndTest, ClimbOutOfTheFolderStaysInIt) {
   struct Case {
     const char* what;
     std::vector<std::string> extractor;  // the fake extractor's defines
-    const char* left;  // what it left, relative to drive C:, after the end's tidy-up; "": nothing
+    std::vector<std::string> packed;     // what each packer finds (no folders)
   };
   const Case cases[] = {
-      {"a file in the folder's place", {"EXTRACT=1", "EXTRACTED='A.TXT',0,'..\\2',0"}, "QUIBTMP/2"},
+      {"a file in the folder's place",
+       {"EXTRACT=1", "EXTRACTED='A.TXT',0,'..\\2',0"},
+       {"2", "A.TXT"}},
       {"a folder with a file in it",
        {"MAKEDIR='..\\2'", "EXTRACT=1", "EXTRACTED='A.TXT',0,'..\\2\\X.TXT',0"},
-       ""},  // a numbered folder of \\QUIBTMP: tidied away at the end
+       {"A.TXT"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -452,17 +455,12 @@ TEST_F(EndToEndTest, FolderThatCannotBeMadeLeavesItsArchiveAlone) {
 
     const ProgramResult r = drive.Drop({"--wait", "IN/ONE.ZIP", "IN/TWO.ZIP"});
 
-    EXPECT_EQ(4, r.status) << r.err;  // an archive the batch did not convert, untouched
-    EXPECT_NE(std::string::npos, r.out.find("untouched C:\\IN\\TWO.ZIP")) << r.out;
-    EXPECT_EQ(drive.Ran(), CommandsFor("ONE"));
-    EXPECT_EQ(drive.Seen(), Packed("ONE", {"A.TXT"}));
-    Tree files = drive.Files();
-    Tree expected = {{"IN/ONE.ARJ", NewArj("ONE")}, {"IN/TWO.ZIP", kZip}};
-    if (*c.left) {
-      EXPECT_EQ(1u, files.erase(c.left)) << "what the first extractor left";
-      expected["QUIBTMP/"] = "";
-    }
-    EXPECT_EQ(WithDirectories(files), WithDirectories(expected));
+    EXPECT_EQ(0, r.status) << r.out << r.err;
+    EXPECT_EQ(drive.Ran(), test::Concat(CommandsFor("ONE"), CommandsFor("TWO")));
+    EXPECT_EQ(drive.Seen(), test::Concat(Packed("ONE", c.packed), Packed("TWO", c.packed)));
+    // A folder left in an archive's folder goes with the end's tidy-up.
+    EXPECT_EQ(drive.Files(),
+              WithDirectories({{"IN/ONE.ARJ", NewArj("ONE")}, {"IN/TWO.ARJ", NewArj("TWO")}}));
   }
 }
 
@@ -1107,7 +1105,7 @@ TEST_F(EndToEndTest, ArjCommentLines) {
   EXPECT_EQ(drive.Ran(), (std::vector<std::string>{
                              "PKUNZIP -d -o C:\\IN\\DEMO.ZIP",
                              "ARJ m -a+ -r+ -y+ -jm C:\\IN\\DEMO *.*",
-                             "ARJ c C:\\IN\\DEMO -z\\VORLANX\\NOCOMENT.TXT",
+                             "ARJ c C:\\IN\\DEMO -zC:\\VORLANX\\NOCOMENT.TXT",
                              "ARJ c C:\\IN\\DEMO -zC:\\COMMENT",
                          }));
   EXPECT_EQ(drive.Files(),

@@ -217,6 +217,36 @@ TEST(MissingProgramsTest, AProgramThatCannotRunIsMissingWithItsReason) {
             (std::vector<std::string>{"C:\\ARC\\PKUNZIP.EXE: no MZ", "LHA.EXE"}));
 }
 
+// An archive's lines run on a drive of its own: a relative program name
+// is looked for where DOS would look, on the current drive's directory,
+// and each drive keeps its own (C: returns to \QUIBTMP, not to its root).
+// DOSBox's MOUNT is found on its own drive Z:.
+TEST(MissingProgramsTest, DriveChangesAndDosboxsMountAreFollowed) {
+  const std::string batch = test::DosLines({
+      "CD \\QUIBTMP",
+      "Z:\\MOUNT.COM W: 1",
+      "W:",
+      "ARC\\PKUNZIP.EXE -d -o C:\\IN\\DEMO.ZIP",  // W:\ARC: what the archive holds
+      "@C:",
+      "..\\ARC\\ARJ.EXE m C:\\IN\\DEMO *.*",  // from \QUIBTMP
+      "z:\\mount.com -u W:",
+  });
+  std::set<std::string> files = {"C:\\ARC\\PKUNZIP.EXE", "C:\\ARC\\ARJ.EXE",
+                                 "W:\\ARC\\PKUNZIP.EXE"};
+  const DosFileProbe probe = [&files](const std::string& dos) {
+    if (IsDosboxProgram(dos)) return DosFile{true, {}};
+    return DosFile{files.count(UpperCase(dos)) > 0, {}};
+  };
+  EXPECT_EQ(Described(MissingPrograms(batch, RunPath("C:\\ARC"), probe)),
+            std::vector<std::string>{});
+  files.erase("W:\\ARC\\PKUNZIP.EXE");
+  EXPECT_EQ(Described(MissingPrograms(batch, RunPath("C:\\ARC"), probe)),
+            std::vector<std::string>{"ARC\\PKUNZIP.EXE"});
+  // No other program of DOSBox's drive is taken for one.
+  EXPECT_FALSE(IsDosboxProgram("Z:\\CONFIG.COM"));
+  EXPECT_FALSE(IsDosboxProgram("C:\\MOUNT.COM"));
+}
+
 // DOS loads a .COM whole into one 64 KB segment behind its 256-byte
 // prefix, and an .EXE by its MZ (or ZM) header; a .BAT is read by the
 // interpreter, whatever its size.

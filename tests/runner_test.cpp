@@ -102,14 +102,17 @@ TEST(DosboxArgumentsTest, CommandsRunTheBatchAndEnd) {
   RunnerSettings s = SettingsFor(c, tools);
   s.program = "dosbox";
   s.dos_path = "C:\\ARC;C:\\100%";
+  s.batch_dir = tools.FileSystem().DriveDir();
   std::string error;
   const std::vector<std::string> args = DosboxArguments(s, &error);
   EXPECT_EQ(error, "");
   const std::vector<std::string> expected = {
       "dosbox", "-conf", "/dev/null", "-noautoexec", "-c", "CONFIG -set cpu cycles=max", "-c",
-      "MOUNT C \"" + s.drive_dir + "\"", "-c", "MOUNT Y \"" + s.tools_dir + "\"", "-c", "C:", "-c",
+      "MOUNT C \"" + s.drive_dir + "\"", "-c", "MOUNT Y \"" + s.tools_dir + "\"", "-c",
+      // The batch that runs: a copy on a drive no DOS program can write.
+      "MOUNT X \"" + s.batch_dir + "\" -t cdrom", "-c", "C:", "-c",
       // DOSBox reads its -c texts as batch lines: '%' doubled.
-      "PATH Y:\\;C:\\ARC;C:\\100%%", "-c", "CD \\", "-c", "CALL \\THEBATCH.BAT", "-c", "EXIT"};
+      "PATH Y:\\;C:\\ARC;C:\\100%%", "-c", "CD \\", "-c", "CALL X:\\THEBATCH.BAT", "-c", "EXIT"};
   EXPECT_EQ(args, expected);
 
   // A directory that cannot be mounted.

@@ -44,6 +44,12 @@
 ;                  one) before EXTRACT, so that EXTRACTED can put a file
 ;                  into it ('..\2\X.TXT'): an extractor that follows an
 ;                  archive's member paths out of its folder
+;   PLANT='P'      creates (or truncates) the file P after MAKE, and
+;                  writes PLANTTEXT into it PLANTREP times (1 unless
+;                  given): an extractor that honours a member path such
+;                  as '..\..\THEBATCH.BAT' or a drive letter
+;   PLANTTEXT=...  PLANT's bytes, e.g. '@DEL C:\IN\OTHER.ZIP',13,10
+;                  (none unless given)
 ;
 ; E.g. a packer that deletes what it saw and leaves C:\OUT\DOC.ARJ from
 ; the command ARJ a C:\OUT\DOC *.*, and fails:
@@ -357,6 +363,35 @@ make:
 .done:
 %endif
 
+%ifdef PLANT
+%ifndef PLANTREP
+%define PLANTREP 1
+%endif
+%ifndef PLANTTEXT
+%define PLANTTEXT ''
+%endif
+plant:
+  ; A file outside the extraction, written as an extractor would write a
+  ; member: created anew, whatever was there.
+  mov dx, plant_name
+  mov ah, CREATE
+  xor cx, cx
+  int 21h
+  jc .done
+  mov bx, ax
+  mov si, PLANTREP
+.again:
+  mov ah, WRITE
+  mov cx, plant_text_size
+  mov dx, plant_text
+  int 21h
+  dec si
+  jnz .again
+  mov ah, CLOSE
+  int 21h
+.done:
+%endif
+
 pause:
 %if WAIT > 0
   ; Wait by the BIOS clock, not by a loop count: DOSBox runs with
@@ -414,6 +449,12 @@ seen_size   equ $ - seen_text
 %if MAKE > 0
 make_ext    db MAKEEXT
 make_ext_size equ $ - make_ext
+%endif
+
+%ifdef PLANT
+plant_name  db PLANT, 0
+plant_text  db PLANTTEXT
+plant_text_size equ $ - plant_text
 %endif
 
 ; Not part of the image: the rest of the 64 KB segment DOS gives a .COM.
