@@ -28,8 +28,13 @@ void AppendLine(Run& run, std::initializer_list<std::string_view> pieces) {
   if (!(bat && bat->Write(text.data(), text.size()) && bat->Flush())) run.batch.whole = false;
 }
 
+// True for a program named as a .BAT file.
+bool IsBatchFileName(std::string_view path) {
+  return path.size() >= 4 && SameIgnoringCase(path.substr(path.size() - 4), ".BAT");
+}
+
 // The command as the batch writes it: its program found along the DOS
-// PATH, '%' doubled.
+// PATH, '%' doubled, a .BAT called.
 std::string CommandText(Run& run, std::string_view command) {
   const std::size_t start = command.find_first_not_of("@ ");
   if (start == std::string::npos) return DoublePercents(command);
@@ -45,8 +50,11 @@ std::string CommandText(Run& run, std::string_view command) {
     found = run.batch.programs.emplace(std::move(key), std::move(path)).first;
   }
   std::string line;
-  line.reserve(command.size() + found->second.size());
+  line.reserve(command.size() + found->second.size() + 5);
   line.append(command, 0, start);
+  // A batch file run by its name takes the place of this one, which then
+  // ends: CALL runs it and comes back to the next line.
+  if (IsBatchFileName(found->second)) line += "CALL ";
   line += found->second;
   line.append(command, end);
   return DoublePercents(line);

@@ -233,7 +233,7 @@ TEST_F(DropTest, ExampleDropWithScannerNamesEveryProgramByItsPath) {
   tools.Write("MOVE.COM", "\xC3");
   plat.SetDosPrograms("C:\\ARC", tools.path);
   for (const char* program : {"ARC/PKUNZIP.EXE", "ARC/ARJ.EXE", "ARC/TBSCAN.EXE"}) {
-    plat.WriteFile(program, "MZ program");
+    plat.WriteFile(program, test::DosExe());
   }
   run.settings.scan = true;
   run.settings.scanner_program = "TBSCAN.EXE ";
@@ -273,13 +273,13 @@ TEST_F(DropTest, ExampleDropWithScannerNamesEveryProgramByItsPath) {
 // drop is named by its path, one that became unrunnable by its bare name.
 TEST_F(DropTest, ProgramsAreLookedUpAtEveryDrop) {
   plat.SetDosPrograms("C:\\ARC", "");
-  plat.WriteFile("ARC/ARJ.EXE", "MZ program");
+  plat.WriteFile("ARC/ARJ.EXE", test::DosExe());
   EXPECT_TRUE(Drop({"C:\\IN\\DEMO.ZIP"}).written);
   EXPECT_TRUE(SameBytes(BatchOf(ToArj(1, "PKUNZIP.EXE -d -o", "C:\\IN\\DEMO.ZIP", "C:\\IN\\DEMO",
                                       {}, {"MOVE", "C:\\ARC\\ARJ.EXE"})),
                         Batch()));
 
-  plat.WriteFile("ARC/PKUNZIP.EXE", "MZ program");
+  plat.WriteFile("ARC/PKUNZIP.EXE", test::DosExe());
   plat.WriteFile("ARC/ARJ.EXE", "");
   EXPECT_TRUE(Drop({"C:\\IN\\DEMO.ZIP"}).written);
   EXPECT_TRUE(
@@ -1326,9 +1326,9 @@ TEST_F(DropTest, BatchFileTwinsAndLinksAreRefused) {
 // clean. Such a drop is refused before anything is written or made.
 TEST_F(DropTest, ScanNeedsAScannerThatRuns) {
   plat.SetDosPrograms("C:\\ARC", "");
-  plat.WriteFile("TBAV/TBSCAN.EXE", "MZ program");
+  plat.WriteFile("TBAV/TBSCAN.EXE", test::DosExe());
   plat.WriteFile("TBAV/BROKEN.EXE", "no program");
-  plat.WriteFile("ARC/F-PROT.EXE", "MZ program");
+  plat.WriteFile("ARC/F-PROT.EXE", test::DosExe());
   struct Case {
     std::string program;
     bool scan;
