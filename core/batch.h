@@ -33,6 +33,11 @@ std::unique_ptr<File> CreateBatch(Platform& platform);
 // The text stays with the batch in progress.
 const std::string& BatchCommand(Run& run, std::string_view command);
 
+// The program `command` runs, by the DOS path BatchCommand names it by (as
+// written when the platform finds none, '%' not doubled, without CALL);
+// "" for one of the interpreter's own commands or an empty command.
+std::string BatchProgram(Run& run, std::string_view command);
+
 // The lines below go to the batch file the drop holds open, gathered and
 // handed to it in large pieces (or, without one, to the file opened for
 // each line).

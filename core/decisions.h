@@ -48,6 +48,8 @@ inline constexpr DecisionName kDecisionNames[] = {
      "new archive would land on another file"},
     {Decision::kFolderInTheWay, "skip", "work-folder-in-the-way",
      "something in the way of its work folder"},
+    {Decision::kProgramOfTheBatch, "skip", "program-of-the-batch",
+     "a program the batch runs (an archiver, the scanner or MOVE)"},
 };
 
 // The name of a decision.

@@ -112,6 +112,7 @@ enum class Decision {
   kNoExtension,          // its name has no extension for the extractor to keep
   kNewArchiveTaken,      // its new archive would land on another file
   kFolderInTheWay,       // something stands where its work folder belongs
+  kProgramOfTheBatch,    // it is a program the batch runs (an archiver, the scanner, MOVE)
 };
 
 // One file's decision, as the drop reports it to the front end.

@@ -237,8 +237,7 @@ std::string ExeHeader(const char* signature, unsigned last, unsigned pages, unsi
 TEST(WhyNotRunnableTest, SizeOfACommandFileHeaderOfAnExecutable) {
   const std::string com_why =
       " is no program DOS can run (a .COM file must hold 1 to 65,280 bytes)";
-  const std::string exe_why =
-      " is no program DOS can run (an .EXE file must begin with MZ or ZM)";
+  const std::string exe_why = " is no program DOS can run (an .EXE file must begin with MZ or ZM)";
   const std::string mz_why = " is no program DOS can run (it begins with MZ as an .EXE does, but ";
   const std::string zm_why = " is no program DOS can run (it begins with ZM as an .EXE does, but ";
   struct Case {
