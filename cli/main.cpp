@@ -62,7 +62,8 @@ constexpr char kUsageText[] =
     "  3  with --wait: the batch ran to its end, but not every archive was\n"
     "     converted (some moved to ERROR or VIRUS, or held)\n"
     "  4  with --wait: the batch did not run to its end (DOSBox failed to\n"
-    "     start, ended early or was killed, or archives were left untouched),\n"
+    "     start, ended early or was killed, made no progress for the stall\n"
+    "     time and was ended, or archives were left untouched),\n"
     "     or an archive is gone: neither its original nor its new archive is\n"
     "     anywhere\n"
     "  5  no FILE goes into the batch; nothing was started (the batch file\n"
@@ -70,7 +71,9 @@ constexpr char kUsageText[] =
     "A FILE that cannot be named as a DOS path on drive C: is refused with the\n"
     "reason (with --identify: its line shows 0 -).\n"
     "Drive C:, the DOS path and the DOSBox program are set in\n"
-    "$XDG_CONFIG_HOME/vorlanx/platform.ini (default ~/.config/vorlanx/platform.ini).\n";
+    "$XDG_CONFIG_HOME/vorlanx/platform.ini (default ~/.config/vorlanx/platform.ini),\n"
+    "and so is how long --wait lets a batch go without progress before it ends\n"
+    "DOSBox ([runner] stall = seconds, 600 unless set; 0: never).\n";
 
 enum class Mode { Drop, Identify, ShowSettings };
 
@@ -260,6 +263,11 @@ int Main(int argc, char** argv) {
   std::string why;
   if (!started) {
     why = "DOSBox could not be started";
+  } else if (!plat.StalledArchive().empty()) {
+    why = "it made no progress for " + std::to_string(plat.StallSeconds()) + " seconds at " +
+          plat.StalledArchive() +
+          ", whose archiver may hang, and DOSBox was ended (the time is [runner] stall = in "
+          "platform.ini)";
   } else if (status < 0) {
     why = "DOSBox was stopped before the batch had ended";
   } else if (status != 0) {
