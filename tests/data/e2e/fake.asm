@@ -44,6 +44,8 @@
 ;                  one) before EXTRACT, so that EXTRACTED can put a file
 ;                  into it ('..\2\X.TXT'): an extractor that follows an
 ;                  archive's member paths out of its folder
+;   FOREVER=1      never ends, once the above is done: a hung archiver
+;                  (only ending DOSBox stops it)
 ;
 ; E.g. a packer that deletes what it saw and leaves C:\OUT\DOC.ARJ from
 ; the command ARJ a C:\OUT\DOC *.*, and fails:
@@ -355,6 +357,14 @@ make:
   mov ah, CLOSE
   int 21h
 .done:
+%endif
+
+%ifdef FOREVER
+  ; FOREVER=1: never ends, after all of the above: an archiver that hangs.
+  ; Interrupts stay on, as in a program caught in a loop.
+forever:
+  sti
+  jmp forever
 %endif
 
 pause:
