@@ -147,6 +147,27 @@ std::string NothingToConvert(const ConsolePlatform::DecisionCounts& counts) {
          (reasons.empty() ? std::string(".") : ". " + reasons + ".");
 }
 
+// Why the batch left each untouched archive of `results` as it was, where
+// the drive shows it, one sentence each: a folder it cannot write in (the
+// batch could neither hold the original aside nor write its new archive
+// there). "" when the drive shows no reason for any.
+std::string WhyUntouched(HostFileSystem& fs, const std::vector<ArchiveResult>& results) {
+  std::string reasons;
+  for (const ArchiveResult& r : results) {
+    if (r.end != ArchiveEnd::kUntouched) continue;
+    const std::size_t slash = r.original.rfind('\\');
+    if (slash == std::string::npos) continue;
+    const std::string folder = r.original.substr(0, slash == 2 ? 3 : slash);
+    const std::string host = fs.Resolve(folder);
+    if (host.empty() || ::access(host.c_str(), W_OK) == 0) continue;
+    reasons += (reasons.empty() ? "" : "; ") + r.original + " was left as it is: its folder " +
+               folder +
+               " cannot be written (is it read-only?), so the batch could neither hold "
+               "the original aside nor write its new archive beside it";
+  }
+  return reasons;
+}
+
 int Identify(Run& run, const std::vector<std::string>& files) {
   for (const std::string& file : files) {
     ArchiveKind kind = NOT_AN_ARCHIVE;
@@ -260,7 +281,8 @@ int Main(int argc, char** argv) {
                          [end](const ArchiveResult& r) { return r.end == end; });
   };
   const auto untouched = ended(ArchiveEnd::kUntouched);
-  std::string why;
+  std::string why;            // why the batch did not run to its end
+  std::string untouched_why;  // why it ran to its end and left archives as they were
   if (!started) {
     why = "DOSBox could not be started";
   } else if (!plat.StalledArchive().empty()) {
@@ -273,9 +295,17 @@ int Main(int argc, char** argv) {
   } else if (status != 0) {
     why = "DOSBox ended with exit status " + std::to_string(status);
   } else if (untouched > 0) {
-    why =
-        "DOSBox ended before the batch had reached every archive, or the batch could not "
-        "make an archive's work folder";
+    untouched_why = WhyUntouched(plat.FileSystem(), results);
+    if (untouched_why.empty()) {
+      why =
+          "DOSBox ended before the batch had reached every archive, or the batch could not "
+          "make an archive's work folder";
+    }
+  }
+  if (!untouched_why.empty()) {
+    plat.ShowMessage("Archives untouched",
+                     untouched_why + ". Make the folder writable, then drop them again.",
+                     Severity::kError);
   }
   if (!why.empty()) {
     plat.ShowMessage("Batch not finished",
@@ -294,7 +324,7 @@ int Main(int argc, char** argv) {
                      Severity::kError);
   }
   EndRun(run);
-  if (!why.empty() || gone > 0) return kBatchNotToItsEnd;
+  if (!why.empty() || !untouched_why.empty() || gone > 0) return kBatchNotToItsEnd;
   return ended(ArchiveEnd::kConverted) == static_cast<long>(results.size()) ? kDone
                                                                             : kSomeMovedAside;
 }

@@ -130,8 +130,16 @@ BatchLock HostPlatform::LockBatch() {
   if (fd < 0) {
     const int err = errno;
     struct stat st {};
+    struct stat drive {};
     if (host.empty()) {
       lock_problem_ = "it is not on drive C:";
+    } else if (err == ENOENT && (::stat(fs_.DriveDir().c_str(), &drive) != 0 ||
+                                 drive.st_nlink == 0 || !S_ISDIR(drive.st_mode))) {
+      // The folder itself is gone: deleted or moved away, perhaps while
+      // Vorlanx was started in it.
+      lock_problem_ = "drive C:'s folder " + fs_.DriveDir() +
+                      " is no longer there (it was deleted or moved away). Start Vorlanx in a "
+                      "folder that exists, or name drive C: in platform.ini ([drives] C =)";
     } else if (::lstat(host.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
       lock_problem_ =
           "it is a symbolic link, and Vorlanx writes the batch only as a file of drive C: itself";

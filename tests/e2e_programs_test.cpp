@@ -65,8 +65,9 @@ TEST_F(EndToEndTest, ABatchFileProgramIsCalledAndTheBatchGoesOn) {
     for (const std::string stem : {"ONE", "TWO"}) {
       const std::string original = "C:\\IN\\" + stem + ".ZIP";
       const std::string line =
-          *c.where ? std::string(c.end) + " " + original + " -> C:\\VORLANX\\VIRUS\\" + stem + ".ZIP"
-                   : std::string(c.end) + " " + original + " -> C:\\IN\\" + stem + ".ARJ";
+          *c.where
+              ? std::string(c.end) + " " + original + " -> C:\\VORLANX\\VIRUS\\" + stem + ".ZIP"
+              : std::string(c.end) + " " + original + " -> C:\\IN\\" + stem + ".ARJ";
       EXPECT_NE(std::string::npos, r.out.find("\n" + line + "\n")) << r.out;
       std::vector<std::string> commands = CommandsFor(stem);
       if (*c.where) commands.pop_back();
@@ -74,8 +75,7 @@ TEST_F(EndToEndTest, ABatchFileProgramIsCalledAndTheBatchGoesOn) {
       if (*c.where) {
         after[std::string(c.where) + stem + ".ZIP"] = kZip;
       } else {
-        after["IN/" + stem + ".ARJ"] =
-            "ARJ m -a+ -r+ -y+ -jm C:\\IN\\" + stem + " *.*\r\n";
+        after["IN/" + stem + ".ARJ"] = "ARJ m -a+ -r+ -y+ -jm C:\\IN\\" + stem + " *.*\r\n";
       }
     }
     after["IN/"] = "";
@@ -150,8 +150,9 @@ TEST_F(EndToEndTest, ABatchThatMakesNoProgressIsEnded) {
   ASSERT_TRUE(drive.Fake("TBSCAN", 0));
   ASSERT_TRUE(drive.Fake("ARJ", 0, 0, {"FOREVER=1"}));
   drive.Write("../.config/vorlanx/platform.ini",
-              "[drives]\nC = " + drive.DriveDir() + "\n[dos]\npath = C:\\ARC\n[runner]\nprogram = " +
-                  drive.Beside("host/dosbox") + "\nstall = 5\n");
+              "[drives]\nC = " + drive.DriveDir() +
+                  "\n[dos]\npath = C:\\ARC\n[runner]\nprogram = " + drive.Beside("host/dosbox") +
+                  "\nstall = 5\n");
   drive.Write("IN/DEMO.ZIP", kZip);
   drive.Write("IN/OTHER.ZIP", kZip);
 
@@ -161,21 +162,45 @@ TEST_F(EndToEndTest, ABatchThatMakesNoProgressIsEnded) {
   // Well before the test's own limit ends DOSBox.
   EXPECT_LT(std::chrono::steady_clock::now() - start, seconds(kDosboxLimitSeconds - 20));
   EXPECT_EQ(4, r.status) << r.err;
-  EXPECT_NE(std::string::npos,
-            r.out.find("held C:\\IN\\DEMO.ZIP -> C:\\VORLANX\\1\\DEMO.ZIP\n"
-                       "untouched C:\\IN\\OTHER.ZIP\n"))
+  EXPECT_NE(std::string::npos, r.out.find("held C:\\IN\\DEMO.ZIP -> C:\\VORLANX\\1\\DEMO.ZIP\n"
+                                          "untouched C:\\IN\\OTHER.ZIP\n"))
       << r.out;
   EXPECT_NE(std::string::npos,
             r.err.find("The batch did not run to its end: it made no progress for 5 seconds at "
                        "C:\\IN\\DEMO.ZIP, whose archiver may hang, and DOSBox was ended"))
       << r.err;
   EXPECT_FALSE(Locked(drive.Host("THEBATCH.BAT")));
-  EXPECT_EQ(drive.Files(),
-            WithDirectories({{"IN/OTHER.ZIP", kZip}, {"VORLANX/1/DEMO.ZIP", kZip}}));
+  EXPECT_EQ(drive.Files(), WithDirectories({{"IN/OTHER.ZIP", kZip}, {"VORLANX/1/DEMO.ZIP", kZip}}));
 
   const ProgramResult again = drive.Drop({"--wait", "IN/OTHER.ZIP"});
   EXPECT_EQ(1, again.status) << again.err;
   EXPECT_NE(std::string::npos, again.err.find("C:\\VORLANX\\1\\DEMO.ZIP")) << again.err;
+}
+
+// The folder of the dropped archive cannot be written (here a file system
+// mounted read-only, which stops root too): the batch can neither hold the
+// original aside nor write the new archive beside it, and leaves it as it
+// is. The end says so, naming the folder, not DOSBox or a work folder.
+TEST_F(EndToEndTest, AnArchiveInAFolderThatCannotBeWrittenIsNamedAsSuch) {
+  DosDrive drive(dosbox_, nasm_, timeout_);
+  ASSERT_TRUE(ConvertingFakes(drive));
+  const std::string in = drive.Host("IN");
+  fs::create_directories(in);
+  SmallFileSystem mounted(in, "64k");
+  if (!mounted.Mounted()) GTEST_SKIP() << "a tmpfs cannot be mounted here";
+  drive.Write("IN/DEMO.ZIP", kZip);
+  const std::string mount = test::OnPath("mount");
+  ASSERT_EQ(0, test::RunProgram({mount, "-o", "remount,ro", in}, "/").status);
+
+  const ProgramResult r = drive.Drop({"--wait", "IN/DEMO.ZIP"});
+
+  EXPECT_EQ(4, r.status) << r.err;
+  EXPECT_NE(std::string::npos, r.out.find("\nuntouched C:\\IN\\DEMO.ZIP\n")) << r.out;
+  EXPECT_NE(std::string::npos,
+            r.err.find("C:\\IN\\DEMO.ZIP was left as it is: its folder C:\\IN cannot be written"))
+      << r.err;
+  EXPECT_EQ(std::string::npos, r.err.find("DOSBox ended before")) << r.err;
+  EXPECT_EQ(kZip, drive.Read("IN/DEMO.ZIP"));
 }
 
 }  // namespace
