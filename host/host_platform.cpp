@@ -214,13 +214,17 @@ constexpr auto kEndGrace = std::chrono::seconds(5);
 // Reaps it; its exit status, or -1.
 int EndRunner(int pid) {
   int status = -1;
-  ::kill(-pid, SIGTERM);
+  // The whole group, or the runner alone should it lead none.
+  const auto send = [pid](int sig) {
+    if (::kill(-pid, sig) != 0) ::kill(pid, sig);
+  };
+  send(SIGTERM);
   const auto until = std::chrono::steady_clock::now() + kEndGrace;
   while (std::chrono::steady_clock::now() < until) {
     if (BatchEnded(pid, &status)) return status;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  ::kill(-pid, SIGKILL);
+  send(SIGKILL);
   return WaitBatch(pid);
 }
 
