@@ -68,6 +68,21 @@ bool StartRun(Run& run, const StartChecks& checks) {
   return true;
 }
 
+namespace {
+
+// True when the work folder `folder` (ERROR or VIRUS) holds a file a batch
+// moved there. A file or a link in its place is a work folder the drop
+// refused, and holds nothing of a batch's.
+bool HoldsWhatABatchMovedAside(Platform& platform, const char* folder) {
+  if (platform.IsSymbolicLink(folder)) return false;
+  for (const DirEntry& e : platform.ListDirectory(folder)) {
+    if (!e.directory) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 void EndRun(Run& run) {
   Platform& platform = run.platform;
   if (platform.BatchRunning()) return;
@@ -84,7 +99,8 @@ void EndRun(Run& run) {
   RemoveExtractionFolders(platform);
   RemoveEmptyWorkDirectories(platform);
   if (locked) platform.UnlockBatch();
-  if (platform.Exists(kErrorFolder) || platform.Exists(kVirusFolder)) {
+  if (HoldsWhatABatchMovedAside(platform, kErrorFolder) ||
+      HoldsWhatABatchMovedAside(platform, kVirusFolder)) {
     platform.ShowMessage(
         "There are errors",
         "Check your log file or look in the\nNewly created VORLANX\\ERROR and/or VORLANX\\VIRUS",

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 
 #include "core/decisions.h"
 #include "host/dosbox.h"
@@ -49,15 +50,32 @@ BatchStart ConsolePlatform::StartBatch() {
 }
 
 int ConsolePlatform::WaitForBatch(bool progress) {
-  if (!progress) return HostPlatform::WaitForBatch();
-  const int status = HostPlatform::WaitForBatch(kProgressEvery, [this](long seconds) {
-    const std::string line = ProgressLine(ArchiveInProgress(FileSystem()), archives_, seconds);
-    // Back to the line's start, the line, and the rest of it cleared.
-    std::fprintf(stderr, "\r%s\x1b[K", line.c_str());
+  const StallWatch watch{.limit = std::chrono::seconds(settings_.stall_seconds),
+                         .mark = [this] { return ProgressMark(FileSystem(), archives_); }};
+  std::function<void(long)> show;
+  if (progress) {
+    show = [this](long seconds) {
+      const std::string line = ProgressLine(ArchiveInProgress(FileSystem()), archives_, seconds);
+      // Back to the line's start, the line, and the rest of it cleared.
+      std::fprintf(stderr, "\r%s\x1b[K", line.c_str());
+      std::fflush(stderr);
+    };
+  }
+  bool stalled = false;
+  const int status = HostPlatform::WaitForBatch(kProgressEvery, show, watch, &stalled);
+  stalled_archive_.clear();
+  if (stalled) {
+    // The archive's folders stay after DOSBox was ended: the highest one
+    // is the archive it hung at.
+    const unsigned at = ArchiveInProgress(FileSystem());
+    stalled_archive_ = at >= 1 && at <= archives_.size()
+                           ? archives_[at - 1].path
+                           : std::string("(before the first archive)");
+  }
+  if (progress) {
+    std::fprintf(stderr, "\r\x1b[K");
     std::fflush(stderr);
-  });
-  std::fprintf(stderr, "\r\x1b[K");
-  std::fflush(stderr);
+  }
   return status;
 }
 

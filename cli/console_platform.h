@@ -30,7 +30,13 @@ class ConsolePlatform : public HostPlatform {
 
   // Waits for a started batch to end, showing on standard error how far it
   // is when `progress`; its exit status, or -1 (killed, or none started).
+  // A batch that makes no progress for the stall of platform.ini is ended.
   int WaitForBatch(bool progress);
+  // After WaitForBatch: the original of the archive at which the batch was
+  // ended for making no progress; "" when it was not.
+  const std::string& StalledArchive() const { return stalled_archive_; }
+  // The stall of platform.ini, in seconds.
+  long StallSeconds() const { return settings_.stall_seconds; }
 
   // How many files of the drop each decision took, by decision.
   using DecisionCounts = std::array<std::size_t, std::size(kDecisionNames)>;
@@ -45,6 +51,7 @@ class ConsolePlatform : public HostPlatform {
   DecisionCounts counts_{};             // files of the drop, by decision
   std::vector<FileDecision> archives_;  // the decisions to convert, kept to follow the batch
   DriveBefore before_;                  // the drive before the batch
+  std::string stalled_archive_;         // see StalledArchive()
 };
 
 }  // namespace vorlanx

@@ -63,7 +63,8 @@ constexpr char kUsageText[] =
     "  3  with --wait: the batch ran to its end, but not every archive was\n"
     "     converted (some moved to ERROR or VIRUS, or held)\n"
     "  4  with --wait: the batch did not run to its end (DOSBox failed to\n"
-    "     start, ended early or was killed, or archives were left untouched),\n"
+    "     start, ended early or was killed, made no progress for the stall\n"
+    "     time and was ended, or archives were left untouched),\n"
     "     or an archive is gone: neither its original nor its new archive is\n"
     "     anywhere\n"
     "  5  no FILE goes into the batch; nothing was started (the batch file\n"
@@ -71,7 +72,9 @@ constexpr char kUsageText[] =
     "A FILE that cannot be named as a DOS path on drive C: is refused with the\n"
     "reason (with --identify: its line shows 0 -).\n"
     "Drive C:, the DOS path and the DOSBox program are set in\n"
-    "$XDG_CONFIG_HOME/vorlanx/platform.ini (default ~/.config/vorlanx/platform.ini).\n";
+    "$XDG_CONFIG_HOME/vorlanx/platform.ini (default ~/.config/vorlanx/platform.ini),\n"
+    "and so is how long --wait lets a batch go without progress before it ends\n"
+    "DOSBox ([runner] stall = seconds, 600 unless set; 0: never).\n";
 
 enum class Mode { Drop, Identify, ShowSettings };
 
@@ -143,6 +146,27 @@ std::string NothingToConvert(const ConsolePlatform::DecisionCounts& counts) {
   }
   return "No file goes into the batch, and nothing was started" +
          (reasons.empty() ? std::string(".") : ". " + reasons + ".");
+}
+
+// Why the batch left each untouched archive of `results` as it was, where
+// the drive shows it, one sentence each: a folder it cannot write in (the
+// batch could neither hold the original aside nor write its new archive
+// there). "" when the drive shows no reason for any.
+std::string WhyUntouched(HostFileSystem& fs, const std::vector<ArchiveResult>& results) {
+  std::string reasons;
+  for (const ArchiveResult& r : results) {
+    if (r.end != ArchiveEnd::kUntouched) continue;
+    const std::size_t slash = r.original.rfind('\\');
+    if (slash == std::string::npos) continue;
+    const std::string folder = r.original.substr(0, slash == 2 ? 3 : slash);
+    const std::string host = fs.Resolve(folder);
+    if (host.empty() || ::access(host.c_str(), W_OK) == 0) continue;
+    reasons += (reasons.empty() ? "" : "; ") + r.original + " was left as it is: its folder " +
+               folder +
+               " cannot be written (is it read-only?), so the batch could neither hold "
+               "the original aside nor write its new archive beside it";
+  }
+  return reasons;
 }
 
 int Identify(Run& run, const std::vector<std::string>& files) {
@@ -258,17 +282,31 @@ int Main(int argc, char** argv) {
                          [end](const ArchiveResult& r) { return r.end == end; });
   };
   const auto untouched = ended(ArchiveEnd::kUntouched);
-  std::string why;
+  std::string why;            // why the batch did not run to its end
+  std::string untouched_why;  // why it ran to its end and left archives as they were
   if (!started) {
     why = "DOSBox could not be started";
+  } else if (!plat.StalledArchive().empty()) {
+    why = "it made no progress for " + std::to_string(plat.StallSeconds()) + " seconds at " +
+          plat.StalledArchive() +
+          ", whose archiver may hang, and DOSBox was ended (the time is [runner] stall = in "
+          "platform.ini)";
   } else if (status < 0) {
     why = "DOSBox was stopped before the batch had ended";
   } else if (status != 0) {
     why = "DOSBox ended with exit status " + std::to_string(status);
   } else if (untouched > 0) {
-    why =
-        "DOSBox ended before the batch had reached every archive, or the batch could not "
-        "make an archive's work folder";
+    untouched_why = WhyUntouched(plat.FileSystem(), results);
+    if (untouched_why.empty()) {
+      why =
+          "DOSBox ended before the batch had reached every archive, or the batch could not "
+          "make an archive's work folder";
+    }
+  }
+  if (!untouched_why.empty()) {
+    plat.ShowMessage("Archives untouched",
+                     untouched_why + ". Make the folder writable, then drop them again.",
+                     Severity::kError);
   }
   if (!why.empty()) {
     plat.ShowMessage("Batch not finished",
@@ -287,7 +325,7 @@ int Main(int argc, char** argv) {
                      Severity::kError);
   }
   EndRun(run);
-  if (!why.empty() || gone > 0) return kBatchNotToItsEnd;
+  if (!why.empty() || !untouched_why.empty() || gone > 0) return kBatchNotToItsEnd;
   return ended(ArchiveEnd::kConverted) == static_cast<long>(results.size()) ? kDone
                                                                             : kSomeMovedAside;
 }

@@ -28,15 +28,10 @@ void AppendLine(Run& run, std::initializer_list<std::string_view> pieces) {
   if (!(bat && bat->Write(text.data(), text.size()) && bat->Flush())) run.batch.whole = false;
 }
 
-// The command as the batch writes it: its program found along the DOS
-// PATH, '%' doubled.
-std::string CommandText(Run& run, std::string_view command) {
-  const std::size_t start = command.find_first_not_of("@ ");
-  if (start == std::string::npos) return DoublePercents(command);
-  const std::size_t end = std::min(command.find(' ', start), command.size());
-  const std::string_view program = command.substr(start, end - start);
-  if (IsInterpreterCommand(program)) return DoublePercents(command);
-  // Each program is looked up once per batch.
+// Where the batch runs `program` from: the DOS path the platform finds it
+// at, or its name as written when it finds none. Each program is looked up
+// once per batch.
+const std::string& LocatedProgram(Run& run, std::string_view program) {
   std::string key = UpperCase(std::string(program));
   auto found = run.batch.programs.find(key);
   if (found == run.batch.programs.end()) {
@@ -44,10 +39,37 @@ std::string CommandText(Run& run, std::string_view command) {
     if (path.empty()) path = program;
     found = run.batch.programs.emplace(std::move(key), std::move(path)).first;
   }
+  return found->second;
+}
+
+// The program a command names: its first word after any "@" and blanks.
+std::string_view ProgramWord(std::string_view command) {
+  const std::size_t start = command.find_first_not_of("@ ");
+  if (start == std::string_view::npos) return {};
+  return command.substr(start, std::min(command.find(' ', start), command.size()) - start);
+}
+
+// True for a program named as a .BAT file.
+bool IsBatchFileName(std::string_view path) {
+  return path.size() >= 4 && SameIgnoringCase(path.substr(path.size() - 4), ".BAT");
+}
+
+// The command as the batch writes it: its program found along the DOS
+// PATH, '%' doubled, a .BAT called.
+std::string CommandText(Run& run, std::string_view command) {
+  const std::size_t start = command.find_first_not_of("@ ");
+  if (start == std::string::npos) return DoublePercents(command);
+  const std::size_t end = std::min(command.find(' ', start), command.size());
+  const std::string_view program = command.substr(start, end - start);
+  if (IsInterpreterCommand(program)) return DoublePercents(command);
+  const std::string& path = LocatedProgram(run, program);
   std::string line;
-  line.reserve(command.size() + found->second.size());
+  line.reserve(command.size() + path.size() + 5);
   line.append(command, 0, start);
-  line += found->second;
+  // A batch file run by its name takes the place of this one, which then
+  // ends: CALL runs it and comes back to the next line.
+  if (IsBatchFileName(path)) line += "CALL ";
+  line += path;
   line.append(command, end);
   return DoublePercents(line);
 }
@@ -82,6 +104,12 @@ void WritePendingBatchLines(Run& run) {
     run.batch.whole = false;
   }
   run.batch.pending.Clear();
+}
+
+std::string BatchProgram(Run& run, std::string_view command) {
+  const std::string_view program = ProgramWord(command);
+  if (program.empty() || IsInterpreterCommand(program)) return {};
+  return LocatedProgram(run, program);
 }
 
 const std::string& BatchCommand(Run& run, std::string_view command) {

@@ -27,10 +27,16 @@ std::unique_ptr<File> CreateBatch(Platform& platform);
 // is to name it: the program, unless it is one of the interpreter's own
 // commands, by the full DOS path the platform finds it at, so that no file
 // the archive brought along can stand in for it. A program the platform
-// does not find keeps its name (the batch is then not started). Every '%'
-// of the result is doubled.
+// does not find keeps its name (the batch is then not started). A .BAT
+// program is run with CALL: run by its name, it would end the batch. Every
+// '%' of the result is doubled.
 // The text stays with the batch in progress.
 const std::string& BatchCommand(Run& run, std::string_view command);
+
+// The program `command` runs, by the DOS path BatchCommand names it by (as
+// written when the platform finds none, '%' not doubled, without CALL);
+// "" for one of the interpreter's own commands or an empty command.
+std::string BatchProgram(Run& run, std::string_view command);
 
 // The lines below go to the batch file the drop holds open, gathered and
 // handed to it in large pieces (or, without one, to the file opened for

@@ -5,7 +5,8 @@
 
 namespace vorlanx {
 
-static_assert(std::size(kDecisionNames) == static_cast<std::size_t>(Decision::kNewArchiveTaken) + 1,
+static_assert(std::size(kDecisionNames) ==
+                  static_cast<std::size_t>(Decision::kProgramOfTheBatch) + 1,
               "every decision has a name");
 
 // NameOf looks a decision up by its number.

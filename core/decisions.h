@@ -46,6 +46,8 @@ inline constexpr DecisionName kDecisionNames[] = {
     {Decision::kNoExtension, "skip", "no-extension", "name without an extension"},
     {Decision::kNewArchiveTaken, "skip", "new-archive-taken",
      "new archive would land on another file"},
+    {Decision::kProgramOfTheBatch, "skip", "program-of-the-batch",
+     "a program the batch runs (an archiver, the scanner or MOVE)"},
 };
 
 // The name of a decision.

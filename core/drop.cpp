@@ -245,6 +245,50 @@ Decision ExecutableTaken(Run& run) {
   return executable && !run.settings.take_executables ? Decision::kExecutable : Decision::kConvert;
 }
 
+// The commands whose programs the drop's batch may run: the extraction of
+// every kind it converts, the target's creation and comment lines, the
+// scanner and MOVE.
+std::vector<std::string_view> CommandsOfTheDrop(const Settings& s) {
+  std::vector<std::string_view> commands = {"MOVE"};
+  for (const Archiver& a : Archivers()) {
+    if (a.extraction.program != nullptr && CanExtract(a.kind) && OnConversionList(s, a.kind)) {
+      commands.push_back(a.extraction.program);
+    }
+  }
+  if (const Archiver* target = FindArchiver(s.target)) {
+    for (const CommandLine& line : target->creation) {
+      if (line.program != nullptr) commands.push_back(line.program);
+    }
+    if (s.strip_comment && target->strip_comment.program != nullptr) {
+      commands.push_back(target->strip_comment.program);
+    }
+    if (s.add_comment && target->add_comment.program != nullptr) {
+      commands.push_back(target->add_comment.program);
+    }
+  }
+  if (s.scan) commands.push_back(s.scanner_program);
+  return commands;
+}
+
+// A program the batch runs is never converted: the batch would move it
+// aside, extract it or delete it while its lines still run it (the
+// scanner of the archives after it, an extractor). Known by the DOS path
+// the batch names it by, compared as DOS compares names.
+Decision NotAProgramOfTheBatch(Run& run) {
+  for (const std::string_view command : CommandsOfTheDrop(run.settings)) {
+    const std::string program = BatchProgram(run, command);
+    if (program.empty() || !SameIgnoringCase(program, run.file.path)) continue;
+    run.platform.ShowMessage("ERROR",
+                             "Could not convert " + run.file.path +
+                                 ": it is a program the batch runs, which would move, extract "
+                                 "or delete it while it still needs it. Convert a copy of it "
+                                 "kept elsewhere instead",
+                             Severity::kError);
+    return Decision::kProgramOfTheBatch;
+  }
+  return Decision::kConvert;
+}
+
 // An authenticity stamp is kept unless the user asked to break it. The
 // stamp is looked for (and a stamped ZIP archive noted in the log) either
 // way.
@@ -284,8 +328,9 @@ Decision NewArchiveFree(Run& run) {
 // it fails decides. The tests that need no reading of the file come first.
 using Filter = Decision (*)(Run&);
 static const Filter kFilters[] = {
-    OnTheList,        CanBeExtracted, TargetCanBeMade, GainsFromRepacking, ExecutableTaken,
-    StampMayBeBroken, HasExtension,   Readable,        NewArchiveFree,
+    OnTheList,       CanBeExtracted,        TargetCanBeMade,  GainsFromRepacking,
+    ExecutableTaken, NotAProgramOfTheBatch, StampMayBeBroken, HasExtension,
+    Readable,        NewArchiveFree,
 };
 
 }  // namespace

@@ -154,7 +154,7 @@ DosFileProbe HostFileProbe(const std::string& drive_dir, const std::string& tool
     }
     struct stat st {};
     if (host.empty() || ::stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {false, {}};
-    char head[2] = {0, 0};
+    char head[kExeHeaderSize] = {};
     std::ifstream in(host, std::ios::binary);
     in.read(head, sizeof head);
     const std::string first(head, static_cast<std::size_t>(in.gcount()));

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <utility>
 
@@ -184,6 +185,44 @@ unsigned ArchiveInProgress(HostFileSystem& fs) {
     at = std::max(at, static_cast<unsigned>(std::stoul(e.name)));
   }
   return at;
+}
+
+std::string ProgressMark(HostFileSystem& fs, const std::vector<FileDecision>& archives) {
+  const unsigned at = ArchiveInProgress(fs);
+  std::string mark = std::to_string(at);
+  // A stat's size and change time, in the mark.
+  const auto note = [&mark](const std::string& name, const struct stat& st) {
+    mark += '|' + name + ' ' + std::to_string(st.st_size) + ' ' +
+            std::to_string(st.st_mtim.tv_sec) + '.' + std::to_string(st.st_mtim.tv_nsec);
+  };
+  if (at == 0) return mark;
+  // Enough entries to see an extractor at work; a folder of thousands of
+  // files still changes in its first ones while it fills.
+  constexpr std::size_t kMostEntries = 4096;
+  const ArchiveFolders folders = FoldersOfArchive(at);
+  for (const std::string& folder : {folders.extraction, folders.holding}) {
+    const std::string host = fs.Resolve(folder);
+    std::error_code ec;
+    if (host.empty() || !std::filesystem::is_directory(host, ec)) continue;
+    std::size_t entries = 0;
+    for (auto it = std::filesystem::recursive_directory_iterator(
+             host, std::filesystem::directory_options::skip_permission_denied, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator() && entries < kMostEntries;
+         it.increment(ec), ++entries) {
+      struct stat st {};
+      if (::lstat(it->path().c_str(), &st) == 0) note(it->path().string(), st);
+    }
+  }
+  // The archive is known by its folders' number, which passes over names
+  // in the way, not by its place in the batch.
+  const auto it = std::find_if(archives.begin(), archives.end(),
+                               [at](const FileDecision& d) { return d.archive == at; });
+  if (it != archives.end()) {
+    const std::string host = fs.Resolve(it->new_archive);
+    struct stat st {};
+    if (!host.empty() && ::lstat(host.c_str(), &st) == 0) note(host, st);
+  }
+  return mark;
 }
 
 std::string ProgressLine(unsigned at, const std::vector<FileDecision>& archives, long seconds) {

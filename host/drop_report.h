@@ -69,6 +69,12 @@ std::string EndResultSummary(const std::vector<ArchiveResult>& results);
 // keeps it); 0 before the first.
 unsigned ArchiveInProgress(HostFileSystem& fs);
 
+// A mark of how far the batch is, which changes whenever it gets on: the
+// archive it is at, and the names, sizes and times of what lies in that
+// archive's work folders and of its new archive (an archiver at work
+// writes there). The same text while the batch makes no progress.
+std::string ProgressMark(HostFileSystem& fs, const std::vector<FileDecision>& archives);
+
 // The progress line: archive k of n, its name, the time since the start;
 // `at` is the number of the archive's folders (FileDecision::archive).
 std::string ProgressLine(unsigned at, const std::vector<FileDecision>& archives, long seconds);

@@ -1,6 +1,7 @@
 #include "host/host_platform.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -188,8 +189,16 @@ BatchLock HostPlatform::LockBatchFile(const std::string& host) {
   if (fd < 0) {
     const int err = errno;
     struct stat st {};
+    struct stat drive {};
     if (host.empty()) {
       lock_problem_ = "it is not on drive C:";
+    } else if (err == ENOENT && (::stat(fs_.DriveDir().c_str(), &drive) != 0 ||
+                                 drive.st_nlink == 0 || !S_ISDIR(drive.st_mode))) {
+      // The folder itself is gone: deleted or moved away, perhaps while
+      // Vorlanx was started in it.
+      lock_problem_ = "drive C:'s folder " + fs_.DriveDir() +
+                      " is no longer there (it was deleted or moved away). Start Vorlanx in a "
+                      "folder that exists, or name drive C: in platform.ini ([drives] C =)";
     } else if (::lstat(host.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
       lock_problem_ =
           "it is a symbolic link, and Vorlanx writes the batch only as a file of drive C: itself";
@@ -259,6 +268,68 @@ int HostPlatform::WaitForBatch(std::chrono::milliseconds every,
   // The runner has ended: its copy of the batch is read no more.
   RemoveBatchCopy(batch_copy_);
   batch_copy_.clear();
+  return status;
+}
+
+namespace {
+
+// How long a DOSBox asked to end gets before it is killed.
+constexpr auto kEndGrace = std::chrono::seconds(5);
+
+// Ends the runner `pid` and everything it started (it leads a session of
+// its own): asked first, killed when it has not ended after kEndGrace.
+// Reaps it; its exit status, or -1.
+int EndRunner(int pid) {
+  int status = -1;
+  // The whole group, or the runner alone should it lead none.
+  const auto send = [pid](int sig) {
+    if (::kill(-pid, sig) != 0) ::kill(pid, sig);
+  };
+  send(SIGTERM);
+  const auto until = std::chrono::steady_clock::now() + kEndGrace;
+  while (std::chrono::steady_clock::now() < until) {
+    if (BatchEnded(pid, &status)) return status;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  send(SIGKILL);
+  return WaitBatch(pid);
+}
+
+}  // namespace
+
+int HostPlatform::WaitForBatch(std::chrono::milliseconds every,
+                               const std::function<void(long seconds)>& while_waiting,
+                               const StallWatch& watch, bool* stalled) {
+  if (stalled) *stalled = false;
+  if (child_ < 0) return -1;
+  if (every <= std::chrono::milliseconds(0)) every = std::chrono::milliseconds(250);
+  using Steady = std::chrono::steady_clock;
+  const auto start = Steady::now();
+  auto last_look = start;
+  auto last_progress = start;
+  std::string mark = watch.mark ? watch.mark() : std::string();
+  int status = -1;
+  while (!BatchEnded(child_, &status)) {
+    const auto now = Steady::now();
+    if (while_waiting) {
+      while_waiting(
+          static_cast<long>(std::chrono::duration_cast<std::chrono::seconds>(now - start).count()));
+    }
+    if (watch.limit.count() > 0 && watch.mark && now - last_look >= std::chrono::seconds(1)) {
+      last_look = now;
+      std::string seen = watch.mark();
+      if (seen != mark) {
+        mark = std::move(seen);
+        last_progress = now;
+      } else if (now - last_progress >= watch.limit) {
+        status = EndRunner(child_);
+        if (stalled) *stalled = true;
+        break;
+      }
+    }
+    std::this_thread::sleep_for(every);
+  }
+  child_ = -1;
   return status;
 }
 

@@ -69,6 +69,18 @@ class HostPlatform : public Platform {
   // waited so far.
   int WaitForBatch(std::chrono::milliseconds every = {},
                    const std::function<void(long seconds)>& while_waiting = {});
+  // How a wait tells that the batch gets on: `mark` changes whenever it
+  // does. A batch whose mark stays the same for `limit` is taken for hung.
+  struct StallWatch {
+    std::chrono::seconds limit{0};      // 0: a batch is never taken for hung
+    std::function<std::string()> mark;  // read about once a second
+  };
+  // Waits as WaitForBatch above does, and ends DOSBox (its whole process
+  // group) once the batch has made no progress for watch.limit; `stalled`
+  // then becomes true. What the batch held aside stays where it is.
+  int WaitForBatch(std::chrono::milliseconds every,
+                   const std::function<void(long seconds)>& while_waiting, const StallWatch& watch,
+                   bool* stalled);
   // True when the last start was refused before DOSBox was asked to run the
   // batch (MOVE.COM missing, a folder DOSBox cannot mount).
   bool StartRefused() const { return start_refused_; }

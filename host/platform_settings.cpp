@@ -37,6 +37,21 @@ std::string WithHome(const std::string& path) {
   return home && *home ? std::string(home) + path.substr(1) : path;
 }
 
+// The stall setting: whole seconds, 0 to a day.
+void OnStall(PlatformSettingsLoad& load, int line, const std::string& value) {
+  const bool digits = !value.empty() && value.size() <= 6 &&
+                      value.find_first_not_of("0123456789") == std::string::npos;
+  const long seconds = digits ? std::stol(value) : -1;
+  if (seconds < 0 || seconds > kLongestStallSeconds) {
+    load.problems.push_back(Where(load, line) + "the stall \"" + value +
+                            "\" is no number of seconds from 0 to " +
+                            std::to_string(kLongestStallSeconds) + "; using " +
+                            std::to_string(load.values.stall_seconds));
+    return;
+  }
+  load.values.stall_seconds = seconds;
+}
+
 // Takes one setting; a bad value is noted as a problem of its line.
 void OnValue(PlatformSettingsLoad& load, const std::string& working_dir, int line,
              const std::string& section, const std::string& name, const std::string& value) {
@@ -65,6 +80,8 @@ void OnValue(PlatformSettingsLoad& load, const std::string& working_dir, int lin
     } else {
       load.values.runner_program = v;
     }
+  } else if (Is(section, "runner") && Is(name, "stall")) {
+    OnStall(load, line, value);
   } else {
     load.problems.push_back(Where(load, line) + "unknown setting [" + section + "] " + name);
   }
@@ -142,7 +159,10 @@ bool ReadSettingsFile(PlatformSettingsLoad& load, const std::string& path, std::
 }  // namespace
 
 PlatformSettings DefaultPlatformSettings(const std::string& working_dir) {
-  return {working_dir, "", "dosbox"};
+  return {.drive_c = working_dir,
+          .dos_path = "",
+          .runner_program = "dosbox",
+          .stall_seconds = kDefaultStallSeconds};
 }
 
 std::string PlatformSettingsPath() {

@@ -7,6 +7,8 @@
 //   path = C:\ARC;C:\TBAV   ; the DOS path the batch runs with; MOVE's drive is added
 //   [runner]
 //   program = dosbox        ; the DOSBox executable; default: dosbox on the host PATH
+//   stall = 600             ; seconds a batch may go without progress before a front
+//                           ; that follows it ends DOSBox; 0: never; default 600
 //
 // A missing file or key takes the default; a bad value or a malformed line is
 // reported (the caller shows it) and the default is used. A file that is
@@ -20,10 +22,21 @@
 
 namespace vorlanx {
 
+// How long a batch may go without progress, by default, before a front
+// end that follows it ends DOSBox: long enough for an archiver at work on
+// a large archive, short enough that a hung one does not hold its original
+// for ever.
+inline constexpr long kDefaultStallSeconds = 600;
+
+// The longest stall setting taken: a day.
+inline constexpr long kLongestStallSeconds = 24 * 60 * 60;
+
 struct PlatformSettings {
   std::string drive_c;         // host directory of drive C:
   std::string dos_path;        // DOS PATH for the batch, "" for none
   std::string runner_program;  // DOSBox executable, a name on the host PATH or a path
+  long stall_seconds =
+      kDefaultStallSeconds;  // a batch without progress this long is ended; 0: never
 };
 
 struct PlatformSettingsLoad {

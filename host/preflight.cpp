@@ -180,19 +180,56 @@ std::string NamedProgram(const std::string& line) {
   return ProgramOfCommand(WithoutRedirections(text));
 }
 
+namespace {
+
+// Why an .EXE header (the file's first bytes, at least kExeHeaderSize)
+// does not describe a program within a file of `size` bytes; "" when it
+// does. The header's words: bytes in the last 512-byte page (0: a full
+// page) at 2, the pages at 4, the header's paragraphs at 8.
+std::string WhyNoLoadableExe(const std::string& head, std::uint64_t size) {
+  const auto word = [&head](std::size_t at) {
+    return static_cast<std::uint64_t>(static_cast<unsigned char>(head[at]) |
+                                      (static_cast<unsigned char>(head[at + 1]) << 8));
+  };
+  const std::uint64_t last = word(2), pages = word(4), header = word(8) * 16;
+  if (pages == 0 || last >= 512) return "its header gives no size";
+  const std::uint64_t end = (pages - 1) * 512 + (last == 0 ? 512 : last);
+  if (end > size) {
+    return "its header gives " + std::to_string(end) + " bytes, the file holds " +
+           std::to_string(size);
+  }
+  if (header < kExeHeaderSize || header >= end) {
+    return "its header of " + std::to_string(header) + " bytes leaves no program";
+  }
+  return {};
+}
+
+}  // namespace
+
 std::string WhyNotRunnable(const std::string& name, std::uint64_t size, const std::string& head) {
   const std::size_t dot = name.rfind('.');
   const std::string ext = dot == std::string::npos ? std::string() : UpperCase(name.substr(dot));
   // A .COM is loaded whole into one 64 KB segment after its 256-byte
-  // prefix; an empty one sets no exit code at all. One that begins with
-  // MZ is loaded as an .EXE, whatever its size.
+  // prefix; an empty one sets no exit code at all. A file that begins with
+  // MZ or ZM is loaded as an .EXE, whatever its extension, and only when
+  // its header is whole: else DOSBox runs it as a .COM, header and all.
   constexpr std::uint64_t kLargestCom = 65280;
-  const bool exe_header = head == "MZ" || head == "ZM";
-  if (ext == ".COM" && !exe_header && (size == 0 || size > kLargestCom)) {
+  const std::string signature = head.substr(0, 2);
+  const bool exe_header = signature == "MZ" || signature == "ZM";
+  if (ext != ".COM" && ext != ".EXE") return {};
+  if (exe_header) {
+    const std::string why = head.size() < kExeHeaderSize || size < kExeHeaderSize
+                                ? std::string("its header is cut short")
+                                : WhyNoLoadableExe(head, size);
+    if (why.empty()) return {};
+    return name + " is no program DOS can run (it begins with " + signature +
+           " as an .EXE does, but " + why + ")";
+  }
+  if (ext == ".COM" && (size == 0 || size > kLargestCom)) {
     return name + " is no program DOS can run (a .COM file must hold 1 to 65,280 bytes)";
   }
-  if (ext == ".EXE" && !exe_header) {
-    return name + " is no program DOS can run (an .EXE file must begin with MZ)";
+  if (ext == ".EXE") {
+    return name + " is no program DOS can run (an .EXE file must begin with MZ or ZM)";
   }
   return {};
 }

@@ -34,9 +34,18 @@ struct DosFile {
 };
 using DosFileProbe = std::function<DosFile(const std::string& dos_path)>;
 
+// The bytes of a program file that WhyNotRunnable looks at: the formatted
+// part of an .EXE header.
+inline constexpr std::size_t kExeHeaderSize = 28;
+
 // Why DOS cannot run a program file named `name` (its extension decides)
-// whose size is `size` and whose first two bytes are `head`; "" when it
-// can: a .COM must hold 1 to 65,280 bytes, an .EXE begin with MZ or ZM.
+// whose size is `size` and whose first bytes are `head` (up to
+// kExeHeaderSize of them, fewer only when the file is shorter); "" when it
+// can. A file that begins with MZ or ZM is loaded as an .EXE whatever its
+// extension, and its header must describe a program that lies within the
+// file (DOSBox runs a shorter file as a .COM, and an empty load image as
+// whatever memory holds: either spins for ever). Any other .COM must hold
+// 1 to 65,280 bytes; any other .EXE cannot run.
 std::string WhyNotRunnable(const std::string& name, std::uint64_t size, const std::string& head);
 
 // A program as DOS finds it: the path of the file it would run, and why

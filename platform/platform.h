@@ -111,6 +111,7 @@ enum class Decision {
   kStamped,              // it carries an authenticity stamp, which is kept
   kNoExtension,          // its name has no extension for the extractor to keep
   kNewArchiveTaken,      // its new archive would land on another file
+  kProgramOfTheBatch,    // it is a program the batch runs (an archiver, the scanner, MOVE)
 };
 
 // One file's decision, as the drop reports it to the front end.

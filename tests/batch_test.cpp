@@ -318,26 +318,28 @@ TEST(BatchWrites, AWriteCutShortMarksTheBatchNotWhole) {
 // .EXE without MZ), keeps its name: the preflight then refuses the batch.
 // The interpreter's own commands stay as they are, even beside a program
 // of the same name. The '@' stays in front, the switches behind, and a '%'
-// is doubled.
+// is doubled. A .BAT is run with CALL, so that the batch goes on after it.
 TEST(BatchCommandTest, ProgramsByTheirFullPath) {
   test::TestPlatform plat;
   const std::string tools = test::MakeTemporaryDirectory("vorlanx-tools");
   std::ofstream(tools + "/MOVE.COM", std::ios::binary) << "\xC3";  // RET
   plat.SetDosPrograms("C:\\ARC;C:\\BIN", tools);
-  plat.WriteFile("ARC/PKUNZIP.EXE", "MZ program");
-  plat.WriteFile("ARC/PKZIP.EXE", "MZ program");
-  plat.WriteFile("ARC/ZM.EXE", "ZM an old program");
+  plat.WriteFile("ARC/PKUNZIP.EXE", test::DosExe());
+  plat.WriteFile("ARC/PKZIP.EXE", test::DosExe());
+  plat.WriteFile("ARC/ZM.EXE", "ZM" + test::DosExe().substr(2));
+  plat.WriteFile("ARC/ICE.BAT", "@C:\\ARC\\LHA.EXE %1 %2\r\n");
+  plat.WriteFile("TBAV/SCAN.BAT", "@C:\\TBAV\\TBSCAN.EXE %1\r\n");
   plat.WriteFile("ARC/TOOL.COM", "\xC3");
-  plat.WriteFile("ARC/TOOL.EXE", "MZ program");
+  plat.WriteFile("ARC/TOOL.EXE", test::DosExe());
   plat.WriteFile("ARC/EMPTY.COM", "");
   plat.WriteFile("ARC/NOMZ.EXE", "no program");
   plat.WriteFile("ARC/SHADOW.EXE", "no program");  // found first: DOS cannot run it
-  plat.WriteFile("BIN/SHADOW.EXE", "MZ program");
-  plat.WriteFile("BIN/LHA.EXE", "MZ program");
-  plat.WriteFile("ARC/100%.EXE", "MZ program");
+  plat.WriteFile("BIN/SHADOW.EXE", test::DosExe());
+  plat.WriteFile("BIN/LHA.EXE", test::DosExe());
+  plat.WriteFile("ARC/100%.EXE", test::DosExe());
   plat.WriteFile("ARC/DEL.COM", "\xC3");
-  plat.WriteFile("ARC/MD.EXE", "MZ program");
-  plat.WriteFile("TBAV/TBSCAN.EXE", "MZ program");
+  plat.WriteFile("ARC/MD.EXE", test::DosExe());
+  plat.WriteFile("TBAV/TBSCAN.EXE", test::DosExe());
   vorlanx::Run run{plat};
   struct Case {
     const char* command;
@@ -362,6 +364,10 @@ TEST(BatchCommandTest, ProgramsByTheirFullPath) {
       {"DEL C:\\A.ZIP", "DEL C:\\A.ZIP"},
       {"md \\QUIBTMP", "md \\QUIBTMP"},
       {"@IF EXIST C:\\A DEL C:\\A", "@IF EXIST C:\\A DEL C:\\A"},
+      // A .BAT is called: run without CALL it would end the batch.
+      {"ICE x", "CALL C:\\ARC\\ICE.BAT x"},
+      {"@ICE.BAT x", "@CALL C:\\ARC\\ICE.BAT x"},
+      {"C:\\TBAV\\SCAN.BAT ad", "CALL C:\\TBAV\\SCAN.BAT ad"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.batch, BatchCommand(run, c.command)) << c.command;
 

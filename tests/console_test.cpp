@@ -294,8 +294,8 @@ TEST_F(ConsoleTest, DosboxGetsTheDummyVideoDriverOnlyWithoutADisplay) {
                      "\n[dos]\npath = C:\\ARC\n[runner]\nprogram = " + plat.Host("host/runner") +
                      "\n");
   // Programs the preflight takes for the batch's extractor and packer.
-  plat.WriteFile("ARC/PKUNZIP.EXE", "MZ");
-  plat.WriteFile("ARC/PKZIP.EXE", "MZ");
+  plat.WriteFile("ARC/PKUNZIP.EXE", test::DosExe());
+  plat.WriteFile("ARC/PKZIP.EXE", test::DosExe());
   struct Case {
     const char* set;     // the one variable set, "" for none
     const char* driver;  // what the runner sees

@@ -185,8 +185,8 @@ TEST_F(DesktopOnX, FilesDraggedOntoTheRestoredWindowAreConverted) {
   drive.WriteFile("VORLANX.CFG", "ARJ ARCHIVE\r\nCONVERT PKZIP2 PKZIP1\r\n");
   drive.WriteFile("IN/B.ZIP", test::Zip2());
   drive.WriteFile("IN/A.ZIP", test::Zip2());
-  drive.WriteFile("ARC/PKUNZIP.EXE", std::string("MZ") + std::string(62, '\0'));
-  drive.WriteFile("ARC/ARJ.EXE", std::string("MZ") + std::string(62, '\0'));
+  drive.WriteFile("ARC/PKUNZIP.EXE", test::DosExe());
+  drive.WriteFile("ARC/ARJ.EXE", test::DosExe());
   const std::string host = drive.Host("host");
   fs::create_directories(host);
   std::ofstream(host + "/dosbox") << "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" << host << "/ran\"\n";

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "host/host_platform.h"
 #include "tests/support/test_platform.h"
 
 namespace vorlanx {
@@ -325,6 +326,44 @@ TEST_F(DriveTest, TheLastDroppedFileOpensAsItIsNow) {
   ASSERT_EQ(BatchLock::kTaken, plat.LockBatch());
   EXPECT_FALSE(plat.Open(again.dos, "rb"));
   plat.UnlockBatch();
+}
+
+// A platform on a drive C: that is given, and shows nothing.
+class GonePlatform : public HostPlatform {
+ public:
+  using HostPlatform::HostPlatform;
+  void ShowMessage(const std::string&, const std::string&, Severity) override {}
+  void SetCaption(const std::string&) override {}
+  BatchStart StartBatch() override { return {BatchStart::Outcome::kNotStarted, {}}; }
+};
+
+// Drive C:'s folder is gone, removed by its path or while Vorlanx was
+// started in it (".", the working folder, deleted): the batch lock says so
+// instead of the batch file's "No such file or directory".
+TEST(DriveGone, TheLockNamesTheMissingFolder) {
+  struct Case {
+    const char* what;
+    bool working_folder;  // drive C: is "."
+  };
+  const Case cases[] = {{"removed by its path", false}, {"the working folder", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string dir = test::MakeTemporaryDirectory("vorlanx-gone");
+    char back[4096];
+    ASSERT_NE(nullptr, ::getcwd(back, sizeof back));
+    if (c.working_folder) {
+      ASSERT_EQ(0, ::chdir(dir.c_str()));
+    }
+    std::filesystem::remove_all(dir);
+    {
+      GonePlatform plat(c.working_folder ? "." : dir);
+      EXPECT_EQ(BatchLock::kUnavailable, plat.LockBatch());
+      EXPECT_NE(std::string::npos, plat.BatchFileProblem().find(" is no longer there (it was "
+                                                                "deleted or moved away)"))
+          << plat.BatchFileProblem();
+    }
+    ASSERT_EQ(0, ::chdir(back));
+  }
 }
 
 }  // namespace

@@ -249,7 +249,7 @@ TEST_F(DropTest, ExampleDropWithScannerNamesEveryProgramByItsPath) {
   tools.Write("MOVE.COM", "\xC3");
   plat.SetDosPrograms("C:\\ARC", tools.path);
   for (const char* program : {"ARC/PKUNZIP.EXE", "ARC/ARJ.EXE", "ARC/TBSCAN.EXE"}) {
-    plat.WriteFile(program, "MZ program");
+    plat.WriteFile(program, test::DosExe());
   }
   run.settings.scan = true;
   run.settings.scanner_program = "TBSCAN.EXE ";
@@ -295,13 +295,13 @@ TEST_F(DropTest, ExampleDropWithScannerNamesEveryProgramByItsPath) {
 // drop is named by its path, one that became unrunnable by its bare name.
 TEST_F(DropTest, ProgramsAreLookedUpAtEveryDrop) {
   plat.SetDosPrograms("C:\\ARC", "");
-  plat.WriteFile("ARC/ARJ.EXE", "MZ program");
+  plat.WriteFile("ARC/ARJ.EXE", test::DosExe());
   EXPECT_TRUE(Drop({"C:\\IN\\DEMO.ZIP"}).written);
   EXPECT_TRUE(SameBytes(BatchOf(ToArj(1, "PKUNZIP.EXE -d -o", "C:\\IN\\DEMO.ZIP", "C:\\IN\\DEMO",
                                       {}, {"MOVE", "C:\\ARC\\ARJ.EXE"})),
                         Batch()));
 
-  plat.WriteFile("ARC/PKUNZIP.EXE", "MZ program");
+  plat.WriteFile("ARC/PKUNZIP.EXE", test::DosExe());
   plat.WriteFile("ARC/ARJ.EXE", "");
   EXPECT_TRUE(Drop({"C:\\IN\\DEMO.ZIP"}).written);
   EXPECT_TRUE(
@@ -407,6 +407,12 @@ TEST(DropDecisions, EveryDecisionHasItsLine) {
        "C:\\IN\\DEMO", "skip no-extension PKZIP2 C:\\IN\\DEMO"},
       {[](vorlanx::Run&, test::TestPlatform& p) { p.WriteFile("IN/DEMO.ARJ", "earlier"); },
        "C:\\IN\\DEMO.ZIP", "skip new-archive-taken PKZIP2 C:\\IN\\DEMO.ZIP"},
+      {[](vorlanx::Run& r, test::TestPlatform& p) {
+         r.settings.scan = true;
+         r.settings.scanner_program = "C:\\TBAV\\SCAN.BAT";
+         p.WriteFile("TBAV/SCAN.BAT", test::Zip2());
+       },
+       "C:\\TBAV\\SCAN.BAT", "skip program-of-the-batch PKZIP2 C:\\TBAV\\SCAN.BAT"},
   };
   std::set<Decision> seen;
   for (const Case& c : cases) {
@@ -431,6 +437,64 @@ TEST(DropDecisions, EveryDecisionHasItsLine) {
     seen.insert(plat.decisions[0].decision);
   }
   EXPECT_EQ(std::size(kDecisionNames), seen.size()) << "a decision without a case";
+}
+
+// A dropped file that is one of the programs the batch runs (the scanner,
+// an extractor of a kind it converts, the target's packer, MOVE) is never
+// converted, even as a self-extractor with YES EXECUTABLES: the batch
+// would move it aside, extract or delete it while the lines of the
+// archives after it still run it. It is known by the path the batch names
+// it by; a copy elsewhere, or a program this drop does not run, is an
+// archive like any other.
+TEST(DropPrograms, AProgramTheBatchRunsIsNeverConverted) {
+  // A self-extracting ARJ archive DOS can run: a loadable .EXE with ARJ's
+  // mark among its first bytes.
+  std::string sfx = test::DosExe();
+  sfx.replace(28, 4, "RJSX");
+  const std::string tools = test::MakeTemporaryDirectory("vorlanx-tools");
+  std::ofstream(tools + "/MOVE.COM", std::ios::binary) << "\xC3";  // RET
+  struct Case {
+    const char* what;
+    std::string dropped;
+    bool converted;
+    bool lha_listed = true;  // LHA on the conversion list
+  };
+  const Case cases[] = {
+      {"the scanner", "C:\\TBAV\\TBSCAN.EXE", false},
+      {"the extractor of a kind on the list", "C:\\ARC\\LHA.EXE", false},
+      {"the target's packer", "C:\\ARC\\ARJ.EXE", false},
+      {"the extractor of another kind", "C:\\ARC\\PKUNZIP.EXE", false},
+      {"a program found later on the path", "C:\\BIN\\LHA.EXE", true},
+      {"a copy of the scanner", "C:\\IN\\TBSCAN.EXE", true},
+      {"an extractor of a kind not on the list", "C:\\ARC\\LHA.EXE", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TestPlatform plat;
+    plat.SetDosPrograms("C:\\ARC;C:\\BIN", tools);
+    for (const char* program : {"TBAV/TBSCAN.EXE", "ARC/LHA.EXE", "ARC/ARJ.EXE", "ARC/PKUNZIP.EXE",
+                                "BIN/LHA.EXE", "IN/TBSCAN.EXE"}) {
+      plat.WriteFile(program, sfx);
+    }
+    vorlanx::Run run{plat};
+    Prepare(run);
+    if (!c.lha_listed) run.settings.conversion_list[4] = NOT_AN_ARCHIVE;
+    run.settings.take_executables = true;
+    run.settings.scan = true;
+    run.settings.scanner_program = "C:\\TBAV\\TBSCAN.EXE";
+
+    const DropResult result = HandleDrop(run, {c.dropped});
+
+    ASSERT_EQ(1U, plat.decisions.size());
+    EXPECT_EQ(c.converted ? Decision::kConvert : Decision::kProgramOfTheBatch,
+              plat.decisions[0].decision);
+    EXPECT_EQ(c.converted ? 1U : 0U, result.archives);
+    const bool told = std::any_of(plat.messages.begin(), plat.messages.end(), [](const Message& m) {
+      return m.text.find(": it is a program the batch runs") != std::string::npos;
+    });
+    EXPECT_EQ(!c.converted, told);
+  }
+  fs::remove_all(tools);
 }
 
 // The hint of a kind nothing extracts names the table's kinds without an
@@ -1412,9 +1476,9 @@ TEST_F(DropTest, BatchFileTwinsAndLinksAreRefused) {
 // clean. Such a drop is refused before anything is written or made.
 TEST_F(DropTest, ScanNeedsAScannerThatRuns) {
   plat.SetDosPrograms("C:\\ARC", "");
-  plat.WriteFile("TBAV/TBSCAN.EXE", "MZ program");
+  plat.WriteFile("TBAV/TBSCAN.EXE", test::DosExe());
   plat.WriteFile("TBAV/BROKEN.EXE", "no program");
-  plat.WriteFile("ARC/F-PROT.EXE", "MZ program");
+  plat.WriteFile("ARC/F-PROT.EXE", test::DosExe());
   struct Case {
     std::string program;
     bool scan;

@@ -770,7 +770,7 @@ TEST_F(EndToEndTest, ProgramThatCannotRunStartsNothing) {
     EXPECT_EQ(1, r.status);
     EXPECT_NE(std::string::npos,
               r.err.find("ERROR: The batch was not started: C:\\ARC\\PKUNZIP.EXE is no program DOS "
-                         "can run (an .EXE file must begin with MZ).\n"))
+                         "can run (an .EXE file must begin with MZ or ZM).\n"))
         << r.err;
     ExpectNothingRan(drive, before);
   }

@@ -75,8 +75,8 @@ std::unique_ptr<TestPlatform> MakeDrive(const std::string& prefix) {
   drive->WriteFile(kPlatformIni, "[drives]\nC = " + drive->FileSystem().DriveDir() +
                                      "\n[dos]\npath = C:\\ARC\n[runner]\nprogram = " +
                                      drive->Host("host/runner") + "\n");
-  drive->WriteFile("ARC/PKUNZIP.EXE", "MZ");
-  drive->WriteFile("ARC/ARJ.EXE", "MZ");
+  drive->WriteFile("ARC/PKUNZIP.EXE", test::DosExe());
+  drive->WriteFile("ARC/ARJ.EXE", test::DosExe());
   drive->WriteFile("VORLANX.CFG",
                    "ARJ ARCHIVE\r\nCONVERT PKZIP2\r\nC:\\VORLANX.LOG LOG FILE LOCATION\r\n");
   drive->WriteFile("IN/DEMO.ZIP", test::Zip2());

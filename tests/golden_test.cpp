@@ -125,7 +125,8 @@ TEST(GoldenTest, EveryKindToArj) {
   test::TestPlatform plat;
   ToolsFolder tools;
   plat.SetDosPrograms("C:\\ARC", tools.path);
-  for (const char* program : kPrograms) plat.WriteFile(std::string("ARC/") + program, "MZ");
+  for (const char* program : kPrograms)
+    plat.WriteFile(std::string("ARC/") + program, test::DosExe());
   plat.WriteFile("COMMENT", "Converted by Vorlanx");
 
   const std::vector<KindFile> files = FileOfEveryKind();

@@ -37,6 +37,7 @@ TEST_F(PlatformSettingsTest, MissingFileGivesTheDefaults) {
   EXPECT_EQ("/work/dir", got.values.drive_c);
   EXPECT_EQ("", got.values.dos_path);
   EXPECT_EQ("dosbox", got.values.runner_program);
+  EXPECT_EQ(kDefaultStallSeconds, got.values.stall_seconds);
   EXPECT_TRUE(got.problems.empty());
 }
 
@@ -50,12 +51,45 @@ TEST_F(PlatformSettingsTest, ReadsEveryKeyWithComments) {
                                                             "[dos]\n"
                                                             "path = C:\\ARC;C:\\TBAV   ; DOS path\n"
                                                             "[runner]\n"
-                                                            "program = /opt/dosbox/bin/dosbox\n"),
+                                                            "program = /opt/dosbox/bin/dosbox\n"
+                                                            "stall = 90 ; a minute and a half\n"),
                                                         "/w");
   EXPECT_EQ(plat.Host("dos"), got.values.drive_c);
   EXPECT_EQ("C:\\ARC;C:\\TBAV", got.values.dos_path);
   EXPECT_EQ("/opt/dosbox/bin/dosbox", got.values.runner_program);
+  EXPECT_EQ(90, got.values.stall_seconds);
   EXPECT_TRUE(got.problems.empty());
+}
+
+// The stall is whole seconds from 0 (never) to a day; anything else is
+// named and the default stays.
+TEST_F(PlatformSettingsTest, StallIsSecondsUpToADay) {
+  struct Case {
+    const char* value;
+    long seconds;  // what is in force
+    bool problem;
+  };
+  const Case cases[] = {
+      {"0", 0, false},
+      {"5", 5, false},
+      {"86400", 86400, false},
+      {"86401", kDefaultStallSeconds, true},
+      {"-5", kDefaultStallSeconds, true},
+      {"ten", kDefaultStallSeconds, true},
+      {"1.5", kDefaultStallSeconds, true},
+      {"", kDefaultStallSeconds, true},
+      {"99999999999999999999", kDefaultStallSeconds, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    const PlatformSettingsLoad got =
+        LoadPlatformSettings(Ini(std::string("[runner]\nstall = ") + c.value + "\n"), "/w");
+    EXPECT_EQ(c.seconds, got.values.stall_seconds);
+    ASSERT_EQ(c.problem ? 1U : 0U, got.problems.size());
+    if (c.problem) {
+      EXPECT_NE(std::string::npos, got.problems[0].find("line 2: the stall"));
+    }
+  }
 }
 
 // The DOS path is read once, one way, for DOSBox and the preflight alike:

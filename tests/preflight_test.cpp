@@ -247,13 +247,29 @@ TEST(MissingProgramsTest, DriveChangesAndDosboxsMountAreFollowed) {
   EXPECT_FALSE(IsDosboxProgram("C:\\MOUNT.COM"));
 }
 
+// The formatted part of an .EXE header (28 bytes): `signature`, the bytes
+// in the last page, the 512-byte pages and the header's paragraphs.
+std::string ExeHeader(const char* signature, unsigned last, unsigned pages, unsigned paragraphs) {
+  std::string h(signature, 2);
+  for (const unsigned w : {last, pages, 0U, paragraphs}) {
+    h += static_cast<char>(w & 0xFF);
+    h += static_cast<char>(w >> 8);
+  }
+  return h + std::string(kExeHeaderSize - h.size(), '\0');
+}
+
 // DOS loads a .COM whole into one 64 KB segment behind its 256-byte
-// prefix, and an .EXE by its MZ (or ZM) header; a .BAT is read by the
-// interpreter, whatever its size.
+// prefix, and a file that begins with MZ (or ZM) by its header, whatever
+// its extension, as long as the header is whole and describes a program
+// within the file: DOSBox runs anything else as a .COM, and a file that is
+// only "MZ" spins for ever. A .BAT is read by the interpreter, whatever
+// its size.
 TEST(WhyNotRunnableTest, SizeOfACommandFileHeaderOfAnExecutable) {
   const std::string com_why =
       " is no program DOS can run (a .COM file must hold 1 to 65,280 bytes)";
-  const std::string exe_why = " is no program DOS can run (an .EXE file must begin with MZ)";
+  const std::string exe_why = " is no program DOS can run (an .EXE file must begin with MZ or ZM)";
+  const std::string mz_why = " is no program DOS can run (it begins with MZ as an .EXE does, but ";
+  const std::string zm_why = " is no program DOS can run (it begins with ZM as an .EXE does, but ";
   struct Case {
     const char* name;
     std::uint64_t size;
@@ -266,8 +282,30 @@ TEST(WhyNotRunnableTest, SizeOfACommandFileHeaderOfAnExecutable) {
       {"C:\\ARC\\X.COM", 65280, "\xB8\x07", ""},
       {"C:\\ARC\\X.COM", 65281, "\xB8\x07", com_why},
       {"Y:\\move.com", 0, "", com_why},  // the extension in any case
-      {"C:\\ARC\\X.EXE", 4096, "MZ", ""},
-      {"C:\\ARC\\X.EXE", 4096, "ZM", ""},
+      {"C:\\ARC\\X.EXE", 37, test::DosExe().substr(0, kExeHeaderSize), ""},
+      {"C:\\ARC\\X.EXE", 4096, ExeHeader("MZ", 0, 8, 2), ""},
+      {"C:\\ARC\\X.EXE", 9000, ExeHeader("MZ", 0, 8, 2), ""},  // an overlay after it
+      {"C:\\ARC\\X.EXE", 4000, ExeHeader("ZM", 400, 8, 32), ""},
+      // A .COM that begins with MZ is an .EXE, of any size.
+      {"C:\\ARC\\X.COM", 70000, ExeHeader("MZ", 0, 136, 32), ""},
+      {"C:\\ARC\\X.COM", 2, "MZ", mz_why + "its header is cut short)"},
+      // What DOS cannot load as an .EXE: a header cut short, no sizes, an
+      // image beyond the file's end, no room for a program behind the
+      // header.
+      {"C:\\ARC\\X.EXE", 2, "MZ", mz_why + "its header is cut short)"},
+      {"C:\\ARC\\X.EXE", 4096, "MZ", mz_why + "its header is cut short)"},
+      {"C:\\ARC\\X.EXE", 27, ExeHeader("MZ", 27, 1, 2).substr(0, 27),
+       mz_why + "its header is cut short)"},
+      {"C:\\ARC\\X.EXE", 4096, ExeHeader("ZM", 0, 0, 2), zm_why + "its header gives no size)"},
+      {"C:\\ARC\\X.EXE", 4096, ExeHeader("MZ", 512, 8, 2), mz_why + "its header gives no size)"},
+      {"C:\\ARC\\X.EXE", 4095, ExeHeader("MZ", 0, 8, 2),
+       mz_why + "its header gives 4096 bytes, the file holds 4095)"},
+      {"C:\\ARC\\X.EXE", 4096, ExeHeader("MZ", 1, 9, 2),
+       mz_why + "its header gives 4097 bytes, the file holds 4096)"},
+      {"C:\\ARC\\X.EXE", 4096, ExeHeader("MZ", 0, 8, 0),
+       mz_why + "its header of 0 bytes leaves no program)"},
+      {"C:\\ARC\\X.EXE", 4096, ExeHeader("MZ", 0, 8, 256),
+       mz_why + "its header of 4096 bytes leaves no program)"},
       {"C:\\ARC\\X.EXE", 5, "\xB8\x07", exe_why},  // no header
       {"C:\\ARC\\X.EXE", 9, "PK", exe_why},
       {"C:\\ARC\\X.EXE", 4096, "mz", exe_why},
@@ -275,6 +313,7 @@ TEST(WhyNotRunnableTest, SizeOfACommandFileHeaderOfAnExecutable) {
       {"C:\\ARC\\x.exe", 0, "", exe_why},
       {"C:\\ARC\\X.BAT", 0, "", ""},
       {"C:\\ARC\\X.BAT", 1ULL << 32, "@E", ""},
+      {"C:\\ARC\\X.BAT", 2, "MZ", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " of " + std::to_string(c.size) + " bytes");

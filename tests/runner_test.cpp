@@ -12,6 +12,7 @@
 #include "host/dosbox.h"
 #include "tests/support/batch_compare.h"
 #include "tests/support/run_program.h"
+#include "tests/support/samples.h"
 #include "tests/support/test_platform.h"
 
 namespace vorlanx {
@@ -29,11 +30,14 @@ RunnerSettings SettingsFor(const test::TestPlatform& c, const test::TestPlatform
 
 // Both drives, names ignoring case, regular files only; a file that is
 // there comes with why DOS cannot run it, read from its size and its first
-// two bytes.
+// bytes: an .EXE only with a header that describes a program within it
+// (one that is only MZ would spin in DOSBox for ever).
 TEST(HostFileProbeTest, MapsBothDrivesAndSaysWhatCannotRun) {
   test::TestPlatform c, tools;
-  c.WriteFile("arc/Pkunzip.exe", "MZ\x90");
-  c.WriteFile("tbav/sub/x.exe", "MZ");
+  c.WriteFile("arc/Pkunzip.exe", test::DosExe());
+  c.WriteFile("arc/ARJ.EXE", "MZ");
+  c.WriteFile("arc/LHA.COM", "MZ" + test::DosExe().substr(2, 20));
+  c.WriteFile("tbav/sub/x.exe", test::DosExe());
   c.WriteFile("arc/EMPTY.COM", "");
   c.WriteFile("arc/BIG.COM", std::string(65281, '\x90'));
   c.WriteFile("arc/FULL.COM", std::string(65280, '\x90'));
@@ -73,6 +77,8 @@ TEST(HostFileProbeTest, MapsBothDrivesAndSaysWhatCannotRun) {
       {"Y:\\FIND.COM", true, "\"FIND.COM\" has a twin that differs only in case"},
       {"C:\\ARC\\SCANNE~1.EXE", true, "short name DOSBox gives \"scanner-2.exe\""},
       {"C:\\ARC\\SCANNE~1.COM", false, ""},
+      {"C:\\ARC\\ARJ.EXE", true, "begins with MZ as an .EXE does, but its header is cut short"},
+      {"C:\\ARC\\LHA.COM", true, "begins with MZ as an .EXE does, but its header is cut short"},
       {"C:\\MOVE.COM", false, ""},
       {"C:\\TBAV\\SUB", false, ""},  // a directory is no program
       {"D:\\ARC\\PKUNZIP.EXE", false, ""},
@@ -199,7 +205,7 @@ std::vector<std::string> Names(const std::vector<MissingProgram>& missing) {
 
 TEST(StartDosboxTest, StartsNothingWhenSomethingIsMissing) {
   test::TestPlatform c, tools;
-  c.WriteFile("ARC/PKUNZIP.EXE", "MZ");
+  c.WriteFile("ARC/PKUNZIP.EXE", test::DosExe());
   c.WriteFile("THEBATCH.BAT",
               test::DosLines({"MD \\QUIBTMP", "PKUNZIP.EXE -d -o C:\\IN\\DEMO  ",
                               "@IF ERRORLEVEL == 1 MOVE C:\\IN\\DEMO.ZIP \\VORLANX\\ERROR",
@@ -228,7 +234,7 @@ TEST(StartDosboxTest, StartsNothingWhenSomethingIsMissing) {
   }
   // A program the system cannot execute is reported from the child.
   tools.WriteFile("MOVE.COM", ExitProgram(0));
-  c.WriteFile("ARC/ARJ.EXE", "MZ");
+  c.WriteFile("ARC/ARJ.EXE", test::DosExe());
   s.program = bad_format;
   r = StartDosbox(s, -1);
   EXPECT_EQ(r.pid, -1);
@@ -242,7 +248,7 @@ TEST(StartDosboxTest, StartsNothingWhenSomethingIsMissing) {
 TEST(StartDosboxTest, SaysWhyAProgramCannotRun) {
   test::TestPlatform c, tools;
   c.WriteFile("ARC/PKUNZIP.EXE", "PK\x03\x04 an archive, no program");
-  c.WriteFile("ARC/ARJ.EXE", "MZ");
+  c.WriteFile("ARC/ARJ.EXE", test::DosExe());
   tools.WriteFile("MOVE.COM", "");
   RunnerSettings s = SettingsFor(c, tools);
   s.dos_path = "C:\\ARC";
@@ -251,7 +257,7 @@ TEST(StartDosboxTest, SaysWhyAProgramCannotRun) {
       " DOS cannot find LHA.EXE on its path or where the batch names it (the DOS path is "
       "C:\\ARC; set it in platform.ini, [dos] path =).";
   const std::string no_exe =
-      " C:\\ARC\\PKUNZIP.EXE is no program DOS can run (an .EXE file must begin with MZ).";
+      " C:\\ARC\\PKUNZIP.EXE is no program DOS can run (an .EXE file must begin with MZ or ZM).";
   const std::string no_com =
       " Y:\\MOVE.COM is no program DOS can run (a .COM file must hold 1 to 65,280 bytes).";
   struct Case {

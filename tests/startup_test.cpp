@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "app/session.h"
 #include "tests/support/batch_compare.h"
@@ -143,37 +144,52 @@ TEST_F(StartupTest, WithoutAFileTheDefaultsAreUsed) {
 }
 
 // Empty work directories go, and with them the empty file the batch
-// stripped comments with; one note warns of archives moved aside.
+// stripped comments with; one note warns of archives moved aside, and only
+// of them: a file or a link where ERROR or VIRUS belongs (a work folder the
+// drop refused) is no archive moved aside.
 TEST_F(StartupTest, EndRemovesEmptyDirectoriesAndWarnsOnce) {
   const Message warning{"There are errors",
                         "Check your log file or look in the\nNewly created VORLANX\\ERROR and/or "
                         "VORLANX\\VIRUS",
                         Severity::kNote};
+  enum class InPlace { kFolder, kFile, kLink };  // what stands at VORLANX\ERROR
   struct Case {
     std::vector<std::string> files;  // left in the work directories
     bool warned;
+    InPlace error = InPlace::kFolder;
   };
   const Case cases[] = {
       {{}, false},
       {{"VORLANX/ERROR/A.ZIP"}, true},
       {{"VORLANX/VIRUS/A.ZIP"}, true},
       {{"VORLANX/ERROR/A.ZIP", "VORLANX/VIRUS/B.ZIP"}, true},
+      {{}, false, InPlace::kFile},
+      {{}, false, InPlace::kLink},
+      {{"VORLANX/VIRUS/A.ZIP"}, true, InPlace::kFile},
   };
+  const std::string outside = test::MakeTemporaryDirectory("vorlanx-outside");
+  std::ofstream(outside + "/THEIRS.ZIP") << "not moved aside by a batch";
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.files.size());
+    SCOPED_TRACE(std::to_string(c.files.size()) + " files, ERROR as " +
+                 std::to_string(static_cast<int>(c.error)));
     plat.messages.clear();
     fs::remove_all(plat.Host("VORLANX"));
     for (const char* dir : {"QUIBTMP", "VORLANX/ERROR", "VORLANX/VIRUS"}) {
       fs::create_directories(plat.Host(dir));
     }
+    if (c.error != InPlace::kFolder) fs::remove(plat.Host("VORLANX/ERROR"));
+    if (c.error == InPlace::kFile) plat.WriteFile("VORLANX/ERROR", "in the way");
+    if (c.error == InPlace::kLink)
+      fs::create_directory_symlink(outside, plat.Host("VORLANX/ERROR"));
     for (const std::string& f : c.files) plat.WriteFile(f, "x");
     plat.WriteFile("VORLANX/NOCOMENT.TXT", "");
     EndRun(run);
     EXPECT_FALSE(fs::exists(plat.Host("VORLANX/NOCOMENT.TXT")));
     EXPECT_FALSE(fs::exists(plat.Host("QUIBTMP")));
-    EXPECT_EQ(c.files.empty(), !fs::exists(plat.Host("VORLANX")));
+    EXPECT_EQ(c.files.empty() && c.error == InPlace::kFolder, !fs::exists(plat.Host("VORLANX")));
     EXPECT_EQ(c.warned ? std::vector<Message>{warning} : std::vector<Message>{}, plat.messages);
   }
+  fs::remove_all(outside);
 }
 
 // The end of a run removes what the batch extracted, with everything in it

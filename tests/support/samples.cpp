@@ -50,6 +50,21 @@ std::string ArjStart(unsigned char envelope) {
   return a;
 }
 
+std::string DosExe() {
+  // The header's words: MZ, 37 bytes in the last (only) page, 1 page, no
+  // relocations, 2 paragraphs of header, 0 paragraphs more, as many as
+  // there are, SS:SP 0:100h, no checksum, CS:IP 0:0, the relocation table
+  // at 1Ch; then the code.
+  const unsigned short words[] = {0x5A4D, 37, 1, 0, 2, 0, 0xFFFF, 0, 0x100, 0, 0, 0, 0x1C, 0};
+  std::string exe;
+  for (const unsigned short w : words) {
+    exe += static_cast<char>(w & 0xFF);
+    exe += static_cast<char>(w >> 8);
+  }
+  exe += std::string(32 - exe.size(), '\0');
+  return exe + std::string("\xB8\x00\x4C\xCD\x21", 5);
+}
+
 const std::vector<std::string>& BatchHeaderLines() {
   static const std::vector<std::string> kLines = {
       "MD \\VORLANX", "MD \\VORLANX\\ERROR", "MD \\VORLANX\\VIRUS", "MD \\QUIBTMP", "CD \\QUIBTMP",

@@ -22,6 +22,11 @@ std::string Zip2(unsigned char flag = 0);
 // envelope's position (0: none).
 std::string ArjStart(unsigned char envelope = 0);
 
+// A small .EXE that DOS can load and that ends at once with exit code 0:
+// a 32-byte header, then MOV AX,4C00h and INT 21h. The preflight takes a
+// program named .EXE only with a header like this one.
+std::string DosExe();
+
 // The five lines every drop's batch begins with.
 const std::vector<std::string>& BatchHeaderLines();
 

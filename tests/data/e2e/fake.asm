@@ -50,6 +50,8 @@
 ;                  as '..\..\THEBATCH.BAT' or a drive letter
 ;   PLANTTEXT=...  PLANT's bytes, e.g. '@DEL C:\IN\OTHER.ZIP',13,10
 ;                  (none unless given)
+;   FOREVER=1      never ends, once the above is done: a hung archiver
+;                  (only ending DOSBox stops it)
 ;
 ; E.g. a packer that deletes what it saw and leaves C:\OUT\DOC.ARJ from
 ; the command ARJ a C:\OUT\DOC *.*, and fails:
@@ -390,6 +392,14 @@ plant:
   mov ah, CLOSE
   int 21h
 .done:
+%endif
+
+%ifdef FOREVER
+  ; FOREVER=1: never ends, after all of the above: an archiver that hangs.
+  ; Interrupts stay on, as in a program caught in a loop.
+forever:
+  sti
+  jmp forever
 %endif
 
 pause:
