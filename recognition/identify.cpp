@@ -80,10 +80,16 @@ struct LineTest {
   std::string_view mark;
   ArchiveKind kind;
 };
+// clang-format off
 static const LineTest kLineTests[] = {
-    {"Rar!\x1A\x07", RAR},      {"PK\x03\x04\x0A", PKZIP1}, {"PK\x03\x04\x0B", PKZIP1},
-    {"PK\x03\x04\x14", PKZIP2}, {"\x60\xEA", ARJ},          {"UC2\x1A", UC2},
+    {"Rar!\x1A\x07", RAR},
+    {"PK\x03\x04\x0A", PKZIP1},
+    {"PK\x03\x04\x0B", PKZIP1},
+    {"PK\x03\x04\x14", PKZIP2},
+    {"\x60\xEA", ARJ},
+    {"UC2\x1A", UC2},
 };
+// clang-format on
 
 // Which window a signature is looked for in.
 enum class SearchIn : std::uint8_t {
@@ -150,7 +156,7 @@ constexpr std::size_t kBeyondRead = 4;
 // A ZIP local header's signature; its version needed to extract follows.
 constexpr std::string_view kZipLocalHeader = "PK\x03\x04";
 constexpr std::size_t kZipVersionAt = 4;
-// ZOO's magic number (zoo.h's ZOO_TAG), at byte 20.
+// ZOO's magic number (zoo_tag of zoo.h's archive header), at byte 20.
 constexpr std::uint32_t kZooMagic = 0xFDC4A7DC;
 // HA's member types, the low four bits of byte 4.
 static const std::uint8_t kHaTypes[] = {0x0, 0x1, 0x2, 0xE, 0xF};
