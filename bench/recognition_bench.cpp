@@ -67,15 +67,15 @@ struct BenchFile {
 // Columns: file name, content, expected kind.
 const std::vector<BenchFile>& HeaderFiles() {
   static const std::vector<BenchFile> files = {
-      {"LHA.DAT", FileWith(0, "\x1F\x00-lh5-"s), LHA},
+      {"LHA.DAT", FileWith(0, "\x1F\x00-lh5-"s, 20, "\0"s), LHA},
       {"LIMIT.DAT", FileWith(0, "LM\x1A"), LIMIT},
-      {"LARC.DAT", FileWith(0, "\x1F\x00-lz5-"s), LARC},
+      {"LARC.DAT", FileWith(0, "\x1F\x00-lz5-"s, 20, "\0"s), LARC},
       {"HA.DAT", FileWith(0, "HA\x02\x00"s), HA},
-      {"SQZ.DAT", FileWith(0, "HLSQZ"), SQZ},
-      {"HYPER.DAT", FileWith(0, "\x1AH"), HYPER},
+      {"SQZ.DAT", FileWith(0, "HLSQZ1\0"s), SQZ},
+      {"HYPER.DAT", FileWith(0, "\x1AHP\x25"), HYPER},
       {"PAK.SDN", FileWith(0, "\x1A\x0B"), PAK},
       {"HAP.DAT", FileWith(0, "\x91\x33HF"), HAP},
-      {"ZOO.DAT", FileWith(0, "ZOO 2.10 Archive.\x1A"), ZOO},
+      {"ZOO.DAT", FileWith(0, "ZOO 2.10 Archive.\x1A", 20, "\xDC\xA7\xC4\xFD"), ZOO},
   };
   return files;
 }

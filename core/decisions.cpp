@@ -31,7 +31,15 @@ std::string DecisionLine(const FileDecision& d) {
   if (!d.kind.empty()) (line += ' ') += d.kind;
   if (d.decision == Decision::kConvert) (line += " -> ") += d.target;
   (line += ' ') += d.path;
-  if (!d.why.empty()) (line += ": ") += d.why;
+  if (!d.why.empty()) {
+    // A refused name's reason follows a colon; another decision's note is
+    // set apart in parentheses.
+    if (d.decision == Decision::kRefusedName) {
+      (line += ": ") += d.why;
+    } else {
+      ((line += " (") += d.why) += ')';
+    }
+  }
   return line;
 }
 

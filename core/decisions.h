@@ -54,7 +54,10 @@ inline constexpr DecisionName kDecisionNames[] = {
 const DecisionName& NameOf(Decision decision);
 
 // The line that tells `d`: the verb, the reason's word, the kind (with the
-// target for a conversion) and the path; a refused name adds its reason.
+// target for a conversion) and the path; a refused name adds its reason,
+// a file that is no archive what it is instead when that is known:
+//
+//   skip not-an-archive C:\IN\BIG.ZIP (a ZIP of version 4.5, which DOS archivers cannot read)
 std::string DecisionLine(const FileDecision& d);
 
 }  // namespace vorlanx

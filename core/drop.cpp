@@ -335,31 +335,50 @@ static const Filter kFilters[] = {
 
 }  // namespace
 
-ArchiveKind IdentifyFileInHand(Run& run, bool* cannot_open) {
+ArchiveKind IdentifyFileInHand(Run& run, Identification* found) {
   // Names and signatures are compared in upper case.
   run.file.path = UpperCase(std::move(run.file.path));
-  const Identification found = IdentifyArchive(run.platform, run.file.path, &run.file.opened);
-  switch (found.problem) {
+  const Identification id = IdentifyArchive(run.platform, run.file.path, &run.file.opened);
+  switch (id.problem) {
     case Identification::Problem::kCannotOpen:
       ReportError(run.platform, FillIn("Could not open %s", {run.file.path}));
       break;
-    case Identification::Problem::kShortHeader:
+    case Identification::Problem::kReadFailed:
       ReportError(run.platform, "Could not perform Fread() function on " + run.file.path);
       break;
     case Identification::Problem::kNone:
       break;
   }
-  if (cannot_open) *cannot_open = found.problem == Identification::Problem::kCannotOpen;
-  run.file.kind = found.kind;
-  return found.kind;
+  if (found) *found = id;
+  run.file.kind = id.kind;
+  return id.kind;
 }
+
+namespace {
+
+// What a file that is no archive is instead, when the identification knows:
+// a ZIP of a version no DOS archiver reads (ZIP64, bzip2, LZMA, AES), as
+// Info-ZIP writes for streams and large files. Empty otherwise.
+std::string WhatItIsInstead(const Identification& found) {
+  if (!found.zip_version) return {};
+  const unsigned v = *found.zip_version;
+  return "a ZIP of version " + std::to_string(v / 10) + '.' + std::to_string(v % 10) +
+         ", which DOS archivers cannot read";
+}
+
+}  // namespace
 
 FileDecision Decide(Run& run) {
   // Which archiver made it; not an archive: skip.
-  bool cannot_open = false;
-  const ArchiveKind kind = IdentifyFileInHand(run, &cannot_open);
-  if (cannot_open) return {.decision = Decision::kCannotOpen, .path = run.file.path};
-  if (kind == NOT_AN_ARCHIVE) return {.decision = Decision::kNotAnArchive, .path = run.file.path};
+  Identification found{};
+  const ArchiveKind kind = IdentifyFileInHand(run, &found);
+  if (found.problem == Identification::Problem::kCannotOpen) {
+    return {.decision = Decision::kCannotOpen, .path = run.file.path};
+  }
+  if (kind == NOT_AN_ARCHIVE) {
+    return {
+        .decision = Decision::kNotAnArchive, .path = run.file.path, .why = WhatItIsInstead(found)};
+  }
   for (const Filter filter : kFilters) {
     const Decision why = filter(run);
     if (why != Decision::kConvert) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/run.h"
+#include "recognition/identify.h"
 
 namespace vorlanx {
 
@@ -41,8 +42,8 @@ FileDecision ConvertFile(Run& run);
 
 // The pipeline's first step: upper-cases the path of the file in hand and
 // identifies it, showing what kept the identification from reading it
-// (`cannot_open`, when given, tells whether it could be opened). Returns
+// (`found`, when given, receives all the identification found). Returns
 // the kind, which the file in hand also holds.
-ArchiveKind IdentifyFileInHand(Run& run, bool* cannot_open = nullptr);
+ArchiveKind IdentifyFileInHand(Run& run, Identification* found = nullptr);
 
 }  // namespace vorlanx

@@ -1,5 +1,6 @@
 // IdentifyArchive on arbitrary bytes, under names that stop after the line
 // tests, that reach the self-extractor stage and that enable the ".SDN" test.
+// No text is taken for an archive but by the self-extractor tests.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -45,15 +46,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)linked;
 
   fuzz::WriteDriveFile(kNames[0].drive_file, data, size);
+  // The bytes of the first read are all text: a letter, digit, punctuation
+  // mark, blank, tab, CR or LF.
+  bool text = true;
+  for (std::size_t i = 0; i < size && i < 20; ++i) {
+    const std::uint8_t b = data[i];
+    text = text && ((b >= 0x20 && b <= 0x7E) || b == '\t' || b == '\r' || b == '\n');
+  }
   for (const Name& n : kNames) {
     const Identification found = IdentifyArchive(platform, n.dos);
     if (!IsKind(found.kind)) __builtin_trap();
-    // The file is there: it always opens, and only a short one is reported.
-    const bool short_file = size < 20;
-    if (found.problem !=
-        (short_file ? Identification::Problem::kShortHeader : Identification::Problem::kNone)) {
-      __builtin_trap();
-    }
+    // The file is there and its reads do not fail: nothing to report, a
+    // short file included.
+    if (found.problem != Identification::Problem::kNone) __builtin_trap();
+    // A file shorter than the first read is no archive.
+    if (size < 20 && found.kind != NOT_AN_ARCHIVE) __builtin_trap();
+    // Text is no archive, but in an executable, which the self-extractor
+    // tests search.
+    const bool executable = n.dos[5] == 'E' || n.dos[5] == 'C';
+    if (text && !executable && found.kind != NOT_AN_ARCHIVE) __builtin_trap();
+    // A ZIP's version is told only for a file that is no archive.
+    if (found.zip_version && found.kind != NOT_AN_ARCHIVE) __builtin_trap();
   }
   // Identification shows nothing.
   if (platform.message_count != 0) __builtin_trap();

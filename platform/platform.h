@@ -120,7 +120,8 @@ struct FileDecision {
   std::string path;              // its DOS path; with kRefusedName the path as dropped
   std::string kind = {};         // the word of its kind ("PKZIP2"); "" when none was found
   std::string target = {};       // kConvert: the word of the target kind
-  std::string why = {};          // kRefusedName: why its path cannot be used
+  std::string why = {};          // kRefusedName: why its path cannot be used; kNotAnArchive:
+                                 // what it is instead, when known ("" otherwise)
   unsigned archive = 0;          // kConvert: its number in the batch (1, 2, ...)
   std::string new_archive = {};  // kConvert: the DOS path of the archive its batch lines make
 };

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -39,14 +40,20 @@ using SearchArea = std::span<const std::uint8_t, kWindowEnd + 1>;
 bool ContainsSignature(SearchArea a, std::string_view signature);
 
 // What the identification found, and what kept it from reading the file.
+// A file shorter than the first read (20 bytes) is no archive, and no
+// problem either: no header of any kind fits into it.
 struct Identification {
   enum class Problem {
     kNone,
-    kCannotOpen,   // the file cannot be opened: kind is 0
-    kShortHeader,  // fewer than 20 bytes were read: kind is what the rest found
+    kCannotOpen,  // the file cannot be opened: kind is 0
+    kReadFailed,  // the first read obtained less than the file holds: kind is what the rest found
   };
   ArchiveKind kind;  // the kind, or 0 when it is none that is known
   Problem problem;   // for the caller to tell the user
+  // Kind 0 for a file that begins with a ZIP local header: the low byte of
+  // its version needed to extract (45 for 4.5), one that the DOS archivers
+  // cannot read. Otherwise none.
+  std::optional<std::uint8_t> zip_version;
 };
 
 // Which archiver made the file at `path`, an upper-cased DOS path. The

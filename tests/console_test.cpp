@@ -61,7 +61,8 @@ TEST_F(ConsoleTest, HelpAndVersion) {
 // One line per file, CODE WORD PATH, with the path as given; nothing written.
 TEST_F(ConsoleTest, IdentifyPrintsOneLinePerFile) {
   plat.WriteFile("IN/NOTES.TXT", "plain text");
-  plat.WriteFile("IN/X.DAT", std::string("HA\x01\x00", 4) + std::string(30, 'x'));
+  plat.WriteFile("IN/X.DAT",
+                 std::string("HA\x01\x00\x21\x11\x00\x00\x00", 9) + std::string(30, '\0'));
   plat.WriteFile("IN/OLD.ARJ", "");
   const ProgramResult r = Drop(
       {"--identify", "IN/DEMO.ZIP", "IN/NOTES.TXT", "IN/X.DAT", "IN/OLD.ARJ", "/etc/hostname"});

@@ -380,13 +380,20 @@ TEST(DropDecisions, EveryDecisionHasItsLine) {
          p.WriteFile("IN/NOTES.TXT", "plain text, no archive");
        },
        "C:\\IN\\NOTES.TXT", "skip not-an-archive C:\\IN\\NOTES.TXT"},
+      {[](vorlanx::Run&, test::TestPlatform& p) {
+         p.WriteFile("IN/BIG.ZIP", test::ReadSample("ZIP64.ZIP"));
+       },
+       "C:\\IN\\BIG.ZIP",
+       "skip not-an-archive C:\\IN\\BIG.ZIP (a ZIP of version 4.5, which DOS archivers cannot "
+       "read)"},
       {[](vorlanx::Run& r, test::TestPlatform& p) {
          r.settings.conversion_list[1] = NOT_AN_ARCHIVE;
          p.WriteFile("IN/OLD.ZIP", std::string("PK\x03\x04\x0A\x00", 6) + std::string(30, '\0'));
        },
        "C:\\IN\\OLD.ZIP", "skip not-on-conversion-list PKZIP1 C:\\IN\\OLD.ZIP"},
       {[](vorlanx::Run&, test::TestPlatform& p) {
-         p.WriteFile("IN/X.DAT", std::string("HA\x01\x00", 4) + std::string(30, 'x'));
+         p.WriteFile("IN/X.DAT",
+                     std::string("HA\x01\x00\x21\x11\x00\x00\x00", 9) + std::string(30, '\0'));
        },
        "C:\\IN\\X.DAT", "skip cannot-be-extracted HA C:\\IN\\X.DAT"},
       {[](vorlanx::Run& r, test::TestPlatform&) { r.settings.target = RAR; }, "C:\\IN\\DEMO.ZIP",
@@ -540,7 +547,8 @@ TEST_F(DropTest, DecideWritesNothingAndTheFirstFailedFilterDecides) {
        std::string("PK\x03\x04\x0A\x00", 6) + std::string(30, '\0'),
        Decision::kNotOnConversionList},
       {"executable, nothing extracts it", "C:\\IN\\HA.EXE",
-       std::string("HA\x01\x00", 4) + std::string(30, 'x'), Decision::kCannotExtract},
+       std::string("HA\x01\x00\x21\x11\x00\x00\x00", 9) + std::string(30, '\0'),
+       Decision::kCannotExtract},
       {"stamped, without extension", "C:\\IN\\SIGNED", test::ArjStart(0x40), Decision::kStamped},
       {"without extension, its new archive taken", "C:\\IN\\DEMO", test::Zip2(),
        Decision::kNoExtension},
@@ -571,19 +579,53 @@ TEST_F(DropTest, ConversionDecisionsNameTheirArchive) {
 
 // What keeps the identification from reading a file is shown once per file,
 // in the order of the drop. A file shorter than the 20-byte header read is
-// still identified by what was read, and converted.
+// no archive and no problem: it is skipped without a message.
 TEST_F(DropTest, IdentificationProblemsAreShown) {
+  plat.WriteFile("IN/FILE_ID.DIZ", "");
+  plat.WriteFile("IN/ONE.TXT", "x");
   plat.WriteFile("IN/SHORT.ZIP", std::string("PK\x03\x04\x14", 5));
-  EXPECT_TRUE(Drop({"C:\\IN\\GONE.ZIP", "C:\\IN\\SHORT.ZIP", "C:\\IN\\DEMO.ZIP"}).written);
-  EXPECT_EQ(
-      (std::vector<Message>{
-          {"Error", "Could not open C:\\IN\\GONE.ZIP", Severity::kError},
-          {"Error", "Could not perform Fread() function on C:\\IN\\SHORT.ZIP", Severity::kError},
-      }),
-      plat.messages);
-  EXPECT_TRUE(SameBytes(BatchOf(Concat(ZipToArj(1, "C:\\IN\\SHORT.ZIP", "C:\\IN\\SHORT"),
-                                       ZipToArj(2, "C:\\IN\\DEMO.ZIP", "C:\\IN\\DEMO"))),
-                        Batch()));
+  plat.WriteFile("IN/NINETEEN.ZIP", test::Zip2().substr(0, 19));
+  EXPECT_TRUE(Drop({"C:\\IN\\GONE.ZIP", "C:\\IN\\FILE_ID.DIZ", "C:\\IN\\ONE.TXT",
+                    "C:\\IN\\SHORT.ZIP", "C:\\IN\\NINETEEN.ZIP", "C:\\IN\\DEMO.ZIP"})
+                  .written);
+  EXPECT_EQ((std::vector<Message>{{"Error", "Could not open C:\\IN\\GONE.ZIP", Severity::kError}}),
+            plat.messages);
+  std::vector<std::string> lines;
+  for (const FileDecision& d : plat.decisions) lines.push_back(DecisionLine(d));
+  EXPECT_EQ((std::vector<std::string>{
+                "skip cannot-open C:\\IN\\GONE.ZIP",
+                "skip not-an-archive C:\\IN\\FILE_ID.DIZ",
+                "skip not-an-archive C:\\IN\\ONE.TXT",
+                "skip not-an-archive C:\\IN\\SHORT.ZIP",
+                "skip not-an-archive C:\\IN\\NINETEEN.ZIP",
+                "convert PKZIP2 -> ARJ C:\\IN\\DEMO.ZIP",
+            }),
+            lines);
+  EXPECT_TRUE(SameBytes(BatchOf(ZipToArj(1, "C:\\IN\\DEMO.ZIP", "C:\\IN\\DEMO")), Batch()));
+}
+
+// A read that really fails is still told, with the words it always had.
+TEST(DropIdentification, AReadThatFailsIsShown) {
+  class NoReads : public test::TestPlatform {
+   public:
+    std::unique_ptr<File> Open(const std::string& path, const std::string& mode) override {
+      struct Failing : test::ForwardingFile {
+        using ForwardingFile::ForwardingFile;
+        std::size_t Read(void*, std::size_t) override { return 0; }
+      };
+      auto f = TestPlatform::Open(path, mode);
+      if (!f || mode != "rb") return f;
+      return std::make_unique<Failing>(std::move(f));
+    }
+  };
+  NoReads plat;
+  vorlanx::Run run{plat};
+  plat.WriteFile("IN/BAD.ZIP", test::Zip2());
+  TakeFile(run.file, "C:\\IN\\BAD.ZIP");
+  EXPECT_EQ(Decision::kNotAnArchive, Decide(run).decision);
+  EXPECT_EQ((std::vector<Message>{{"Error", "Could not perform Fread() function on C:\\IN\\BAD.ZIP",
+                                   Severity::kError}}),
+            plat.messages);
 }
 
 // A drop whose only file is no archive writes the header, but a batch with
@@ -613,9 +655,9 @@ TEST_F(DropTest, MaximumCompressionShortcut) {
   const Case cases[] = {
       {test::Zip2(2), PKZIP2, false},
       {test::Zip2(0), PKZIP2, true},
-      {test::Zip2(3), PKZIP2, true},                     // the same, encrypted
-      {test::Zip2(2), ARJ, true},                        // another target: no shortcut
-      {std::string("PK\x03\x04\x14", 5), PKZIP2, true},  // too short to tell
+      {test::Zip2(3), PKZIP2, true},                      // the same, encrypted
+      {test::Zip2(2), ARJ, true},                         // another target: no shortcut
+      {std::string("PK\x03\x04\x14", 5), PKZIP2, false},  // too short for any header: no archive
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(test::Visible(c.bytes.substr(0, 7)) + " to " + std::to_string(c.target));
@@ -631,7 +673,9 @@ TEST_F(DropTest, MaximumCompressionShortcut) {
 // while the target has no creation command: such files get no line at all,
 // above all no delete line, and no log line.
 TEST_F(DropTest, UnconvertibleFilesAreSkippedWhole) {
-  plat.WriteFile("IN/X.DAT", std::string("HA\x02\x00", 4) + std::string(30, 'x'));
+  plat.WriteFile("IN/X.DAT",
+                 std::string("HA\x02\x00\x21\x11\x00\x00\x00", 9) + std::string(30, '\0'));
+  ASSERT_EQ(HA, IdentifyArchive(plat, "C:\\IN\\X.DAT").kind);
   EXPECT_TRUE(Drop({"C:\\IN\\X.DAT"}).written);  // HA, on the list
   EXPECT_TRUE(SameBytes(BatchOf({}), Batch()));
   for (ArchiveKind target : {ArchiveKind{NO_TARGET}, ArchiveKind{RAR}}) {

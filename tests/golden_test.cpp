@@ -102,7 +102,8 @@ std::vector<KindFile> FileOfEveryKind() {
       {DWC, "DWC.DWC", named},
       {ICE, "ICE.ICE", named},
       {LHARC, "LHARC.EXE", Padded(" SFX 1.13", 120)},  // a self-extractor's stub
-      {LARC, "LARC.DAT", Padded(std::string("\x1F\x00-lz5-", 7))},
+      {LARC, "LARC.DAT",
+       Padded(std::string("\x1F\x00-lz5-", 7) + std::string(14, '\0'))},  // level 0
       {HYPER, "HYPER.HYP", named},
       {UC2, "UC2.DAT", Padded("UC2\x1A")},
       {LIMIT, "LIMIT.LIM", named},

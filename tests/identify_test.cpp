@@ -62,14 +62,15 @@ void RunCases(const std::vector<Case>& cases) {
     EXPECT_EQ(found.problem, c.problem);
 
     // The file at the path, opened once as raw bytes, closed again; the
-    // reads stay within the six the stages make.
+    // reads stay within the six the stages make and the four bytes after
+    // the header that confirm a ZOO or LHA header.
     const std::vector<std::string> opened =
         c.bytes ? std::vector<std::string>{c.path} : std::vector<std::string>{};
     EXPECT_EQ(plat.counts.paths, opened);
     for (const std::string& m : plat.counts.modes) EXPECT_EQ(m, "rb");
     EXPECT_EQ(plat.counts.open_now, 0) << "file left open";
-    EXPECT_LE(plat.counts.reads, 6);
-    EXPECT_LE(plat.counts.requested, 333U);
+    EXPECT_LE(plat.counts.reads, 7);
+    EXPECT_LE(plat.counts.requested, 337U);
     // The identification shows nothing: its caller tells the user.
     EXPECT_TRUE(plat.messages.empty());
   }
@@ -120,44 +121,234 @@ TEST(IdentifyTest, NameComesBeforeContent) {
 
 // --- Opening and the first read ---------------------------------------------------
 
-TEST(IdentifyTest, OpenFailureAndShortFirstRead) {
+// A file shorter than the first read fits no header of any kind: it is no
+// archive, and merely being short is no problem to tell the user (an empty
+// FILE_ID.DIZ in a collection is no error). The name stage still decides
+// first, without opening the file.
+TEST(IdentifyTest, OpenFailureAndShortFiles) {
   RunCases({
       {"no file", "C:\\IN\\NOPE.ZIP", std::nullopt, NOT_AN_ARCHIVE, Problem::kCannotOpen},
-      {"short file: the header tests go on", "C:\\X.DAT", "HA\0\0\0"s, HA, Problem::kShortHeader},
-      {"short file: the line tests go on", "C:\\X.DAT", "Rar!"s, RAR, Problem::kShortHeader},
-      {"short file: the stub tests go on", "C:\\X.EXE", "MZ\xBA\x01\x06"s, PKZIP2,
-       Problem::kShortHeader},
-      {"19 bytes are short", "C:\\X.DAT", Padded("ZOO", 19), ZOO, Problem::kShortHeader},
-      {"20 bytes are enough", "C:\\X.DAT", Padded("ZOO", 20), ZOO, Problem::kNone},
-      {"empty file", "C:\\X.EXE", ""s, NOT_AN_ARCHIVE, Problem::kShortHeader},
+      {"empty file", "C:\\IN\\FILE_ID.DIZ", ""s, NOT_AN_ARCHIVE, Problem::kNone},
+      {"empty executable", "C:\\X.EXE", ""s, NOT_AN_ARCHIVE, Problem::kNone},
+      {"one byte", "C:\\X.DAT", "H"s, NOT_AN_ARCHIVE, Problem::kNone},
+      {"an HA mark and no member", "C:\\X.DAT", "HA\0\0\x21"s, NOT_AN_ARCHIVE, Problem::kNone},
+      {"a RAR mark alone", "C:\\X.DAT", "Rar!\x1A\x07\x00"s, NOT_AN_ARCHIVE, Problem::kNone},
+      {"a stub's header alone", "C:\\X.EXE", "MZ\xBA\x01\x06"s, NOT_AN_ARCHIVE, Problem::kNone},
+      {"19 bytes of a ZIP", "C:\\X.DAT", test::Zip2().substr(0, 19), NOT_AN_ARCHIVE,
+       Problem::kNone},
+      {"19 bytes of text", "C:\\X.DAT", "ZOO keeper notes\r\n"s + "-", NOT_AN_ARCHIVE,
+       Problem::kNone},
+      {"20 bytes are enough", "C:\\X.DAT", test::Zip2().substr(0, 20), PKZIP2, Problem::kNone},
   });
+}
+
+// A platform whose files' first read obtains at most `obtained` bytes: a
+// read that fails part way, as on a bad sector read again successfully.
+class FailingReadsPlatform : public test::TestPlatform {
+ public:
+  explicit FailingReadsPlatform(std::size_t obtained) : obtained_(obtained) {}
+  std::unique_ptr<File> Open(const std::string& path, const std::string& mode) override {
+    auto f = TestPlatform::Open(path, mode);
+    if (!f) return f;
+    return std::make_unique<FailingFile>(std::move(f), obtained_);
+  }
+
+ private:
+  class FailingFile : public test::ForwardingFile {
+   public:
+    FailingFile(std::unique_ptr<File> inner, std::size_t first_limit)
+        : ForwardingFile(std::move(inner)), first_limit_(first_limit) {}
+    std::size_t Read(void* buf, std::size_t n) override {
+      const std::size_t got = ForwardingFile::Read(buf, first_ ? std::min(n, first_limit_) : n);
+      first_ = false;
+      return got;
+    }
+
+   private:
+    std::size_t first_limit_;  // what the first read may obtain
+    bool first_ = true;        // the next read is the first
+  };
+  std::size_t obtained_;
+};
+
+// A read that obtains less than the file holds is a failure to tell: the
+// tests still go on with what was read.
+TEST(IdentifyTest, AReadThatFailsIsAProblem) {
+  struct FailCase {
+    const char* what;
+    std::size_t obtained;  // bytes the first read obtains
+    std::string bytes;     // the file
+    ArchiveKind kind;
+  };
+  const FailCase cases[] = {
+      {"nothing obtained: the later reads still find it", 0, test::Zip2(), PKZIP2},
+      {"the start of a ZIP obtained", 5, test::Zip2(), PKZIP2},
+      {"19 bytes of text obtained", 19, Padded("some text", 60), NOT_AN_ARCHIVE},
+  };
+  for (const FailCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    FailingReadsPlatform plat(c.obtained);
+    plat.WriteFile("IN/X.DAT", c.bytes);
+    const Identification found = IdentifyArchive(plat, "C:\\IN\\X.DAT");
+    EXPECT_EQ(found.kind, c.kind);
+    EXPECT_EQ(found.problem, Problem::kReadFailed);
+  }
 }
 
 // --- Header stage -----------------------------------------------------------------
 
+// The first bytes of real archives of the kinds whose marks are short, laid
+// out from the published descriptions of their formats (the sources are
+// cited where identify.cpp confirms each kind). Each is followed by binary
+// bytes up to `n`, as the member data after a header would be.
+std::string Binary(std::string head, std::size_t n = 60) {
+  for (std::size_t i = head.size(); i < n; ++i) head += static_cast<char>(0x80 + i % 64);
+  return head;
+}
+
+// An LHA file header of `level` for `method` ("-lh5-"), a member HELLO.TXT
+// of 17 bytes: levels 0 and 1 give the header's length after its first two
+// bytes in byte 0 and a checksum in byte 1, level 2 the whole header's
+// length as a word, level 3 the word size 4; byte 20 is the level.
+std::string LhaHeader(int level, std::string_view method) {
+  const std::uint16_t length = level == 0 ? 31 : level == 1 ? 34 : level == 2 ? 43 : 4;
+  std::string h;
+  h += static_cast<char>(length & 0xFF);
+  h += level < 2 ? '\x5A' : static_cast<char>(length >> 8);
+  h += method;
+  h += "\x11\0\0\0\x11\0\0\0\xBD\x21\x5C\x2F\x20"s;  // sizes, date and time, attribute
+  h += static_cast<char>(level);
+  h += level < 2 ? "\x09HELLO.TXT"s : "\x4D\x76\x00"s;  // its name, or a CRC and the OS
+  return Binary(h);
+}
+
+// ZOO's archive header as zoo.h lays it out: a text of 20 bytes, the magic
+// number DC A7 C4 FD, where the first entry starts and its negation, the
+// version needed to modify it (2.0), its type.
+std::string ZooHeader(std::string_view text = "ZOO 2.10 Archive.\x1A") {
+  std::string h = With(std::string(20, '\0'), 0, text);
+  h += "\xDC\xA7\xC4\xFD\x2A\0\0\0\xD6\xFF\xFF\xFF\x02\x00\x01"s;
+  return Binary(h);
+}
+
 TEST(IdentifyTest, HeaderStage) {
   constexpr Problem kNone = Problem::kNone;
   RunCases({
-      {"LHA: -lh at byte 2", "C:\\X.DAT", Padded("\x1F\x00-lh5-"s), LHA, kNone},
-      {"LIMIT: LM", "C:\\X.DAT", Padded("LM\x1A\x08"), LIMIT, kNone},
-      {"LHA's -lh before LIMIT's LM", "C:\\X.DAT", Padded("LM-lh"), LHA, kNone},
-      {"LARC: -lz at byte 2", "C:\\X.DAT", Padded("\x1F\x00-lz5-"s), LARC, kNone},
-      {"HA", "C:\\X.DAT", Padded("HA\x02\x00"s), HA, kNone},
-      {"SQZ: HLSQZ", "C:\\X.DAT", Padded("HLSQZ"), SQZ, kNone},
-      {"HYPER: 1A and a text byte", "C:\\X.DAT", Padded("\x1AH"), HYPER, kNone},
-      {"HYPER: lowest second byte", "C:\\X.DAT", Padded("\x1A\x30"), HYPER, kNone},
-      {"HYPER: highest second byte", "C:\\X.DAT", Padded("\x1A\x7F"), HYPER, kNone},
-      {"HYPER: 2F is below", "C:\\X.DAT", Padded("\x1A/"), NOT_AN_ARCHIVE, kNone},
-      {"HYPER: signed, 9F is negative", "C:\\X.DAT", Padded("\x1A\x9F"), NOT_AN_ARCHIVE, kNone},
-      {"HYPER before the .SDN test", "C:\\X.SDN", Padded("\x1AH"), HYPER, kNone},
-      {"PAK: 1A in a .SDN file", "C:\\X.SDN", Padded("\x1A\x0B"), PAK, kNone},
-      {"PAK: .SDN with a negative second byte", "C:\\X.SDN", Padded("\x1A\x9F"), PAK, kNone},
-      {"HAP: 3HF from byte 1, byte 0 not tested", "C:\\X.DAT", Padded("\x91\x33HF"), HAP, kNone},
-      {"HYPER before HAP", "C:\\X.DAT", Padded("\x1A\x33HF"), HYPER, kNone},
-      {"HYPER before the .SDN test and HAP", "C:\\X.SDN", Padded("\x1A\x33HF"), HYPER, kNone},
-      {"ZOO", "C:\\X.DAT", Padded("ZOO 2.10 Archive.\x1A"), ZOO, kNone},
-      {"header before line: ARJ id with -lh", "C:\\X.DAT", Padded("\x60\xEA-lh"), LHA, kNone},
+      {"LHA: -lh at byte 2", "C:\\X.DAT", LhaHeader(0, "-lh5-"), LHA, kNone},
+      {"LIMIT: LM", "C:\\X.DAT", Binary("LM\x1A\x08"), LIMIT, kNone},
+      {"LHA's -lh before LIMIT's LM: a header 76 bytes long, checksum 4D", "C:\\X.DAT",
+       With(LhaHeader(1, "-lh5-"), 0, "LM"), LHA, kNone},
+      {"LARC: -lz at byte 2", "C:\\X.DAT", LhaHeader(0, "-lz5-"), LARC, kNone},
+      {"HA", "C:\\X.DAT", Binary("HA\x02\x00\x21"s), HA, kNone},
+      {"SQZ: HLSQZ", "C:\\X.DAT", Binary("HLSQZ1\x00"s), SQZ, kNone},
+      {"HYPER: compressed", "C:\\X.DAT", Binary("\x1AHP\x25"), HYPER, kNone},
+      {"HYPER: stored", "C:\\X.DAT", Binary("\x1AST\x25"), HYPER, kNone},
+      {"HYPER before the .SDN test", "C:\\X.SDN", Binary("\x1AHP\x25"), HYPER, kNone},
+      {"PAK: 1A in a .SDN file", "C:\\X.SDN", Binary("\x1A\x0B"), PAK, kNone},
+      {"PAK: .SDN with a negative second byte", "C:\\X.SDN", Binary("\x1A\x9F"), PAK, kNone},
+      {"PAK: .SDN with a text byte that is no HYPER method", "C:\\X.SDN", Binary("\x1AH"), PAK,
+       kNone},
+      {"HAP: 91 and 3HF", "C:\\X.DAT", Binary("\x91\x33HF"), HAP, kNone},
+      {"ZOO", "C:\\X.DAT", ZooHeader(), ZOO, kNone},
+      {"ZOO: an older version's text", "C:\\X.DAT", ZooHeader("ZOO 1.50 Archive.\x1A"), ZOO, kNone},
+      {"header before line: ARJ id with -lh", "C:\\X.DAT",
+       With(LhaHeader(0, "-lh5-"), 0, "\x60\xEA"), LHA, kNone},
   });
+}
+
+// The marks that plain text often begins with are each confirmed by a
+// further field of the format, or, where the format fixes none, by the
+// header not being text. A header that has the mark but fails its
+// confirmation is tested on as if the mark were not there.
+TEST(IdentifyTest, WeakMarksAreConfirmed) {
+  constexpr Problem kNone = Problem::kNone;
+  const std::string lha2 = LhaHeader(2, "-lh5-");
+  RunCases({
+      // LHA and LARC: the method's closing '-', the level, a length that fits.
+      {"LHA level 1", "C:\\X.DAT", LhaHeader(1, "-lh5-"), LHA, kNone},
+      {"LHA level 2", "C:\\X.DAT", lha2, LHA, kNone},
+      {"LHA level 3", "C:\\X.DAT", LhaHeader(3, "-lh7-"), LHA, kNone},
+      {"LHA: no closing '-'", "C:\\X.DAT", With(lha2, 6, "5"), NOT_AN_ARCHIVE, kNone},
+      {"LHA: level 4 is none", "C:\\X.DAT", With(lha2, 20, "\x04"), NOT_AN_ARCHIVE, kNone},
+      {"LHA level 0: 21 bytes are too short", "C:\\X.DAT", With(LhaHeader(0, "-lh5-"), 0, "\x15"),
+       NOT_AN_ARCHIVE, kNone},
+      {"LHA level 1: 24 bytes are too short", "C:\\X.DAT", With(LhaHeader(1, "-lh5-"), 0, "\x18"),
+       NOT_AN_ARCHIVE, kNone},
+      {"LHA level 1: 25 bytes fit", "C:\\X.DAT", With(LhaHeader(1, "-lh5-"), 0, "\x19"), LHA,
+       kNone},
+      {"LHA level 2: 25 bytes are too short", "C:\\X.DAT", With(lha2, 0, "\x19\x00"s),
+       NOT_AN_ARCHIVE, kNone},
+      {"LHA level 3: a word size of 2 is none", "C:\\X.DAT", With(LhaHeader(3, "-lh5-"), 0, "\x02"),
+       NOT_AN_ARCHIVE, kNone},
+      {"LHA: a 20-byte file has no level", "C:\\X.DAT", lha2.substr(0, 20), NOT_AN_ARCHIVE, kNone},
+      {"LARC: no level", "C:\\X.DAT", With(LhaHeader(0, "-lz5-"), 20, "x"), NOT_AN_ARCHIVE, kNone},
+      {"LHA text", "C:\\X.DAT", Padded("# -lh5- is the method LHA uses most, -lh0- stores"),
+       NOT_AN_ARCHIVE, kNone},
+      // LIMIT: the 1A after LM.
+      {"LIMIT text", "C:\\X.DAT", Padded("LM studio session notes"), NOT_AN_ARCHIVE, kNone},
+      {"LIMIT: LM and a binary byte", "C:\\X.DAT", Binary("LM\x08"), NOT_AN_ARCHIVE, kNone},
+      // HA: the first member's type, and no text.
+      {"HA: type 0, stored", "C:\\X.DAT", Binary("HA\x01\x00\x20"s), HA, kNone},
+      {"HA: type 1", "C:\\X.DAT", Binary("HA\x01\x00\x21"s), HA, kNone},
+      {"HA: type E (a folder)", "C:\\X.DAT", Binary("HA\x01\x00\x2E"s), HA, kNone},
+      {"HA: type F", "C:\\X.DAT", Binary("HA\x01\x00\x2F"s), HA, kNone},
+      {"HA: type 3 is none", "C:\\X.DAT", Binary("HA\x01\x00\x23"s), NOT_AN_ARCHIVE, kNone},
+      {"HA text whose byte 4 reads as type 0", "C:\\X.DAT", Padded("HAVE A NICE DAY, everyone"),
+       NOT_AN_ARCHIVE, kNone},
+      {"HA text on a line of its own", "C:\\X.DAT", Padded("HA\r\nHA\r\n\tHA HA\r\n"),
+       NOT_AN_ARCHIVE, kNone},
+      // SQZ: nothing more fixed, so no text.
+      {"SQZ text", "C:\\X.DAT", Padded("HLSQZ is a name nobody has"), NOT_AN_ARCHIVE, kNone},
+      // HYPER: HP or ST after the 1A.
+      {"HYPER: 1A and another text byte", "C:\\X.DAT", Binary("\x1AHello"), NOT_AN_ARCHIVE, kNone},
+      {"HYPER: 1A, H and another", "C:\\X.DAT", Binary("\x1AHQ"), NOT_AN_ARCHIVE, kNone},
+      // HAP: its first byte 91.
+      {"HAP: 3HF after another byte", "C:\\X.DAT", Binary("\x90\x33HF"), NOT_AN_ARCHIVE, kNone},
+      {"HAP text", "C:\\X.DAT", Padded("#3HF drive belt, part 7"), NOT_AN_ARCHIVE, kNone},
+      {"HYPER's 1A is no HAP byte", "C:\\X.DAT", Binary("\x1A\x33HF"), NOT_AN_ARCHIVE, kNone},
+      // ZOO: the magic number at byte 20.
+      {"ZOO text", "C:\\ZOONOTES.TXT", Padded("ZOO keeper notes: feed the penguins at noon", 80),
+       NOT_AN_ARCHIVE, kNone},
+      {"ZOO: another number at byte 20", "C:\\X.DAT", With(ZooHeader(), 20, "\xDC\xA7\xC4\xFE"),
+       NOT_AN_ARCHIVE, kNone},
+      {"ZOO: a 20-byte file has no magic number", "C:\\X.DAT", ZooHeader().substr(0, 20),
+       NOT_AN_ARCHIVE, kNone},
+      {"ZOO: 23 bytes hold only part of it", "C:\\X.DAT", ZooHeader().substr(0, 23), NOT_AN_ARCHIVE,
+       kNone},
+      {"ZOO: 24 bytes hold it", "C:\\X.DAT", ZooHeader().substr(0, 24), ZOO, kNone},
+      // UC2 and RAR: the bytes after the mark.
+      {"UC2 text", "C:\\X.DAT", Padded("UC2 test results, week 4"), NOT_AN_ARCHIVE, kNone},
+      {"RAR 5", "C:\\X.DAT", Binary("Rar!\x1A\x07\x01\x00"s), RAR, kNone},
+      {"RAR text", "C:\\X.DAT", Padded("Rar! said the pirate"), NOT_AN_ARCHIVE, kNone},
+      // A failed confirmation lets the later tests see the file.
+      {"no LHA, so LIMIT", "C:\\X.DAT", Binary("LM\x1A-lh"), LIMIT, kNone},
+      {"no HYPER, so PAK in a .SDN file", "C:\\X.SDN", Binary("\x1A\x30"), PAK, kNone},
+  });
+}
+
+// No plain text is an archive, however it begins: each mark of the header
+// and line tests at the start of lines of text, under a name that reaches
+// the header and line tests and under one that enables the .SDN test.
+TEST(IdentifyTest, NoTextIsAnArchive) {
+  const char* const starts[] = {
+      "  -lh5- ", "  -lz5- ", "LM", "HA", "HLSQZ", " 3HF", "ZOO", "Rar!", "UC2", "PK", "`",
+  };
+  const char* const rests[] = {
+      " is how this line begins.\r\nAnd a second line follows it, tabs\tand all.\r\n",
+      "\n",
+      " 1995-03-07\t12:00\tnotes\n",
+  };
+  for (const char* start : starts) {
+    for (const char* rest : rests) {
+      for (const char* path : {"C:\\IN\\NOTES.DAT", "C:\\IN\\NOTES.SDN"}) {
+        const std::string text = Padded(std::string(start) + rest, 120);
+        SCOPED_TRACE(text);
+        test::TestPlatform plat;
+        plat.WriteFile(HostName(path), text);
+        EXPECT_EQ(IdentifyArchive(plat, path).kind, NOT_AN_ARCHIVE);
+      }
+    }
+  }
 }
 
 // --- Line tests -------------------------------------------------------------------
@@ -268,8 +459,7 @@ TEST(IdentifyTest, StubTailsAndWhatEarlierReadsLeft) {
       {"DWC: WC at the first two of the last 20 bytes", "C:\\X.EXE", With(exe, 980, "WC"),
        NOT_AN_ARCHIVE, kNone},
       {"reads keep what they do not replace", "C:\\X.EXE", With(Spaces(520), 60, "WC"), DWC, kNone},
-      {"a file shorter than 20 bytes", "C:\\X.EXE", Spaces(10) + "D", NOT_AN_ARCHIVE,
-       Problem::kShortHeader},
+      {"a file shorter than 20 bytes", "C:\\X.EXE", Spaces(10) + "D", NOT_AN_ARCHIVE, kNone},
       {"nothing matched", "C:\\X.EXE", exe, NOT_AN_ARCHIVE, kNone},
   });
 }
@@ -370,6 +560,7 @@ TEST(IdentifyTest, SampleArchives) {
       {"DEFAULT.ZIP", PKZIP2, PKZIP2},
       {"MAX.ZIP", PKZIP2, PKZIP2},
       {"SEVENZ.ZIP", PKZIP2, PKZIP2},
+      {"ZIP64.ZIP", NOT_AN_ARCHIVE, NOT_AN_ARCHIVE},  // zip -fz: version 4.5
       {"SAMPLE.ARJ", ARJ, ARJ},
       {"SAMPLE.LZH", LHA, LHA},
       {"SAMPLE.ARC", ARC6, NOT_AN_ARCHIVE},  // ARC is known by its name only
