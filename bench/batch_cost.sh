@@ -76,7 +76,7 @@ run() {  # N UNZIP_CODE TENTH -> seconds
 base_ok=$(run 1 0 0)
 base_bad=$(run 1 1 0)
 printf 'DOSBox with a batch of one archive: %.2f s\n' "$base_ok"
-printf '%8s %14s %14s %14s   (ms per archive)\n' archives "all convert" "10 %% fail" "all fail"
+printf '%8s %14s %14s %14s   (ms per archive)\n' archives "all convert" "10 % fail" "all fail"
 for n in "${counts[@]}"; do
   ok=$(run "$n" 0 0)
   tenth=$(run "$n" 0 1)

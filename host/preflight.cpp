@@ -45,7 +45,9 @@ std::size_t CommandStart(const std::string& s) {
 // The line with its redirections ("<FILE", ">FILE", ">>FILE") taken out and
 // cut at a pipe, as the interpreter does before it reads the command.
 std::string WithoutRedirections(const std::string& line) {
+  if (line.find_first_of("<>|") == std::string::npos) return line;  // most lines
   std::string out;
+  out.reserve(line.size());
   for (std::size_t i = 0; i < line.size();) {
     const char c = line[i];
     if (c == '|') break;
