@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
 # What the batch itself costs in DOSBox: the interpreter's time per archive,
 # with stand-in DOS programs that exit at once (built from the end-to-end
-# tests' fake.asm), for N archives that all convert and N whose extraction
+# tests' fake.asm), for N archives that all convert, N of which every tenth
+# is an LZH archive whose extraction fails, and N whose extraction all
 # fails (so every archive's lines end in a jump to its label). The time of
 # a batch of one archive (DOSBox starting and ending) is taken off.
 #
-#   bench/batch_cost.sh [BUILD_DIR] [N...]      (default: build 100 1000)
+#   bench/batch_cost.sh [BUILD_DIR] [N...]      (default: build 100 1000 5000)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
 shift || true
 counts=("$@")
-[ ${#counts[@]} -gt 0 ] || counts=(100 1000)
+[ ${#counts[@]} -gt 0 ] || counts=(100 1000 5000)
 drop="$PWD/$build/vorlanx-drop"
 [ -x "$drop" ] || { echo "no $drop: build first" >&2; exit 1; }
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
@@ -38,18 +39,26 @@ fake() {  # NAME CODE [DEFINE...] -> ARC/NAME.EXE
   } > "$drive/ARC/$name.EXE"
 }
 
-# One drive per run: N ZIP archives to ARJ; extraction exit code $2.
-run() {  # N UNZIP_CODE -> seconds
-  local n=$1 unzip=$2
-  drive="$work/drive-$n-$unzip"
+# One drive per run: N archives to ARJ, ZIP archives whose extraction ends
+# with exit code UNZIP_CODE; with TENTH=1 every tenth an LZH archive whose
+# extraction fails.
+run() {  # N UNZIP_CODE TENTH -> seconds
+  local n=$1 unzip=$2 tenth=$3
+  drive="$work/drive-$n-$unzip-$tenth"
   rm -rf "$drive"
   mkdir -p "$drive/IN" "$drive/ARC" "$work/cfg/vorlanx"
   printf '[drives]\nC = %s\n[dos]\npath = C:\\ARC\n' "$drive" > "$work/cfg/vorlanx/platform.ini"
-  printf 'ARJ ARCHIVE\r\nCONVERT PKZIP2\r\n' > "$drive/VORLANX.CFG"
+  printf 'ARJ ARCHIVE\r\nCONVERT PKZIP2 LHA\r\n' > "$drive/VORLANX.CFG"
   fake PKUNZIP "$unzip"
+  fake LHA 1
   fake ARJ 0 MAKE=6 "MAKEEXT='.ARJ'"
   local files=()
   for ((i = 0; i < n; i++)); do
+    if [ "$tenth" = 1 ] && [ $((i % 10)) = 9 ]; then
+      cp tests/data/recognition/SAMPLE.LZH "$drive/IN/A$i.LZH"
+      files+=("IN/A$i.LZH")
+      continue
+    fi
     printf 'PK\003\004\024\000\000\000' > "$drive/IN/A$i.ZIP"
     head -c 30 /dev/zero >> "$drive/IN/A$i.ZIP"
     files+=("IN/A$i.ZIP")
@@ -58,18 +67,21 @@ run() {  # N UNZIP_CODE -> seconds
   start=$(date +%s.%N)
   (cd "$drive" && XDG_CONFIG_HOME="$work/cfg" "$drop" --wait "${files[@]}" >/dev/null 2>&1 || true)
   end=$(date +%s.%N)
+  rm -rf "$drive"
   awk -v a="$start" -v b="$end" 'BEGIN { print b - a }'
 }
 
 # A drop with nothing to convert starts no DOSBox: the time of one archive
 # stands for DOSBox's start and end, and the others are counted beyond it.
-base_ok=$(run 1 0)
-base_bad=$(run 1 1)
+base_ok=$(run 1 0 0)
+base_bad=$(run 1 1 0)
 printf 'DOSBox with a batch of one archive: %.2f s\n' "$base_ok"
-printf '%8s %22s %22s\n' archives "ms/archive, all convert" "ms/archive, all fail"
+printf '%8s %14s %14s %14s   (ms per archive)\n' archives "all convert" "10 % fail" "all fail"
 for n in "${counts[@]}"; do
-  ok=$(run "$n" 0)
-  bad=$(run "$n" 1)
-  awk -v n="$n" -v ok="$ok" -v bad="$bad" -v bok="$base_ok" -v bbad="$base_bad" \
-    'BEGIN { printf "%8d %22.2f %22.2f\n", n, (ok - bok) * 1000 / (n - 1), (bad - bbad) * 1000 / (n - 1) }'
+  ok=$(run "$n" 0 0)
+  tenth=$(run "$n" 0 1)
+  bad=$(run "$n" 1 0)
+  awk -v n="$n" -v ok="$ok" -v tenth="$tenth" -v bad="$bad" -v bok="$base_ok" -v bbad="$base_bad" \
+    'BEGIN { printf "%8d %14.2f %14.2f %14.2f\n", n, (ok - bok) * 1000 / (n - 1),
+             (tenth - bok) * 1000 / (n - 1), (bad - bbad) * 1000 / (n - 1) }'
 done

@@ -16,8 +16,12 @@ constexpr std::chrono::milliseconds kProgressEvery{250};
 
 }  // namespace
 
-ConsolePlatform::ConsolePlatform(PlatformSettings settings, bool run, bool quiet)
-    : HostPlatform(settings.drive_c), settings_(std::move(settings)), run_(run), quiet_(quiet) {
+ConsolePlatform::ConsolePlatform(PlatformSettings settings, bool run, bool follow, bool quiet)
+    : HostPlatform(settings.drive_c),
+      settings_(std::move(settings)),
+      run_(run),
+      follow_(follow),
+      quiet_(quiet) {
   SetDosPrograms(settings_.dos_path, DosToolsDir());
 }
 
@@ -33,8 +37,9 @@ void ConsolePlatform::ShowMessage(const std::string& title, const std::string& t
 
 void ConsolePlatform::ReportDecision(const FileDecision& decision) {
   ++counts_[static_cast<std::size_t>(decision.decision)];
-  // Only a batch that is started is followed to its end.
-  if (run_ && decision.decision == Decision::kConvert) archives_.push_back(decision);
+  // Only a batch that is followed (--wait) to its end reads them: a drop
+  // of many archives that is not keeps none.
+  if (follow_ && decision.decision == Decision::kConvert) archives_.push_back(decision);
   if (!quiet_) {
     std::string line = DecisionLine(decision);
     line += '\n';
@@ -45,7 +50,7 @@ void ConsolePlatform::ReportDecision(const FileDecision& decision) {
 BatchStart ConsolePlatform::StartBatch() {
   if (!run_) return {BatchStart::Outcome::kNotStarted, {}};
   std::fflush(stdout);
-  before_ = LookBeforeTheBatch(FileSystem(), archives_);
+  if (follow_) before_ = LookBeforeTheBatch(FileSystem(), archives_);
   return StartBatchInDosbox(settings_.runner_program);
 }
 

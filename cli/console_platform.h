@@ -18,7 +18,7 @@ namespace vorlanx {
 
 class ConsolePlatform : public HostPlatform {
  public:
-  ConsolePlatform(PlatformSettings settings, bool run, bool quiet);
+  ConsolePlatform(PlatformSettings settings, bool run, bool follow, bool quiet);
 
   // "TITLE: TEXT" on standard error, line breaks as spaces; never waits. A
   // fatal message is left out: the "Error" line after it says the same.
@@ -47,6 +47,7 @@ class ConsolePlatform : public HostPlatform {
  private:
   PlatformSettings settings_;           // drive, DOS path and runner program
   bool run_;                            // false with --no-run: the batch is written, not started
+  bool follow_;                         // --wait: the batch is followed, its archives kept
   bool quiet_;                          // no decision lines
   DecisionCounts counts_{};             // files of the drop, by decision
   std::vector<FileDecision> archives_;  // the decisions to convert, kept to follow the batch

@@ -232,7 +232,7 @@ int Main(int argc, char** argv) {
   char cwd[4096];
   const std::string working_dir = ::getcwd(cwd, sizeof cwd) ? cwd : ".";
   const PlatformSettingsLoad loaded = LoadPlatformSettings(PlatformSettingsPath(), working_dir);
-  ConsolePlatform plat(loaded.values, opt.run, opt.quiet);
+  ConsolePlatform plat(loaded.values, opt.run, opt.wait, opt.quiet);
   Run run(plat);
   // Only a batch that is to run needs DOSBox to mount drive C:.
   const StartChecks checks = HostStartChecks(loaded, plat, opt.mode == Mode::Drop && opt.run);

@@ -45,12 +45,6 @@ std::string FindExecutable(const std::string& program) {
   return {};
 }
 
-std::string ReadHostFile(const std::string& path, bool* ok) {
-  std::ifstream in(path, std::ios::binary);
-  *ok = static_cast<bool>(in);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // `path` made absolute against the current directory: DOSBox runs in
 // another one.
 std::string Absolute(const std::string& path) {
@@ -65,37 +59,93 @@ std::string BatchCopyFile(const std::string& dir) {
   return dir + "/" + (kBatchFile + 1);
 }
 
+// Where a batch's copy is made: a directory of its own, and what became of
+// the file read into it.
+struct BatchCopy {
+  std::string dir;    // the copy's directory; "" when none was made
+  bool read_ok;       // the batch file of drive C: was read whole
+  std::string error;  // why no copy was made; "" when one was
+};
+
 // Makes a directory of its own for the batch's copy, outside drive C:, and
-// writes `batch` into it as THEBATCH.BAT; its path, or "" with `error` set.
-std::string MakeBatchCopy(const std::string& batch, std::string* error) {
+// copies the batch file `source` into it as THEBATCH.BAT, handing each line
+// to `check` as it is copied: what the check reads is what runs, and the
+// batch is never held whole in memory.
+BatchCopy CopyBatch(const std::string& source, ProgramCheck& check) {
+  BatchCopy copy{.dir = {}, .read_ok = false, .error = {}};
+  const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) {
+    copy.error = std::string("The batch file ") + kBatchFile + " cannot be read.";
+    return copy;
+  }
   const char* tmp = std::getenv("TMPDIR");
   std::string base = tmp && *tmp == '/' ? tmp : "/tmp";
   while (base.size() > 1 && base.back() == '/') base.pop_back();
   if (!MountProblem("TMPDIR", base).empty()) base = "/tmp";
   std::string dir = base + "/vorlanx-batch-XXXXXX";
   if (::mkdtemp(dir.data()) == nullptr) {
-    *error = "The batch was not started: no folder for its copy can be made in " + base + " (" +
-             std::strerror(errno) + ").";
-    return {};
+    copy.read_ok = true;
+    copy.error = "The batch was not started: no folder for its copy can be made in " + base + " (" +
+                 std::strerror(errno) + ").";
+    ::close(in);
+    return copy;
   }
   const std::string file = BatchCopyFile(dir);
   const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0444);
   bool written = fd >= 0;
-  for (std::size_t done = 0; written && done < batch.size();) {
-    const ssize_t n = ::write(fd, batch.data() + done, batch.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    written = n > 0;
-    if (written) done += static_cast<std::size_t>(n);
+  bool read_ok = true;
+  int err = errno;
+  std::string partial;  // a line that the last block ended in the middle of
+  std::vector<char> block(1 << 16);
+  while (written) {
+    const ssize_t got = ::read(in, block.data(), block.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      read_ok = got == 0;
+      err = errno;
+      break;
+    }
+    const std::string_view text(block.data(), static_cast<std::size_t>(got));
+    for (std::size_t start = 0; start < text.size();) {
+      const std::size_t end = text.find('\n', start);
+      if (end == std::string_view::npos) {
+        partial.append(text.substr(start));
+        break;
+      }
+      if (partial.empty()) {
+        check.Line(text.substr(start, end - start));
+      } else {
+        partial.append(text.substr(start, end - start));
+        check.Line(partial);
+        partial.clear();
+      }
+      start = end + 1;
+    }
+    for (std::size_t done = 0; written && done < text.size();) {
+      const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      written = n > 0;
+      if (written) done += static_cast<std::size_t>(n);
+      err = errno;
+    }
   }
-  const int err = errno;
+  if (!partial.empty()) check.Line(partial);
+  ::close(in);
   if (fd >= 0 && ::close(fd) != 0) written = false;
+  copy.read_ok = read_ok;
+  if (!read_ok) {
+    RemoveBatchCopy(dir);
+    copy.error = std::string("The batch file ") + kBatchFile + " cannot be read.";
+    return copy;
+  }
   if (!written) {
     RemoveBatchCopy(dir);
-    *error = "The batch was not started: its copy in " + dir + " cannot be written (" +
-             std::strerror(err) + ").";
-    return {};
+    copy.error = "The batch was not started: its copy in " + dir + " cannot be written (" +
+                 std::strerror(err) + ").";
+    return copy;
   }
-  return dir;
+  copy.dir = dir;
+  return copy;
 }
 
 }  // namespace
@@ -244,16 +294,18 @@ DosboxStart StartDosbox(const RunnerSettings& settings, int lock_fd) {
 
   // The preflight: a program that DOS cannot find sets no exit code, so the
   // delete line after it would destroy an archive that nothing extracted.
-  bool read_ok = false;
-  const std::string batch = ReadHostFile(DosToHost(run.drive_dir, kBatchFile), &read_ok);
-  if (!read_ok) {
-    result.error = std::string("The batch file ") + kBatchFile + " cannot be read.";
-    result.refused = true;
+  // It reads the batch as it is copied where no DOS program can write it:
+  // what runs is the copy it has read.
+  ProgramCheck check(RunPath(settings.dos_path), HostFileProbe(run.drive_dir, run.tools_dir));
+  const BatchCopy copy = CopyBatch(DosToHost(run.drive_dir, kBatchFile), check);
+  if (copy.dir.empty()) {
+    result.error = copy.error;
+    result.refused = !copy.read_ok;
     return result;
   }
-  result.missing = MissingPrograms(batch, RunPath(settings.dos_path),
-                                   HostFileProbe(run.drive_dir, run.tools_dir));
+  result.missing = check.Missing();
   if (!result.missing.empty()) {
+    RemoveBatchCopy(copy.dir);
     result.refused = true;
     std::string names;
     std::string reasons;
@@ -274,11 +326,7 @@ DosboxStart StartDosbox(const RunnerSettings& settings, int lock_fd) {
     result.error += reasons;
     return result;
   }
-
-  // What runs is a copy of the batch the preflight has read, where no DOS
-  // program can write it.
-  run.batch_dir = MakeBatchCopy(batch, &result.error);
-  if (run.batch_dir.empty()) return result;
+  run.batch_dir = copy.dir;
   const std::vector<std::string> args = DosboxArguments(run, &result.error);
   if (args.empty()) {
     RemoveBatchCopy(run.batch_dir);

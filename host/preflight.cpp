@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 #include <sstream>
+#include <utility>
 
 #include "platform/text.h"
 
@@ -44,7 +45,9 @@ std::size_t CommandStart(const std::string& s) {
 // The line with its redirections ("<FILE", ">FILE", ">>FILE") taken out and
 // cut at a pipe, as the interpreter does before it reads the command.
 std::string WithoutRedirections(const std::string& line) {
+  if (line.find_first_of("<>|") == std::string::npos) return line;  // most lines
   std::string out;
+  out.reserve(line.size());
   for (std::size_t i = 0; i < line.size();) {
     const char c = line[i];
     if (c == '|') break;
@@ -278,46 +281,67 @@ FoundProgram FindProgram(const std::string& program, const std::string& run_path
   return {};
 }
 
+namespace {
+
+// True when `dir` names a drive's root or a folder under it ("C:\ARC"):
+// what it names does not depend on the current directory.
+bool FromDriveRoot(const std::string& dir) {
+  return dir.size() >= 3 && dir[1] == ':' && dir[2] == '\\';
+}
+
+}  // namespace
+
+ProgramCheck::ProgramCheck(const std::string& run_path, DosFileProbe probe)
+    : run_path_(run_path), probe_(std::move(probe)) {
+  const std::vector<std::string> dirs = PathEntries(run_path_);
+  path_from_roots_ = std::all_of(dirs.begin(), dirs.end(), FromDriveRoot);
+}
+
+void ProgramCheck::Line(std::string_view text) {
+  while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.remove_suffix(1);
+  const std::string line(text);
+  const std::string target = ChangeDirTarget(line);
+  if (!target.empty()) {
+    const DosLocation dir = ResolveDosPath(target, cwd_);
+    if (dir.drive == cwd_.drive) cwd_ = dir;  // CD on another drive leaves this one
+    return;
+  }
+  if (const char drive = DriveChange(line)) {
+    const auto same = [drive](const DosLocation& l) { return l.drive == drive; };
+    left_.erase(std::remove_if(left_.begin(), left_.end(),
+                               [&](const DosLocation& l) { return l.drive == cwd_.drive; }),
+                left_.end());
+    left_.push_back(cwd_);
+    const auto back = std::find_if(left_.begin(), left_.end(), same);
+    cwd_ = back != left_.end() ? *back : DosLocation{drive, {}};
+    return;
+  }
+  const std::string program = NamedProgram(line);
+  if (program.empty()) return;
+  // A name with a path from a drive's root, or one without a path on a
+  // path of such directories, is found at the same files wherever the
+  // batch stands.
+  const bool has_path = program.find_first_of("\\:") != std::string::npos;
+  const bool anywhere = has_path ? FromDriveRoot(program) : path_from_roots_;
+  const std::string upper = UpperCase(program);
+  if (!looked_up_.insert(anywhere ? upper : upper + "|" + DosPathText(cwd_)).second) return;
+  const FoundProgram found = FindProgram(program, run_path_, cwd_, probe_);
+  if (!found.path.empty() && found.unrunnable.empty()) return;
+  if (missing_names_.insert(upper).second) missing_.push_back({program, found.unrunnable});
+}
+
 std::vector<MissingProgram> MissingPrograms(const std::string& batch_text,
                                             const std::string& run_path,
                                             const DosFileProbe& probe) {
-  std::vector<MissingProgram> missing;
-  std::vector<std::string> seen;  // upper-cased names already looked up
-  DosLocation cwd{'C', {}};
-  std::vector<DosLocation> left;  // the directories of the drives changed away from
-  std::stringstream lines(batch_text);
-  std::string line;
-  while (std::getline(lines, line, '\n')) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    const std::string target = ChangeDirTarget(line);
-    if (!target.empty()) {
-      const DosLocation dir = ResolveDosPath(target, cwd);
-      if (dir.drive == cwd.drive) cwd = dir;  // CD on another drive leaves this one
-      continue;
-    }
-    if (const char drive = DriveChange(line)) {
-      const auto same = [drive](const DosLocation& l) { return l.drive == drive; };
-      left.erase(std::remove_if(left.begin(), left.end(),
-                                [&](const DosLocation& l) { return l.drive == cwd.drive; }),
-                 left.end());
-      left.push_back(cwd);
-      const auto back = std::find_if(left.begin(), left.end(), same);
-      cwd = back != left.end() ? *back : DosLocation{drive, {}};
-      continue;
-    }
-    const std::string program = NamedProgram(line);
-    if (program.empty()) continue;
-    const std::string key = UpperCase(program) + "|" + DosPathText(cwd);
-    if (std::find(seen.begin(), seen.end(), key) != seen.end()) continue;
-    seen.push_back(key);
-    const FoundProgram found = FindProgram(program, run_path, cwd, probe);
-    if (!found.path.empty() && found.unrunnable.empty()) continue;
-    const bool listed = std::any_of(missing.begin(), missing.end(), [&](const MissingProgram& m) {
-      return UpperCase(m.name) == UpperCase(program);
-    });
-    if (!listed) missing.push_back({program, found.unrunnable});
+  ProgramCheck check(run_path, probe);
+  const std::string_view text = batch_text;
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    check.Line(text.substr(start, end - start));
+    start = end + 1;
   }
-  return missing;
+  return check.Missing();
 }
 
 }  // namespace vorlanx

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "host/dos_path.h"
@@ -83,10 +85,37 @@ std::string NamedProgram(const std::string& line);
 FoundProgram FindProgram(const std::string& program, const std::string& run_path,
                          const DosLocation& cwd, const DosFileProbe& probe);
 
+// The preflight of a batch read line by line: every program a line names
+// is looked for as DOS would look for it from where the batch stands then.
+// The batch starts in C:\ and its CD lines and drive changes ("W:") are
+// followed, each drive keeping its own directory. A lookup that cannot
+// depend on the current directory (a program named from a drive's root, or
+// one on a path of such directories) is made once per batch, however many
+// archives' folders the batch goes through; another once per directory.
+class ProgramCheck {
+ public:
+  ProgramCheck(const std::string& run_path, DosFileProbe probe);
+
+  // One line of the batch, its line break taken off or not.
+  void Line(std::string_view line);
+
+  // The programs named so far that cannot be found or cannot run, each once
+  // (ignoring case), in the order of first mention.
+  const std::vector<MissingProgram>& Missing() const { return missing_; }
+
+ private:
+  std::string run_path_;                       // the DOS path programs are looked for on
+  DosFileProbe probe_;                         // what stands at a DOS path
+  bool path_from_roots_;                       // every entry of run_path_ names a drive's root
+  DosLocation cwd_{'C', {}};                   // where the batch stands
+  std::vector<DosLocation> left_;              // the directories of the drives changed away from
+  std::unordered_set<std::string> looked_up_;  // lookups made: a name, or a name and directory
+  std::unordered_set<std::string> missing_names_;  // upper-cased names in missing_
+  std::vector<MissingProgram> missing_;            // what cannot be found or run, in order
+};
+
 // Every program that a line of `batch_text` names but that cannot be found
-// or cannot run, each once (ignoring case), in the order of first mention.
-// Lines end in CR LF; the batch starts in C:\ and its CD lines and drive
-// changes ("W:") are followed, each drive keeping its own directory.
+// or cannot run, as ProgramCheck finds them. Lines end in CR LF.
 std::vector<MissingProgram> MissingPrograms(const std::string& batch_text,
                                             const std::string& run_path, const DosFileProbe& probe);
 

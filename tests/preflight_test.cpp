@@ -247,6 +247,86 @@ TEST(MissingProgramsTest, DriveChangesAndDosboxsMountAreFollowed) {
   EXPECT_FALSE(IsDosboxProgram("C:\\MOUNT.COM"));
 }
 
+// A batch of `archives` archives as the batch writer lays them out: each
+// in a folder of \QUIBTMP of its own, on a drive of its own.
+std::string ArchivesBatch(int archives) {
+  std::vector<std::string> lines = {"MD \\QUIBTMP", "CD \\QUIBTMP"};
+  for (int i = 1; i <= archives; ++i) {
+    const std::string n = std::to_string(i);
+    for (const std::string& line : std::initializer_list<std::string>{
+             "MD \\QUIBTMP\\" + n,
+             "CD \\QUIBTMP\\" + n,
+             "Z:\\MOUNT.COM W: " + n,
+             std::string("W:"),
+             "PKUNZIP.EXE -d -o C:\\IN\\A" + n + ".ZIP",
+             "@IF ERRORLEVEL == 1 MOVE C:\\IN\\A" + n + ".ZIP C:\\VORLANX\\ERROR",
+             std::string("C:\\TBAV\\TBSCAN.EXE ad"),
+             "ARJ.EXE m -a+ C:\\IN\\A" + n + " *.*",
+             std::string("C:"),
+             std::string("Z:\\MOUNT.COM -u W:"),
+             std::string("CD \\QUIBTMP"),
+         }) {
+      lines.push_back(line);
+    }
+  }
+  return test::DosLines(lines);
+}
+
+// A program named from a drive's root, or found on a path of such
+// directories, is the same file in every archive's folder: it is looked at
+// once per batch, not once per archive, so that a drop of many archives
+// costs the host no more lookups than one.
+TEST(MissingProgramsTest, EachProgramIsLookedAtOncePerBatch) {
+  for (const char* dos_path : {"C:\\ARC", "C:\\ARC;C:\\DOS"}) {
+    std::map<std::string, int> probed;  // DOS path: how often it was looked at
+    const DosFileProbe probe = [&probed](const std::string& dos) {
+      ++probed[UpperCase(dos)];
+      static const std::set<std::string> files = {"Y:\\MOVE.COM", "C:\\ARC\\PKUNZIP.EXE",
+                                                  "C:\\ARC\\ARJ.EXE", "C:\\TBAV\\TBSCAN.EXE"};
+      return DosFile{IsDosboxProgram(dos) || files.count(UpperCase(dos)) > 0, {}};
+    };
+    EXPECT_EQ(Described(MissingPrograms(ArchivesBatch(2), RunPath(dos_path), probe)),
+              std::vector<std::string>{})
+        << dos_path;
+    const std::map<std::string, int> at_two = probed;
+    probed.clear();
+    EXPECT_EQ(Described(MissingPrograms(ArchivesBatch(50), RunPath(dos_path), probe)),
+              std::vector<std::string>{})
+        << dos_path;
+    EXPECT_EQ(probed, at_two) << dos_path;
+    for (const auto& [path, times] : probed) EXPECT_EQ(times, 1) << dos_path << ": " << path;
+  }
+}
+
+// What a relative name or a relative entry of the DOS path finds depends on
+// where the line runs: found from one directory, the same name is looked
+// for again from another.
+TEST(MissingProgramsTest, RelativeLookupsAreMadeFromEachDirectory) {
+  struct Case {
+    const char* dos_path;  // the settings' DOS path
+    const char* program;   // as the lines name it
+    bool missing;          // missing from W:\, though found from C:\QUIBTMP
+  };
+  const Case cases[] = {
+      {"..\\ARC", "ARJ.EXE", true},              // W:\..\ARC is W:\ARC
+      {"C:\\ARC", "..\\ARC\\ARJ.EXE", true},     // likewise
+      {"C:\\ARC", "ARJ.EXE", false},             // C:\ARC\ARJ.EXE from both
+      {"C:\\ARC", "C:..\\ARC\\ARJ.EXE", false},  // C:'s directory stays \QUIBTMP on W:
+  };
+  for (const Case& c : cases) {
+    const std::string batch = test::DosLines({
+        "CD \\QUIBTMP",
+        std::string(c.program) + " m C:\\IN\\A *.*",
+        "W:",
+        std::string(c.program) + " m C:\\IN\\B *.*",
+    });
+    const std::vector<std::string> missing =
+        Described(MissingPrograms(batch, RunPath(c.dos_path), FilesAt({"C:\\ARC\\ARJ.EXE"})));
+    EXPECT_EQ(missing, c.missing ? std::vector<std::string>{c.program} : std::vector<std::string>{})
+        << c.dos_path << " " << c.program;
+  }
+}
+
 // The formatted part of an .EXE header (28 bytes): `signature`, the bytes
 // in the last page, the 512-byte pages and the header's paragraphs.
 std::string ExeHeader(const char* signature, unsigned last, unsigned pages, unsigned paragraphs) {
