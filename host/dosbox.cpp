@@ -275,7 +275,10 @@ DosboxStart StartDosbox(const RunnerSettings& settings, int lock_fd) {
   RunnerSettings run = settings;
   run.drive_dir = Absolute(settings.drive_dir);
   run.tools_dir = Absolute(settings.tools_dir);
-  run.batch_dir = "/";  // for the check of the other directories; the copy's is made below
+  // The root, for the check of the other directories; the copy's folder is
+  // made below. (Built, not assigned from a literal: GCC 12 at -O3 warns of
+  // an overlapping copy there, -Wrestrict.)
+  run.batch_dir = std::string(1, '/');
   if (DosboxArguments(run, &result.error).empty()) {
     result.refused = true;
     return result;

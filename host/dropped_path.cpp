@@ -15,6 +15,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// `name` in quotes followed by `rest`, appended piece by piece: GCC 12 at
+// -O3 takes a literal joined in front of a string for an overlapping copy
+// (-Wrestrict).
+std::string Quoted(std::string_view name, std::string_view rest) {
+  std::string text(1, '"');
+  text.append(name).append(1, '"').append(rest);
+  return text;
+}
+
 // Why the DOS name `name` in the host folder `dir` could be taken by DOSBox
 // for another entry of that folder, whose short name it may be; "" when it
 // cannot.
@@ -22,8 +31,10 @@ std::string WhyNotAShortNameOfAnother(const std::string& dir, std::string_view n
                                       DirectoryIndex& folders) {
   const std::string owner = folders.ShortNameOwner(dir, name);
   if (owner.empty()) return {};
-  return "\"" + std::string(name) + "\" may be the short name DOSBox gives \"" + owner +
-         "\" of the same folder, and DOS would then reach that file instead. Rename one of them";
+  return Quoted(name, " may be the short name DOSBox gives ")
+      .append(Quoted(owner,
+                     " of the same folder, and DOS would then reach that file instead. "
+                     "Rename one of them"));
 }
 
 // Why `name`, a component of a dropped path in the host folder `dir`,
@@ -34,10 +45,9 @@ std::string WhyNotAShortNameOfAnother(const std::string& dir, std::string_view n
 // regular file.
 std::string WhyNotADosComponent(const std::string& dir, std::string_view name,
                                 DirectoryIndex& folders, bool* regular = nullptr) {
-  if (!IsDosName(name)) return "\"" + std::string(name) + "\" is not a DOS name (8.3 characters)";
+  if (!IsDosName(name)) return Quoted(name, " is not a DOS name (8.3 characters)");
   if (IsDosDeviceName(name)) {
-    return "\"" + std::string(name) +
-           "\" names a DOS device, which DOS would open instead of the file";
+    return Quoted(name, " names a DOS device, which DOS would open instead of the file");
   }
   const DirectoryIndex::Names* names = folders.Find(dir, name);
   if (regular != nullptr) {
@@ -46,7 +56,7 @@ std::string WhyNotADosComponent(const std::string& dir, std::string_view name,
   }
   const std::size_t same =
       names != nullptr ? names->Count() : NamesIgnoringCase(dir, std::string(name)).size();
-  if (same > 1) return "\"" + std::string(name) + "\" has a twin that differs only in case";
+  if (same > 1) return Quoted(name, " has a twin that differs only in case");
   return WhyNotAShortNameOfAnother(dir, name, folders);
 }
 
