@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the formatting, builds, and runs every
-# test: the test suite in a plain build and under AddressSanitizer and
+# test: the test suite in a plain build, the unit tests in a release build
+# (-O3 warns of more), the suite under AddressSanitizer and
 # UndefinedBehaviorSanitizer, and each fuzz target for a short, bounded
 # time. VORLANX_JOBS sets the number of build and test jobs (default: one
 # per processor).
@@ -19,6 +20,11 @@ echo "== plain build"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORLANX_WERROR=ON >/dev/null
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
+
+echo "== release build (-O3, where GCC warns of more than at -O2)"
+cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORLANX_WERROR=ON >/dev/null
+cmake --build build-release -j "$jobs"
+ctest --test-dir build-release --output-on-failure -j "$jobs" -L unit
 
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVORLANX_SANITIZE=ON -DVORLANX_WERROR=ON >/dev/null
