@@ -65,13 +65,10 @@ std::string BatchCopyFile(const std::string& dir) {
   return dir + "/" + (kBatchFile + 1);
 }
 
-// Makes a directory of its own for the batch's copy, outside drive C:, and
-// writes `batch` into it as THEBATCH.BAT; its path, or "" with `error` set.
-std::string MakeBatchCopy(const std::string& batch, std::string* error) {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string base = tmp && *tmp == '/' ? tmp : "/tmp";
-  while (base.size() > 1 && base.back() == '/') base.pop_back();
-  if (!MountProblem("TMPDIR", base).empty()) base = "/tmp";
+// Makes a directory of its own for the batch's copy in `base` (outside
+// drive C:, see BatchCopyBase), and writes `batch` into it as
+// THEBATCH.BAT; its path, or "" with `error` set.
+std::string MakeBatchCopy(const std::string& batch, const std::string& base, std::string* error) {
   std::string dir = base + "/vorlanx-batch-XXXXXX";
   if (::mkdtemp(dir.data()) == nullptr) {
     *error = "The batch was not started: no folder for its copy can be made in " + base + " (" +
@@ -99,6 +96,31 @@ std::string MakeBatchCopy(const std::string& batch, std::string* error) {
 }
 
 }  // namespace
+
+std::string BatchCopyBase(const std::string& drive_dir, const char* tmpdir,
+                          const std::string& fallback, std::string* error) {
+  // True when `dir` is drive C:'s folder or lies within it, links followed:
+  // a DOS program could then reach the copy through drive C:.
+  const auto on_drive = [&drive_dir](const std::string& dir) {
+    std::error_code ec;
+    const std::string drive = std::filesystem::weakly_canonical(drive_dir, ec).string();
+    if (ec || drive.empty()) return true;
+    const std::string inside = std::filesystem::weakly_canonical(dir, ec).string();
+    if (ec) return true;
+    return inside == drive || drive == "/" || inside.starts_with(drive + "/");
+  };
+  std::string base = tmpdir && *tmpdir == '/' ? tmpdir : fallback;
+  while (base.size() > 1 && base.back() == '/') base.pop_back();
+  if (!MountProblem("TMPDIR", base).empty() || on_drive(base)) base = fallback;
+  if (on_drive(base)) {
+    *error = "The batch was not started: the folder for its read-only copy, " + base +
+             ", lies inside drive C:'s folder " + drive_dir +
+             ", where a program the batch runs could rewrite it. Set TMPDIR to a folder "
+             "outside drive C:, then drop the files again.";
+    return {};
+  }
+  return base;
+}
 
 void RemoveBatchCopy(const std::string& batch_dir) {
   if (batch_dir.empty()) return;
@@ -277,7 +299,13 @@ DosboxStart StartDosbox(const RunnerSettings& settings, int lock_fd) {
 
   // What runs is a copy of the batch the preflight has read, where no DOS
   // program can write it.
-  run.batch_dir = MakeBatchCopy(batch, &result.error);
+  const std::string copy_base =
+      BatchCopyBase(run.drive_dir, std::getenv("TMPDIR"), "/tmp", &result.error);
+  if (copy_base.empty()) {
+    result.refused = true;
+    return result;
+  }
+  run.batch_dir = MakeBatchCopy(batch, copy_base, &result.error);
   if (run.batch_dir.empty()) return result;
   const std::vector<std::string> args = DosboxArguments(run, &result.error);
   if (args.empty()) {
