@@ -105,10 +105,9 @@ TEST_F(EndToEndTest, AfterWaitingNothingOfTheBatchsCopyIsLeft) {
     const std::string tmp = drive.Beside("tmp");
     fs::create_directories(tmp);
 
-    const ProgramResult r =
-        RunProgram({VORLANX_BUILD_DIR "/vorlanx-drop", "--wait", "IN/DEMO.ZIP"}, drive.DriveDir(),
-                   {"XDG_CONFIG_HOME=" + drive.Beside(".config"), "SDL_VIDEODRIVER=dummy",
-                    "TMPDIR=" + tmp});
+    const ProgramResult r = RunProgram(
+        {VORLANX_BUILD_DIR "/vorlanx-drop", "--wait", "IN/DEMO.ZIP"}, drive.DriveDir(),
+        {"XDG_CONFIG_HOME=" + drive.Beside(".config"), "SDL_VIDEODRIVER=dummy", "TMPDIR=" + tmp});
 
     EXPECT_EQ(c.status, r.status) << r.err;
     std::vector<std::string> left;
