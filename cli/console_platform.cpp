@@ -1,5 +1,6 @@
 #include "cli/console_platform.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -60,7 +61,8 @@ int ConsolePlatform::WaitForBatch(bool progress) {
   std::function<void(long)> show;
   if (progress) {
     show = [this](long seconds) {
-      const std::string line = ProgressLine(ArchiveInProgress(FileSystem()), archives_, seconds);
+      const std::string line =
+          ProgressLine(ArchiveInProgress(FileSystem(), archives_), archives_, seconds);
       // Back to the line's start, the line, and the rest of it cleared.
       std::fprintf(stderr, "\r%s\x1b[K", line.c_str());
       std::fflush(stderr);
@@ -71,11 +73,13 @@ int ConsolePlatform::WaitForBatch(bool progress) {
   stalled_archive_.clear();
   if (stalled) {
     // The archive's folders stay after DOSBox was ended: the highest one
-    // is the archive it hung at.
-    const unsigned at = ArchiveInProgress(FileSystem());
-    stalled_archive_ = at >= 1 && at <= archives_.size()
-                           ? archives_[at - 1].path
-                           : std::string("(before the first archive)");
+    // is the archive it hung at, known by its folders' number, which
+    // passes over names in the way, not by its place in the batch.
+    const unsigned at = ArchiveInProgress(FileSystem(), archives_);
+    const auto it = std::find_if(archives_.begin(), archives_.end(),
+                                 [at](const FileDecision& d) { return d.archive == at; });
+    stalled_archive_ =
+        at >= 1 && it != archives_.end() ? it->path : std::string("(before the first archive)");
   }
   if (progress) {
     std::fprintf(stderr, "\r\x1b[K");

@@ -133,6 +133,14 @@ void WriteBatchLine(Run& run, const BatchLine& line) {
   } else {
     AppendLine(run, {"@IF EXIST ", line.only_if_exists, " ", command, " ", target, " ", arguments});
   }
+  // A called .BAT may change the drive or its folder (a wrapper's own "C:"
+  // and "CD"): the batch goes back to the archive's drive and its root, where
+  // the lines after it work. DOSBox's drive change and CD leave ERRORLEVEL
+  // as the wrapper left it, for the follow-up below.
+  if (IsBatchFileName(BatchProgram(run, line.command))) {
+    AppendLine(run, {kExtractionDrive});
+    AppendLine(run, {"CD \\"});
+  }
 
   // The follow-up line names the original archive, whatever the command
   // names, and the folders it moves into by drive C:, as the command runs

@@ -64,8 +64,10 @@ struct BatchLine {
   std::string_view found_marker = {};    // kVirus: the folder a find makes as its mark
 };
 
-// Appends a line break, `line` and its follow-up lines. A line that cannot
-// be written marks the batch as not whole.
+// Appends a line break, `line` and its follow-up lines. After a called .BAT,
+// which may have changed the drive or folder, the batch first goes back to
+// the archive's drive and its root. A line that cannot be written marks the
+// batch as not whole.
 void WriteBatchLine(Run& run, const BatchLine& line);
 
 // Appends a line break and `text` as it is, or the pieces one after

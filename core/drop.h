@@ -30,8 +30,8 @@ bool TakeBatchLock(Run& run);
 // Decides what becomes of the file in hand and does nothing else: it
 // identifies the file and applies the filters in order (the conversion
 // list, what can be extracted and made, maximum compression, executables,
-// the batch's own programs, authenticity stamps, the extension, readability, a free name for the
-// new archive and free folders), showing the box and writing the log line of a filter where it has
+// the batch's own programs, authenticity stamps, the extension, readability and a free name for
+// the new archive), showing the box and writing the log line of a filter where it has
 // one. A conversion names the number the file would have as the next archive of the batch.
 FileDecision Decide(Run& run);
 

@@ -67,21 +67,17 @@ struct BatchCopy {
   std::string error;  // why no copy was made; "" when one was
 };
 
-// Makes a directory of its own for the batch's copy, outside drive C:, and
-// copies the batch file `source` into it as THEBATCH.BAT, handing each line
-// to `check` as it is copied: what the check reads is what runs, and the
-// batch is never held whole in memory.
-BatchCopy CopyBatch(const std::string& source, ProgramCheck& check) {
+// Makes a directory of its own for the batch's copy in `base` (outside
+// drive C:, see BatchCopyBase), and copies the batch file `source` into it
+// as THEBATCH.BAT, handing each line to `check` as it is copied: what the
+// check reads is what runs, and the batch is never held whole in memory.
+BatchCopy CopyBatch(const std::string& source, const std::string& base, ProgramCheck& check) {
   BatchCopy copy{.dir = {}, .read_ok = false, .error = {}};
   const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) {
     copy.error = std::string("The batch file ") + kBatchFile + " cannot be read.";
     return copy;
   }
-  const char* tmp = std::getenv("TMPDIR");
-  std::string base = tmp && *tmp == '/' ? tmp : "/tmp";
-  while (base.size() > 1 && base.back() == '/') base.pop_back();
-  if (!MountProblem("TMPDIR", base).empty()) base = "/tmp";
   std::string dir = base + "/vorlanx-batch-XXXXXX";
   if (::mkdtemp(dir.data()) == nullptr) {
     copy.read_ok = true;
@@ -149,6 +145,31 @@ BatchCopy CopyBatch(const std::string& source, ProgramCheck& check) {
 }
 
 }  // namespace
+
+std::string BatchCopyBase(const std::string& drive_dir, const char* tmpdir,
+                          const std::string& fallback, std::string* error) {
+  // True when `dir` is drive C:'s folder or lies within it, links followed:
+  // a DOS program could then reach the copy through drive C:.
+  const auto on_drive = [&drive_dir](const std::string& dir) {
+    std::error_code ec;
+    const std::string drive = std::filesystem::weakly_canonical(drive_dir, ec).string();
+    if (ec || drive.empty()) return true;
+    const std::string inside = std::filesystem::weakly_canonical(dir, ec).string();
+    if (ec) return true;
+    return inside == drive || drive == "/" || inside.starts_with(drive + "/");
+  };
+  std::string base = tmpdir && *tmpdir == '/' ? tmpdir : fallback;
+  while (base.size() > 1 && base.back() == '/') base.pop_back();
+  if (!MountProblem("TMPDIR", base).empty() || on_drive(base)) base = fallback;
+  if (on_drive(base)) {
+    *error = "The batch was not started: the folder for its read-only copy, " + base +
+             ", lies inside drive C:'s folder " + drive_dir +
+             ", where a program the batch runs could rewrite it. Set TMPDIR to a folder "
+             "outside drive C:, then drop the files again.";
+    return {};
+  }
+  return base;
+}
 
 void RemoveBatchCopy(const std::string& batch_dir) {
   if (batch_dir.empty()) return;
@@ -299,8 +320,15 @@ DosboxStart StartDosbox(const RunnerSettings& settings, int lock_fd) {
   // delete line after it would destroy an archive that nothing extracted.
   // It reads the batch as it is copied where no DOS program can write it:
   // what runs is the copy it has read.
+  // The copy lies where no DOS program can write it: outside drive C:.
+  const std::string copy_base =
+      BatchCopyBase(run.drive_dir, std::getenv("TMPDIR"), "/tmp", &result.error);
+  if (copy_base.empty()) {
+    result.refused = true;
+    return result;
+  }
   ProgramCheck check(RunPath(settings.dos_path), HostFileProbe(run.drive_dir, run.tools_dir));
-  const BatchCopy copy = CopyBatch(DosToHost(run.drive_dir, kBatchFile), check);
+  const BatchCopy copy = CopyBatch(DosToHost(run.drive_dir, kBatchFile), copy_base, check);
   if (copy.dir.empty()) {
     result.error = copy.error;
     result.refused = !copy.read_ok;

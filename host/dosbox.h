@@ -76,6 +76,14 @@ struct DosboxStart {
 // nor takes over the terminal.
 DosboxStart StartDosbox(const RunnerSettings& settings, int lock_fd);
 
+// The folder in which the batch's read-only copy is made: TMPDIR (`tmpdir`,
+// when it is an absolute path DOSBox can mount), else `fallback` (/tmp),
+// and never one that is drive C:'s folder `drive_dir` or lies inside it
+// (compared with links followed), where a DOS program could reach the copy.
+// "" with `error` set when `fallback` lies inside drive C: too.
+std::string BatchCopyBase(const std::string& drive_dir, const char* tmpdir,
+                          const std::string& fallback, std::string* error);
+
 // Removes the batch's copy and its directory (DosboxStart::batch_dir) once
 // the runner has ended; "" does nothing.
 void RemoveBatchCopy(const std::string& batch_dir);

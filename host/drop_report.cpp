@@ -175,20 +175,33 @@ std::string EndResultSummary(const std::vector<ArchiveResult>& results) {
   return line;
 }
 
-unsigned ArchiveInProgress(HostFileSystem& fs) {
+unsigned ArchiveInProgress(HostFileSystem& fs, const std::vector<FileDecision>& archives) {
   fs.ForgetListings();
+  const std::string root = fs.Resolve(kExtractionRoot);
   unsigned at = 0;
   for (const DirEntry& e : fs.ListDirectory(kExtractionRoot)) {
     if (!e.directory || e.name.empty() || e.name.size() > 8) continue;
     if (!std::all_of(e.name.begin(), e.name.end(), [](char c) { return c >= '0' && c <= '9'; }))
       continue;
-    at = std::max(at, static_cast<unsigned>(std::stoul(e.name)));
+    // Only a folder the batch makes counts, under the name it makes it by: a
+    // folder the numbering passed over (one the tidy-up could not remove)
+    // stays there however far the batch gets, and would hide its progress.
+    const unsigned n = static_cast<unsigned>(std::stoul(e.name));
+    if (e.name != std::to_string(n) ||
+        std::none_of(archives.begin(), archives.end(),
+                     [n](const FileDecision& d) { return d.archive == n; })) {
+      continue;
+    }
+    struct stat st {};
+    if (root.empty() || ::lstat((root + "/" + e.name).c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+      continue;  // a link is no folder the batch made
+    at = std::max(at, n);
   }
   return at;
 }
 
 std::string ProgressMark(HostFileSystem& fs, const std::vector<FileDecision>& archives) {
-  const unsigned at = ArchiveInProgress(fs);
+  const unsigned at = ArchiveInProgress(fs, archives);
   std::string mark = std::to_string(at);
   // A stat's size and change time, in the mark.
   const auto note = [&mark](const std::string& name, const struct stat& st) {

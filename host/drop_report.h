@@ -65,9 +65,10 @@ std::string EndResultLine(const ArchiveResult& r);
 std::string EndResultSummary(const std::vector<ArchiveResult>& results);
 
 // The number of the archive the batch is at: the highest \QUIBTMP\<n> there
-// is (an archive's folder goes only once it is done, and a failed one
-// keeps it); 0 before the first.
-unsigned ArchiveInProgress(HostFileSystem& fs);
+// is whose n is the folders' number of one of `archives` (an archive's
+// folder goes only once it is done, and a failed one keeps it); 0 before
+// the first.
+unsigned ArchiveInProgress(HostFileSystem& fs, const std::vector<FileDecision>& archives);
 
 // A mark of how far the batch is, which changes whenever it gets on: the
 // archive it is at, and the names, sizes and times of what lies in that

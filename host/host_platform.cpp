@@ -330,6 +330,10 @@ int HostPlatform::WaitForBatch(std::chrono::milliseconds every,
     std::this_thread::sleep_for(every);
   }
   child_ = -1;
+  // The runner has ended (or was ended): its copy of the batch is read no
+  // more.
+  RemoveBatchCopy(batch_copy_);
+  batch_copy_.clear();
   return status;
 }
 

@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <fstream>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "tests/support/batch_compare.h"
 #include "tests/support/samples.h"
@@ -376,6 +378,50 @@ TEST(BatchCommandTest, ProgramsByTheirFullPath) {
   plat.SetDosPrograms("C:\\ARC", "");
   EXPECT_EQ("MOVE", BatchCommand(without_tools, "MOVE"));
   fs::remove_all(tools);
+}
+
+// A called .BAT may leave the batch on another drive or in another folder
+// (a wrapper that runs "C:" and "CD \TBAV" before its program): the lines
+// after it go back to the archive's drive W: and its root before anything
+// that works there, the follow-ups among them. A program that is no .BAT
+// is followed by its follow-ups alone.
+TEST(BatchCommandTest, ACalledBatchFileIsFollowedByTheArchivesDriveAndRoot) {
+  test::TestPlatform plat;
+  plat.SetDosPrograms("C:\\ARC", "");
+  plat.WriteFile("ARC/ICE.BAT", "@C:\\ARC\\LHA.EXE %1 %2\r\n");
+  plat.WriteFile("ARC/PKUNZIP.EXE", test::DosExe());
+  plat.WriteFile("TBAV/SCAN.BAT", "@C:\r\nCD \\TBAV\r\nC:\\TBAV\\TBSCAN.COM %1\r\n");
+  struct Case {
+    const char* what;
+    BatchLine line;
+    std::vector<std::string> batch;  // the lines written
+  };
+  const Case cases[] = {
+      {"a scanner",
+       {.command = "C:\\TBAV\\SCAN.BAT", .target = " ad", .follow_up = FollowUp::kVirus},
+       {"CALL C:\\TBAV\\SCAN.BAT  ad ", "W:", "CD \\",
+        "@IF ERRORLEVEL == 1 MOVE C:\\IN\\DEMO.ZIP C:\\VORLANX\\VIRUS"}},
+      {"an extractor",
+       {.command = "ICE x", .target = "C:\\IN\\DEMO.ZIP", .follow_up = FollowUp::kError},
+       {"CALL C:\\ARC\\ICE.BAT x C:\\IN\\DEMO.ZIP ", "W:", "CD \\",
+        "@IF ERRORLEVEL == 1 MOVE C:\\IN\\DEMO.ZIP C:\\VORLANX\\ERROR"}},
+      {"a comment line",
+       {.command = "ICE c", .target = "C:\\IN\\DEMO", .only_if_exists = "C:\\COMMENT"},
+       {"@IF EXIST C:\\COMMENT CALL C:\\ARC\\ICE.BAT c C:\\IN\\DEMO ", "W:", "CD \\"}},
+      {"no .BAT",
+       {.command = "PKUNZIP -d", .target = "C:\\IN\\DEMO.ZIP", .follow_up = FollowUp::kError},
+       {"C:\\ARC\\PKUNZIP.EXE -d C:\\IN\\DEMO.ZIP ",
+        "@IF ERRORLEVEL == 1 MOVE C:\\IN\\DEMO.ZIP C:\\VORLANX\\ERROR"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(plat.Open(kBatchFile, "w+"));
+    vorlanx::Run run{plat};
+    run.settings.scanner = Scanner::kScan;
+    run.file.path = "C:\\IN\\DEMO.ZIP";
+    WriteBatchLine(run, c.line);
+    EXPECT_TRUE(SameBytes("\r\n" + DosLines(c.batch), plat.ReadFile("THEBATCH.BAT")));
+  }
 }
 
 }  // namespace

@@ -226,14 +226,35 @@ TEST(DropReport, ArchiveInProgressFromItsFolder) {
   const std::vector<FileDecision> archives = {Archive(1, "C:\\IN\\A.ZIP", "C:\\IN\\A.ARJ"),
                                               Archive(2, "C:\\IN\\B.ZIP", "C:\\IN\\B.ARJ"),
                                               Archive(3, "C:\\IN\\C.ZIP", "C:\\IN\\C.ARJ")};
-  EXPECT_EQ(0U, ArchiveInProgress(plat.FileSystem()));
+  EXPECT_EQ(0U, ArchiveInProgress(plat.FileSystem(), archives));
   EXPECT_EQ("DOSBox is starting the batch  0:00", ProgressLine(0, archives, 0));
   for (const char* dir : {"QUIBTMP/1", "QUIBTMP/3", "QUIBTMP/12A"}) {
     fs::create_directories(plat.Host(dir));
   }
   plat.WriteFile("QUIBTMP/7", "a file, no folder");
-  EXPECT_EQ(3U, ArchiveInProgress(plat.FileSystem()));
+  EXPECT_EQ(3U, ArchiveInProgress(plat.FileSystem(), archives));
   EXPECT_EQ("archive 3 of 3 C:\\IN\\C.ZIP  1:05", ProgressLine(3, archives, 65));
+}
+
+// A folder of \QUIBTMP that the numbering passed over (one the tidy-up
+// could not remove), or a link there, is no archive's: the batch is at its
+// archives' own folders, and the mark moves on with them.
+TEST(DropReport, ArchiveInProgressCountsOnlyTheBatchsOwnFolders) {
+  test::TestPlatform plat;
+  const std::vector<FileDecision> archives = {Archive(1, "C:\\IN\\A.ZIP", "C:\\IN\\A.ARJ"),
+                                              Archive(2, "C:\\IN\\B.ZIP", "C:\\IN\\B.ARJ")};
+  fs::create_directories(plat.Host("QUIBTMP/9"));
+  fs::create_directories(plat.Host("QUIBTMP/01"));
+  fs::create_directory_symlink(plat.Host("QUIBTMP/9"), plat.Host("QUIBTMP/2"));
+  EXPECT_EQ(0U, ArchiveInProgress(plat.FileSystem(), archives));
+  fs::create_directories(plat.Host("QUIBTMP/1"));
+  EXPECT_EQ(1U, ArchiveInProgress(plat.FileSystem(), archives));
+  const std::string at_first = ProgressMark(plat.FileSystem(), archives);
+  fs::remove(plat.Host("QUIBTMP/1"));
+  fs::remove(plat.Host("QUIBTMP/2"));
+  fs::create_directories(plat.Host("QUIBTMP/2"));
+  EXPECT_EQ(2U, ArchiveInProgress(plat.FileSystem(), archives));
+  EXPECT_NE(at_first, ProgressMark(plat.FileSystem(), archives));
 }
 
 }  // namespace

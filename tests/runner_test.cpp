@@ -7,7 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "host/dosbox.h"
 #include "tests/support/batch_compare.h"
@@ -277,6 +280,71 @@ TEST(StartDosboxTest, SaysWhyAProgramCannotRun) {
     EXPECT_EQ(r.pid, -1);
     EXPECT_EQ(r.error, k.error);
   }
+}
+
+// The batch's read-only copy is made where no DOS program reaches it:
+// TMPDIR when that lies outside drive C:'s folder, else /tmp; when /tmp
+// lies inside drive C: as well (drive C: is / or /tmp), the batch is not
+// started, and the message says what to set. Links are followed.
+TEST(BatchCopyBaseTest, NeverInsideDriveC) {
+  test::TestPlatform c, outside;
+  const std::string drive = c.FileSystem().DriveDir();
+  const std::string other = outside.FileSystem().DriveDir();
+  fs::create_directories(c.Host("tmp"));
+  fs::create_directory_symlink(c.Host("tmp"), outside.Host("into-c"));
+  struct Case {
+    const char* what;
+    std::string drive;
+    std::string tmpdir;    // "" for none
+    std::string fallback;  // /tmp as the test names it
+    std::string base;      // "": refused
+  };
+  const Case cases[] = {
+      {"TMPDIR outside", drive, other, other + "/tmp-fallback", other},
+      {"no TMPDIR", drive, "", other, other},
+      {"TMPDIR inside drive C:", drive, drive + "/tmp", other, other},
+      {"TMPDIR is drive C:", drive, drive + "/", other, other},
+      {"TMPDIR a link into drive C:", drive, other + "/into-c", other, other},
+      {"a folder that only begins like drive C:", drive + "/tm", drive + "/tmp", other,
+       drive + "/tmp"},
+      {"the fallback inside drive C:", drive, drive + "/tmp", drive + "/tmp", ""},
+      {"drive C: is /", "/", other, "/tmp", ""},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    std::string error;
+    EXPECT_EQ(k.base, BatchCopyBase(k.drive, k.tmpdir.empty() ? nullptr : k.tmpdir.c_str(),
+                                    k.fallback, &error));
+    if (k.base.empty()) {
+      EXPECT_NE(error.find("Set TMPDIR to a folder outside drive C:"), std::string::npos) << error;
+    } else {
+      EXPECT_EQ(error, "");
+    }
+  }
+}
+
+// TMPDIR inside drive C:: the copy DOSBox runs is made in /tmp, outside it.
+TEST(StartDosboxTest, MakesTheBatchsCopyOutsideDriveC) {
+  test::TestPlatform c, tools;
+  tools.WriteFile("MOVE.COM", ExitProgram(0));
+  c.WriteFile("THEBATCH.BAT", test::DosLines({"MD \\QUIBTMP"}));
+  fs::create_directories(c.Host("tmp"));
+  const char* was = std::getenv("TMPDIR");
+  const std::string before = was ? was : "";
+  ::setenv("TMPDIR", c.Host("tmp").c_str(), 1);
+  RunnerSettings s = SettingsFor(c, tools);
+  s.program = "/bin/true";
+  const DosboxStart started = StartDosbox(s, -1);
+  if (was) {
+    ::setenv("TMPDIR", before.c_str(), 1);
+  } else {
+    ::unsetenv("TMPDIR");
+  }
+  ASSERT_GT(started.pid, 0) << started.error;
+  WaitBatch(started.pid);
+  EXPECT_TRUE(started.batch_dir.starts_with("/tmp/vorlanx-batch-")) << started.batch_dir;
+  EXPECT_TRUE(fs::is_empty(c.Host("tmp")));
+  RemoveBatchCopy(started.batch_dir);
 }
 
 }  // namespace
