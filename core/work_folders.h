@@ -36,6 +36,12 @@ inline constexpr char kExtractionDrive[] = "W:";          // the drive of the ar
 inline constexpr char kWorkDrive[] = "C:";                // the drive of the work folders
 inline constexpr char kMountProgram[] = "Z:\\MOUNT.COM";  // DOSBox's own MOUNT
 
+// The line that begins each archive's lines in the batch, followed by its
+// folders' number and its path: the host cuts the batch into one small file
+// per archive at these lines, so that a GOTO reads no more than its
+// archive's lines.
+inline constexpr char kArchiveMarker[] = "@REM ARCHIVE ";
+
 // The empty file that strips an archive's comment: the archivers read the
 // comment from it.
 inline constexpr char kEmptyCommentFile[] = "\\VORLANX\\NOCOMENT.TXT";

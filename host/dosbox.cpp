@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -59,6 +60,123 @@ std::string BatchCopyFile(const std::string& dir) {
   return dir + "/" + (kBatchFile + 1);
 }
 
+// The copy's folders of drive C: `drive_dir` begin with this name: the
+// folders' common start and a short hash of the drive's canonical path, so
+// that a new batch of the drive finds its earlier copies.
+std::string BatchCopyPrefix(const std::string& drive_dir) {
+  std::error_code ec;
+  std::string drive = std::filesystem::weakly_canonical(drive_dir, ec).string();
+  if (ec) drive = drive_dir;
+  std::uint64_t hash = 14695981039346656037ULL;  // FNV-1a
+  for (const unsigned char c : drive) hash = (hash ^ c) * 1099511628211ULL;
+  static const char kHex[] = "0123456789abcdef";
+  std::string prefix = "vorlanx-batch-";
+  for (int shift = 60; shift >= 0; shift -= 4) prefix += kHex[(hash >> shift) & 15];
+  return prefix + "-";
+}
+
+// Each archive's lines run from a file of their own, CALLed from the copy
+// of THEBATCH.BAT: DOSBox finds a GOTO's label by reading its batch file
+// from the start. The files lie in folders of this many, so that no folder
+// DOSBox lists is large.
+constexpr unsigned kPiecesPerFolder = 100;
+
+// The DOS path of piece `n` (1, 2, ...) on the batch's drive, and its
+// folder's host path in the copy's folder `dir`.
+std::string PieceDosPath(unsigned n) {
+  return std::string{kBatchDrive, ':', '\\'} + std::to_string(n / kPiecesPerFolder) + "\\" +
+         std::to_string(n) + ".BAT";
+}
+std::string PieceFolder(const std::string& dir, unsigned n) {
+  return dir + "/" + std::to_string(n / kPiecesPerFolder);
+}
+
+// Writes all of `text` to `fd`; false with errno set when it cannot.
+bool WriteAll(int fd, std::string_view text) {
+  for (std::size_t done = 0; done < text.size();) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Creates the read-only file `path` holding `text`; false with errno set
+// when it cannot.
+bool WriteNewFile(const std::string& path, std::string_view text) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0444);
+  if (fd < 0) return false;
+  const bool ok = WriteAll(fd, text);
+  const int err = errno;
+  if (::close(fd) != 0 || !ok) {
+    if (ok) return false;
+    errno = err;
+    return false;
+  }
+  return true;
+}
+
+// Writes the batch's copy line by line into the copy's folder: the lines
+// before the first archive, and a CALL of each archive's own file, into
+// THEBATCH.BAT; each archive's lines, from its marker line on, into its own
+// file. Every line that runs is handed to the preflight in the order it
+// runs, the CALL before the lines it calls.
+class SplitCopy {
+ public:
+  SplitCopy(std::string dir, int top, ProgramCheck& check)
+      : dir_(std::move(dir)), top_fd_(top), check_(check) {}
+
+  // One line of the batch, its line break taken off or not; false with
+  // errno set when the copy cannot be written.
+  bool Line(std::string_view line) {
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
+    if (line.starts_with(kArchiveMarker)) {
+      if (!EndPiece()) return false;
+      ++pieces_;
+      if (pieces_ % kPiecesPerFolder == 0 || pieces_ == 1) {
+        if (::mkdir(PieceFolder(dir_, pieces_).c_str(), 0755) != 0) return false;
+      }
+      const std::string call = "CALL " + PieceDosPath(pieces_);
+      check_.CalledBatch(PieceDosPath(pieces_));
+      check_.Line(call);
+      ((top_ += call) += kCrLf);
+      if (top_.size() >= kFlushAt && !FlushTop()) return false;
+    }
+    check_.Line(line);
+    std::string& into = pieces_ == 0 ? top_ : piece_;
+    (into.append(line)) += kCrLf;
+    if (pieces_ == 0 && top_.size() >= kFlushAt) return FlushTop();
+    return true;
+  }
+
+  // Writes what is left; false with errno set when it cannot.
+  bool End() { return EndPiece() && FlushTop(); }
+
+ private:
+  static constexpr std::size_t kFlushAt = 1 << 16;
+
+  bool FlushTop() {
+    const bool ok = WriteAll(top_fd_, top_);
+    top_.clear();
+    return ok;
+  }
+  bool EndPiece() {
+    if (pieces_ == 0) return true;
+    const std::string file = PieceFolder(dir_, pieces_) + "/" + std::to_string(pieces_) + ".BAT";
+    const bool ok = WriteNewFile(file, piece_);
+    piece_.clear();
+    return ok;
+  }
+
+  std::string dir_;      // the copy's folder
+  int top_fd_;           // THEBATCH.BAT of the copy
+  ProgramCheck& check_;  // the preflight, fed every line that runs
+  std::string top_;      // THEBATCH.BAT's lines not yet written
+  std::string piece_;    // the lines of the archive in hand
+  unsigned pieces_ = 0;  // the archives' files begun so far
+};
+
 // Where a batch's copy is made: a directory of its own, and what became of
 // the file read into it.
 struct BatchCopy {
@@ -68,17 +186,20 @@ struct BatchCopy {
 };
 
 // Makes a directory of its own for the batch's copy in `base` (outside
-// drive C:, see BatchCopyBase), and copies the batch file `source` into it
-// as THEBATCH.BAT, handing each line to `check` as it is copied: what the
-// check reads is what runs, and the batch is never held whole in memory.
-BatchCopy CopyBatch(const std::string& source, const std::string& base, ProgramCheck& check) {
+// drive C:, see BatchCopyBase), its name beginning with `prefix`, and
+// copies the batch file `source` into it, cut into THEBATCH.BAT and one
+// file per archive (SplitCopy), handing each line to `check` as it is
+// copied: what the check reads is what runs, and the batch is never held
+// whole in memory.
+BatchCopy CopyBatch(const std::string& source, const std::string& base, const std::string& prefix,
+                    ProgramCheck& check) {
   BatchCopy copy{.dir = {}, .read_ok = false, .error = {}};
   const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) {
     copy.error = std::string("The batch file ") + kBatchFile + " cannot be read.";
     return copy;
   }
-  std::string dir = base + "/vorlanx-batch-XXXXXX";
+  std::string dir = base + "/" + prefix + "XXXXXX";
   if (::mkdtemp(dir.data()) == nullptr) {
     copy.read_ok = true;
     copy.error = "The batch was not started: no folder for its copy can be made in " + base + " (" +
@@ -91,6 +212,7 @@ BatchCopy CopyBatch(const std::string& source, const std::string& base, ProgramC
   bool written = fd >= 0;
   bool read_ok = true;
   int err = errno;
+  SplitCopy split(dir, fd, check);
   std::string partial;  // a line that the last block ended in the middle of
   std::vector<char> block(1 << 16);
   while (written) {
@@ -102,30 +224,26 @@ BatchCopy CopyBatch(const std::string& source, const std::string& base, ProgramC
       break;
     }
     const std::string_view text(block.data(), static_cast<std::size_t>(got));
-    for (std::size_t start = 0; start < text.size();) {
+    for (std::size_t start = 0; written && start < text.size();) {
       const std::size_t end = text.find('\n', start);
       if (end == std::string_view::npos) {
         partial.append(text.substr(start));
         break;
       }
       if (partial.empty()) {
-        check.Line(text.substr(start, end - start));
+        written = split.Line(text.substr(start, end - start));
       } else {
         partial.append(text.substr(start, end - start));
-        check.Line(partial);
+        written = split.Line(partial);
         partial.clear();
       }
+      if (!written) err = errno;
       start = end + 1;
     }
-    for (std::size_t done = 0; written && done < text.size();) {
-      const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      written = n > 0;
-      if (written) done += static_cast<std::size_t>(n);
-      err = errno;
-    }
   }
-  if (!partial.empty()) check.Line(partial);
+  if (written && !partial.empty()) written = split.Line(partial);
+  if (written) written = split.End();
+  if (!written) err = errno;
   ::close(in);
   if (fd >= 0 && ::close(fd) != 0) written = false;
   copy.read_ok = read_ok;
@@ -173,8 +291,25 @@ std::string BatchCopyBase(const std::string& drive_dir, const char* tmpdir,
 
 void RemoveBatchCopy(const std::string& batch_dir) {
   if (batch_dir.empty()) return;
-  ::unlink(BatchCopyFile(batch_dir).c_str());
-  ::rmdir(batch_dir.c_str());
+  // Links are removed, never followed.
+  std::error_code ec;
+  std::filesystem::remove_all(batch_dir, ec);
+}
+
+void RemoveEarlierBatchCopies(const std::string& base, const std::string& drive_dir) {
+  const std::string prefix = BatchCopyPrefix(drive_dir);
+  std::error_code ec;
+  for (auto it = std::filesystem::directory_iterator(base, ec);
+       !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    // Only a folder of ours, as mkdtemp names it.
+    struct stat st {};
+    if (!name.starts_with(prefix) || name.size() != prefix.size() + 6 ||
+        ::lstat(it->path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) {
+      continue;
+    }
+    RemoveBatchCopy(it->path().string());
+  }
 }
 
 std::string MountProblem(const std::string& what, const std::string& dir) {
@@ -327,8 +462,13 @@ DosboxStart StartDosbox(const RunnerSettings& settings, int lock_fd) {
     result.refused = true;
     return result;
   }
+  // The batch lock is held: no batch of this drive runs, and the copies
+  // its earlier batches left (one started without waiting for it) are read
+  // no more.
+  RemoveEarlierBatchCopies(copy_base, run.drive_dir);
   ProgramCheck check(RunPath(settings.dos_path), HostFileProbe(run.drive_dir, run.tools_dir));
-  const BatchCopy copy = CopyBatch(DosToHost(run.drive_dir, kBatchFile), copy_base, check);
+  const BatchCopy copy = CopyBatch(DosToHost(run.drive_dir, kBatchFile), copy_base,
+                                   BatchCopyPrefix(run.drive_dir), check);
   if (copy.dir.empty()) {
     result.error = copy.error;
     result.refused = !copy.read_ok;

@@ -11,8 +11,11 @@
 //          -c "C:"  -c "PATH Y:\;<dos_path>"  -c "CD \"
 //          -c "CALL X:\THEBATCH.BAT"  -c "EXIT"
 //
-// DOSBox reads the batch again, by name, for every line: the batch that
-// runs is a copy of C:\THEBATCH.BAT in a host folder outside drive C:,
+// DOSBox reads the batch again, by name, for every line, and a GOTO reads
+// it from its start to the label: the batch that runs is a copy of
+// C:\THEBATCH.BAT, each archive's lines in a small file of its own that
+// the copy's THEBATCH.BAT CALLs ("CALL X:\0\1.BAT"), in a host folder
+// outside drive C:,
 // mounted read-only (a CD-ROM drive refuses every write), so that no
 // program the batch runs can change what it does next. DOSBox runs in the
 // host folder of C:\QUIBTMP, against which the batch's MOUNT lines name
@@ -87,6 +90,12 @@ std::string BatchCopyBase(const std::string& drive_dir, const char* tmpdir,
 // Removes the batch's copy and its directory (DosboxStart::batch_dir) once
 // the runner has ended; "" does nothing.
 void RemoveBatchCopy(const std::string& batch_dir);
+
+// Removes the copies that earlier batches of drive C: `drive_dir` left in
+// `base` (a batch started without waiting for it leaves its copy behind),
+// and no other folder: the copies' folders are named after their drive.
+// Only while the batch lock is held, when no batch of that drive runs.
+void RemoveEarlierBatchCopies(const std::string& base, const std::string& drive_dir);
 
 // Waits for a started batch to end; its exit status, or -1.
 int WaitBatch(int pid);

@@ -318,6 +318,8 @@ void ProgramCheck::Line(std::string_view text) {
   }
   const std::string program = NamedProgram(line);
   if (program.empty()) return;
+  // A file of the batch itself, whose lines come here too.
+  if (!called_.empty() && called_.count(UpperCase(program)) != 0) return;
   // A name with a path from a drive's root, or one without a path on a
   // path of such directories, is found at the same files wherever the
   // batch stands.
@@ -328,6 +330,10 @@ void ProgramCheck::Line(std::string_view text) {
   const FoundProgram found = FindProgram(program, run_path_, cwd_, probe_);
   if (!found.path.empty() && found.unrunnable.empty()) return;
   if (missing_names_.insert(upper).second) missing_.push_back({program, found.unrunnable});
+}
+
+void ProgramCheck::CalledBatch(const std::string& dos_path) {
+  called_.insert(UpperCase(dos_path));
 }
 
 std::vector<MissingProgram> MissingPrograms(const std::string& batch_text,

@@ -99,6 +99,11 @@ class ProgramCheck {
   // One line of the batch, its line break taken off or not.
   void Line(std::string_view line);
 
+  // A batch file that the copy of the batch is made of, at `dos_path`
+  // ("X:\0\1.BAT"): a line that CALLs it runs no program, and its own
+  // lines are handed to Line as they run.
+  void CalledBatch(const std::string& dos_path);
+
   // The programs named so far that cannot be found or cannot run, each once
   // (ignoring case), in the order of first mention.
   const std::vector<MissingProgram>& Missing() const { return missing_; }
@@ -112,6 +117,7 @@ class ProgramCheck {
   std::unordered_set<std::string> looked_up_;  // lookups made: a name, or a name and directory
   std::unordered_set<std::string> missing_names_;  // upper-cased names in missing_
   std::vector<MissingProgram> missing_;            // what cannot be found or run, in order
+  std::unordered_set<std::string> called_;         // upper-cased paths of the batch's own files
 };
 
 // Every program that a line of `batch_text` names but that cannot be found

@@ -7,8 +7,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -345,6 +348,101 @@ TEST(StartDosboxTest, MakesTheBatchsCopyOutsideDriveC) {
   EXPECT_TRUE(started.batch_dir.starts_with("/tmp/vorlanx-batch-")) << started.batch_dir;
   EXPECT_TRUE(fs::is_empty(c.Host("tmp")));
   RemoveBatchCopy(started.batch_dir);
+}
+
+// Starts the batch of drive C: `c` with a runner that ends at once and
+// TMPDIR set to `tmpdir`, and waits for the runner; what the start made.
+DosboxStart StartWithTmpdir(const test::TestPlatform& c, const test::TestPlatform& tools,
+                            const std::string& tmpdir) {
+  const char* was = std::getenv("TMPDIR");
+  const std::string before = was ? was : "";
+  ::setenv("TMPDIR", tmpdir.c_str(), 1);
+  RunnerSettings s = SettingsFor(c, tools);
+  s.program = "/bin/true";
+  const DosboxStart started = StartDosbox(s, -1);
+  if (was) {
+    ::setenv("TMPDIR", before.c_str(), 1);
+  } else {
+    ::unsetenv("TMPDIR");
+  }
+  if (started.pid > 0) WaitBatch(started.pid);
+  return started;
+}
+
+// The folders in `dir`, by name.
+std::vector<std::string> FoldersIn(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    if (e.is_directory()) names.push_back(e.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The copy that runs: the lines before the first archive and a CALL of
+// each archive's own file in THEBATCH.BAT, each archive's lines (from its
+// marker line on) in that file, and the preflight reads them all: a
+// program missing from an archive's lines refuses the start.
+TEST(StartDosboxTest, CutsTheCopyIntoOneFilePerArchive) {
+  test::TestPlatform c, tools, tmp;
+  tools.WriteFile("MOVE.COM", ExitProgram(0));
+  c.WriteFile("ARC/PKUNZIP.EXE", test::DosExe());
+  c.WriteFile(
+      "THEBATCH.BAT",
+      test::DosLines({"MD \\QUIBTMP", "CD \\QUIBTMP", "@REM ARCHIVE 1 C:\\IN\\A.ZIP",
+                      "C:\\ARC\\PKUNZIP.EXE C:\\IN\\A.ZIP", ":V1", "@REM ARCHIVE 2 C:\\IN\\B.ZIP",
+                      "@IF ERRORLEVEL == 1 GOTO V2", ":V2", "RD \\QUIBTMP\\2"}));
+  const DosboxStart started = StartWithTmpdir(c, tools, tmp.Host(""));
+  ASSERT_GT(started.pid, 0) << started.error;
+  const auto read = [&](const std::string& relative) {
+    std::ifstream in(started.batch_dir + "/" + relative, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  EXPECT_EQ(read("THEBATCH.BAT"),
+            "MD \\QUIBTMP\r\nCD \\QUIBTMP\r\nCALL X:\\0\\1.BAT\r\nCALL X:\\0\\2.BAT\r\n");
+  EXPECT_EQ(read("0/1.BAT"),
+            "@REM ARCHIVE 1 C:\\IN\\A.ZIP\r\nC:\\ARC\\PKUNZIP.EXE C:\\IN\\A.ZIP\r\n:V1\r\n");
+  EXPECT_EQ(read("0/2.BAT"),
+            "@REM ARCHIVE 2 C:\\IN\\B.ZIP\r\n@IF ERRORLEVEL == 1 GOTO V2\r\n:V2\r\nRD "
+            "\\QUIBTMP\\2\r\n");
+  RemoveBatchCopy(started.batch_dir);
+
+  c.WriteFile("THEBATCH.BAT",
+              test::DosLines({"CD \\QUIBTMP", "@REM ARCHIVE 1 C:\\IN\\A.ZIP",
+                              "C:\\ARC\\PKUNZIP.EXE C:\\IN\\A.ZIP", "@REM ARCHIVE 2 C:\\IN\\B.ZIP",
+                              "C:\\ARC\\ARJ.EXE m C:\\IN\\B"}));
+  const DosboxStart refused = StartWithTmpdir(c, tools, tmp.Host(""));
+  EXPECT_LT(refused.pid, 0);
+  ASSERT_EQ(refused.missing.size(), 1u) << refused.error;
+  EXPECT_EQ(refused.missing[0].name, "C:\\ARC\\ARJ.EXE");
+  EXPECT_TRUE(FoldersIn(tmp.Host("")).empty());
+}
+
+// A batch started without waiting for it leaves its copy behind: the next
+// start for the same drive removes it, and leaves the copies of another
+// drive and every other folder alone.
+TEST(StartDosboxTest, NextStartRemovesTheDrivesEarlierCopies) {
+  test::TestPlatform c, other, tools, tmp;
+  tools.WriteFile("MOVE.COM", ExitProgram(0));
+  for (const test::TestPlatform* drive : {&c, &other}) {
+    drive->WriteFile("THEBATCH.BAT", test::DosLines({"MD \\QUIBTMP"}));
+  }
+  fs::create_directories(tmp.Host("vorlanx-batch-cost-Ab12Cd"));
+  fs::create_directories(tmp.Host("vorlanx-batch-Ab12Cd"));
+  const DosboxStart first = StartWithTmpdir(c, tools, tmp.Host(""));
+  const DosboxStart others = StartWithTmpdir(other, tools, tmp.Host(""));
+  ASSERT_GT(first.pid, 0) << first.error;
+  ASSERT_GT(others.pid, 0) << others.error;
+  ASSERT_TRUE(fs::exists(first.batch_dir));
+
+  const DosboxStart second = StartWithTmpdir(c, tools, tmp.Host(""));
+  ASSERT_GT(second.pid, 0) << second.error;
+  EXPECT_FALSE(fs::exists(first.batch_dir));
+  std::vector<std::string> left = {fs::path(second.batch_dir).filename().string(),
+                                   fs::path(others.batch_dir).filename().string(),
+                                   "vorlanx-batch-Ab12Cd", "vorlanx-batch-cost-Ab12Cd"};
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(FoldersIn(tmp.Host("")), left);
 }
 
 }  // namespace
