@@ -1,8 +1,10 @@
 #include "host/preflight.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <sstream>
+#include <string_view>
 #include <utility>
 
 #include "platform/text.h"
@@ -15,24 +17,29 @@ bool IsBlank(char c) {
   return c == ' ' || c == '\t';
 }
 
-void SkipBlanks(const std::string& s, std::size_t& i) {
+void SkipBlanks(std::string_view s, std::size_t& i) {
   while (i < s.size() && IsBlank(s[i])) ++i;
 }
 
 // Blanks and equal signs, as IF skips them ("ERRORLEVEL == 1").
-void SkipBlanksAndEquals(const std::string& s, std::size_t& i) {
+void SkipBlanksAndEquals(std::string_view s, std::size_t& i) {
   while (i < s.size() && (IsBlank(s[i]) || s[i] == '=')) ++i;
 }
 
 // The word at i, up to a blank; i is left after it.
-std::string TakeWord(const std::string& s, std::size_t& i) {
+std::string_view TakeWord(std::string_view s, std::size_t& i) {
   const std::size_t start = i;
   while (i < s.size() && !IsBlank(s[i])) ++i;
   return s.substr(start, i - start);
 }
 
+// True when `s` begins with `prefix` (upper case), ignoring case.
+bool StartsIgnoringCase(std::string_view s, std::string_view prefix) {
+  return s.size() >= prefix.size() && SameIgnoringCase(s.substr(0, prefix.size()), prefix);
+}
+
 // Where the command of a line starts: after blanks and any "@".
-std::size_t CommandStart(const std::string& s) {
+std::size_t CommandStart(std::string_view s) {
   std::size_t i = 0;
   SkipBlanks(s, i);
   while (i < s.size() && s[i] == '@') {
@@ -42,10 +49,18 @@ std::size_t CommandStart(const std::string& s) {
   return i;
 }
 
+// True when the line holds a redirection or a pipe. Every line of a batch
+// passes here and nearly none holds one: three scans for a byte, as the C
+// library makes them, are faster than one loop testing each byte thrice.
+bool HasRedirection(std::string_view line) {
+  return std::memchr(line.data(), '<', line.size()) != nullptr ||
+         std::memchr(line.data(), '>', line.size()) != nullptr ||
+         std::memchr(line.data(), '|', line.size()) != nullptr;
+}
+
 // The line with its redirections ("<FILE", ">FILE", ">>FILE") taken out and
 // cut at a pipe, as the interpreter does before it reads the command.
-std::string WithoutRedirections(const std::string& line) {
-  if (line.find_first_of("<>|") == std::string::npos) return line;  // most lines
+std::string WithoutRedirections(std::string_view line) {
   std::string out;
   out.reserve(line.size());
   for (std::size_t i = 0; i < line.size();) {
@@ -70,34 +85,43 @@ std::string WithoutRedirections(const std::string& line) {
 
 // The command name at i: it ends at a blank, a switch or an equal sign, as
 // the interpreter splits it. i is left after it.
-std::string CommandWord(const std::string& s, std::size_t& i) {
+std::string_view CommandWord(std::string_view s, std::size_t& i) {
   const std::size_t start = i;
   while (i < s.size() && !IsBlank(s[i]) && s[i] != '/' && s[i] != '=') ++i;
   return s.substr(start, i - start);
 }
 
+// The part of a command word the interpreter tries as its own command: an
+// internal command may be run together with its argument ("CD\X",
+// "ECHO."), so the word is cut at a '.' or '\'.
+std::string_view InternalName(std::string_view word) {
+  std::size_t n = 0;
+  while (n < word.size() && word[n] != '.' && word[n] != '\\') ++n;
+  return word.substr(0, n);
+}
+
 // The command an IF line carries after its condition, "" when it has none.
-std::string IfCommand(const std::string& s, std::size_t i) {
+std::string_view IfCommand(std::string_view s, std::size_t i) {
   SkipBlanksAndEquals(s, i);
   // Any number of NOTs.
-  while (s.size() - i >= 3 && UpperCase(s.substr(i, 3)) == "NOT" &&
+  while (s.size() - i >= 3 && SameIgnoringCase(s.substr(i, 3), "NOT") &&
          (i + 3 == s.size() || IsBlank(s[i + 3]) || s[i + 3] == '=')) {
     i += 3;
     SkipBlanksAndEquals(s, i);
   }
-  const std::string up = UpperCase(s.substr(i));
-  if (up.rfind("ERRORLEVEL", 0) == 0) {
+  const std::string_view rest = s.substr(i);
+  if (StartsIgnoringCase(rest, "ERRORLEVEL")) {
     i += 10;
     SkipBlanksAndEquals(s, i);
     TakeWord(s, i);  // the number
-  } else if (up.rfind("EXIST", 0) == 0 && s.size() > i + 5 && IsBlank(s[i + 5])) {
+  } else if (StartsIgnoringCase(rest, "EXIST") && s.size() > i + 5 && IsBlank(s[i + 5])) {
     i += 5;
     SkipBlanks(s, i);
     TakeWord(s, i);  // the file
   } else {
     // STRING1==STRING2
     const std::size_t eq = s.find("==", i);
-    if (eq == std::string::npos) return {};
+    if (eq == std::string_view::npos) return {};
     i = eq + 2;
     SkipBlanksAndEquals(s, i);
     while (i < s.size() && !IsBlank(s[i]) && s[i] != '=') ++i;
@@ -106,51 +130,67 @@ std::string IfCommand(const std::string& s, std::size_t i) {
   return s.substr(i);
 }
 
-// The program a command (redirections taken out) names, "" for none.
-std::string ProgramOfCommand(const std::string& command) {
+// True when `name` is `upper` in any case. Inline, for the names every
+// line is tried against.
+bool Is(std::string_view name, std::string_view upper) {
+  if (name.size() != upper.size()) return false;
+  for (std::size_t k = 0; k < name.size(); ++k) {
+    if (UpperChar(name[k]) != upper[k]) return false;
+  }
+  return true;
+}
+
+// What the interpreter makes of a command's name (the word cut as
+// InternalName cuts it), as far as the preflight is concerned.
+enum class CommandKind {
+  kProgram,    // none of its own: the word names a program
+  kOwn,        // one of its own that runs no program and moves nowhere
+  kIf,         // IF: the command after the condition is the one run
+  kCarrier,    // CALL, LH, LOADHIGH: the command after it is the one run
+  kChangeDir,  // CD, CHDIR
+};
+
+CommandKind KindOf(std::string_view name) {
+  // The interpreter's commands are words of 2 to 8 letters: a drive, a
+  // path or an extension in the name makes it a program, without a look
+  // at the whole list.
+  if (name.size() < 2 || name.size() > 8) return CommandKind::kProgram;
+  for (const char c : name) {
+    if (UpperChar(c) < 'A' || UpperChar(c) > 'Z') return CommandKind::kProgram;
+  }
+  if (Is(name, "IF")) return CommandKind::kIf;
+  if (Is(name, "CD") || Is(name, "CHDIR")) return CommandKind::kChangeDir;
+  if (Is(name, "CALL") || Is(name, "LH") || Is(name, "LOADHIGH")) return CommandKind::kCarrier;
+  // The ones the batch writer's lines begin with, before the whole list.
+  if (Is(name, "MD") || Is(name, "RD") || Is(name, "GOTO") || Is(name, "DEL")) {
+    return CommandKind::kOwn;
+  }
+  return IsInterpreterCommand(name) ? CommandKind::kOwn : CommandKind::kProgram;
+}
+
+// The program a command (redirections taken out) names, "" for none; a
+// view into `command`.
+std::string_view ProgramOfCommand(std::string_view command) {
   std::size_t i = CommandStart(command);
   if (i == command.size() || command[i] == ':') return {};  // empty line or label
-  const std::string word = CommandWord(command, i);
+  const std::string_view word = CommandWord(command, i);
   if (word.empty()) return {};
   // "X:" changes the drive.
   if (word.size() == 2 && word[1] == ':') return {};
-  // An internal command may be run together with its argument ("CD\X",
-  // "ECHO."); the interpreter tries the part before a '.' or '\'.
-  const std::string name = word.substr(0, word.find_first_of(".\\"));
-  if (IsInterpreterCommand(name)) {
-    const std::string up = UpperCase(name);
-    const std::size_t rest = i - (word.size() - name.size());
-    if (up == "IF") return ProgramOfCommand(IfCommand(command, rest));
-    if (up == "CALL" || up == "LH" || up == "LOADHIGH") {
+  const std::string_view name = InternalName(word);
+  const std::size_t rest = i - (word.size() - name.size());
+  switch (KindOf(name)) {
+    case CommandKind::kProgram:
+      return word;
+    case CommandKind::kIf:
+      return ProgramOfCommand(IfCommand(command, rest));
+    case CommandKind::kCarrier:
       return ProgramOfCommand(command.substr(rest));
-    }
-    return {};
+    case CommandKind::kOwn:
+    case CommandKind::kChangeDir:
+      break;
   }
-  return word;
-}
-
-// The directory a CD or CHDIR line changes to, "" for any other line or
-// one that changes nothing.
-std::string ChangeDirTarget(const std::string& line) {
-  const std::string command = WithoutRedirections(line);
-  std::size_t i = CommandStart(command);
-  const std::string word = CommandWord(command, i);
-  const std::string name = UpperCase(word.substr(0, word.find_first_of(".\\")));
-  if (name != "CD" && name != "CHDIR") return {};
-  i -= word.size() - name.size();
-  SkipBlanks(command, i);
-  const std::string target = TakeWord(command, i);
-  return target.rfind('/', 0) == 0 ? std::string() : target;  // "CD /?" asks for help
-}
-
-// The drive a line changes to ("W:", "@W:"), 0 for any other line.
-char DriveChange(const std::string& line) {
-  std::string command = WithoutRedirections(line);
-  while (!command.empty() && IsBlank(command.back())) command.pop_back();
-  const std::size_t i = CommandStart(command);
-  if (command.size() != i + 2 || command[i + 1] != ':') return 0;
-  const char drive = UpperChar(command[i]);
-  return drive >= 'A' && drive <= 'Z' ? drive : 0;
+  return {};
 }
 
 // The names DOS tries for a program: as written with a runnable extension,
@@ -178,9 +218,10 @@ std::string RunPath(const std::string& dos_path) {
 }
 
 std::string NamedProgram(const std::string& line) {
-  std::string text = line;
-  while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.pop_back();
-  return ProgramOfCommand(WithoutRedirections(text));
+  std::string_view text = line;
+  while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.remove_suffix(1);
+  if (!HasRedirection(text)) return std::string(ProgramOfCommand(text));
+  return std::string(ProgramOfCommand(WithoutRedirections(text)));
 }
 
 namespace {
@@ -285,7 +326,7 @@ namespace {
 
 // True when `dir` names a drive's root or a folder under it ("C:\ARC"):
 // what it names does not depend on the current directory.
-bool FromDriveRoot(const std::string& dir) {
+bool FromDriveRoot(std::string_view dir) {
   return dir.size() >= 3 && dir[1] == ':' && dir[2] == '\\';
 }
 
@@ -299,37 +340,73 @@ ProgramCheck::ProgramCheck(const std::string& run_path, DosFileProbe probe)
 
 void ProgramCheck::Line(std::string_view text) {
   while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.remove_suffix(1);
-  const std::string line(text);
-  const std::string target = ChangeDirTarget(line);
-  if (!target.empty()) {
-    const DosLocation dir = ResolveDosPath(target, cwd_);
-    if (dir.drive == cwd_.drive) cwd_ = dir;  // CD on another drive leaves this one
+  // The line is read in place, as a view: only a line with a redirection
+  // (none of the batch writer's) is copied, to take it out.
+  std::string without_redirections;
+  std::string_view command = text;
+  if (HasRedirection(text)) {
+    without_redirections = WithoutRedirections(text);
+    command = without_redirections;
+  }
+  std::size_t i = CommandStart(command);
+  if (i == command.size() || command[i] == ':') return;  // empty line or label
+  const std::string_view word = CommandWord(command, i);
+  // "X:" alone changes the drive; each drive keeps its own directory.
+  if (word.size() == 2 && word[1] == ':') {
+    SkipBlanks(command, i);
+    const char drive = UpperChar(word[0]);
+    if (i == command.size() && drive >= 'A' && drive <= 'Z') ChangeDrive(drive);
     return;
   }
-  if (const char drive = DriveChange(line)) {
-    const auto same = [drive](const DosLocation& l) { return l.drive == drive; };
-    left_.erase(std::remove_if(left_.begin(), left_.end(),
-                               [&](const DosLocation& l) { return l.drive == cwd_.drive; }),
-                left_.end());
-    left_.push_back(cwd_);
-    const auto back = std::find_if(left_.begin(), left_.end(), same);
-    cwd_ = back != left_.end() ? *back : DosLocation{drive, {}};
+  const std::string_view name = InternalName(word);
+  const CommandKind kind = KindOf(name);
+  if (kind == CommandKind::kOwn) return;  // most lines: MD, RD, GOTO
+  // "CD dir" and "CHDIR dir" (or "CD\dir") move the batch on its drive; "CD"
+  // alone and "CD /?" change nothing.
+  if (kind == CommandKind::kChangeDir) {
+    i -= word.size() - name.size();
+    SkipBlanks(command, i);
+    const std::string_view target = TakeWord(command, i);
+    if (target.empty() || target[0] == '/') return;
+    DosLocation dir = ResolveDosPath(target, cwd_);
+    if (dir.drive == cwd_.drive) cwd_ = std::move(dir);  // CD on another drive leaves this one
     return;
   }
-  const std::string program = NamedProgram(line);
+  const std::string_view program = ProgramOfCommand(command);
   if (program.empty()) return;
   // A file of the batch itself, whose lines come here too.
   if (!called_.empty() && called_.count(UpperCase(program)) != 0) return;
   // A name with a path from a drive's root, or one without a path on a
   // path of such directories, is found at the same files wherever the
-  // batch stands.
-  const bool has_path = program.find_first_of("\\:") != std::string::npos;
+  // batch stands: it is looked up once, by its name.
+  const bool has_path =
+      std::any_of(program.begin(), program.end(), [](char c) { return c == '\\' || c == ':'; });
   const bool anywhere = has_path ? FromDriveRoot(program) : path_from_roots_;
-  const std::string upper = UpperCase(program);
-  if (!looked_up_.insert(anywhere ? upper : upper + "|" + DosPathText(cwd_)).second) return;
-  const FoundProgram found = FindProgram(program, run_path_, cwd_, probe_);
+  if (anywhere) {
+    if (looked_up_.Contains(program)) return;
+    looked_up_[program] = true;
+  } else {
+    const std::string key = std::string(program) + "|" + DosPathText(cwd_);
+    if (looked_up_.Contains(key)) return;
+    looked_up_[key] = true;
+  }
+  const std::string named(program);
+  const FoundProgram found = FindProgram(named, run_path_, cwd_, probe_);
   if (!found.path.empty() && found.unrunnable.empty()) return;
-  if (missing_names_.insert(upper).second) missing_.push_back({program, found.unrunnable});
+  if (missing_names_.insert(UpperCase(named)).second) missing_.push_back({named, found.unrunnable});
+}
+
+void ProgramCheck::ChangeDrive(char drive) {
+  if (drive == cwd_.drive) return;
+  const auto back = std::find_if(left_.begin(), left_.end(),
+                                 [drive](const DosLocation& l) { return l.drive == drive; });
+  DosLocation next{drive, {}};
+  if (back != left_.end()) {
+    next = std::move(*back);
+    left_.erase(back);
+  }
+  left_.push_back(std::move(cwd_));
+  cwd_ = std::move(next);
 }
 
 void ProgramCheck::CalledBatch(const std::string& dos_path) {

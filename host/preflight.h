@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/dos_path.h"
+#include "platform/name_table.h"
 
 namespace vorlanx {
 
@@ -109,12 +110,16 @@ class ProgramCheck {
   const std::vector<MissingProgram>& Missing() const { return missing_; }
 
  private:
-  std::string run_path_;                       // the DOS path programs are looked for on
-  DosFileProbe probe_;                         // what stands at a DOS path
-  bool path_from_roots_;                       // every entry of run_path_ names a drive's root
-  DosLocation cwd_{'C', {}};                   // where the batch stands
-  std::vector<DosLocation> left_;              // the directories of the drives changed away from
-  std::unordered_set<std::string> looked_up_;  // lookups made: a name, or a name and directory
+  // Moves the batch to `drive`, where it stands in the directory it left
+  // there (the root of a drive it has not been on).
+  void ChangeDrive(char drive);
+
+  std::string run_path_;           // the DOS path programs are looked for on
+  DosFileProbe probe_;             // what stands at a DOS path
+  bool path_from_roots_;           // every entry of run_path_ names a drive's root
+  DosLocation cwd_{'C', {}};       // where the batch stands
+  std::vector<DosLocation> left_;  // the directories of the other drives it has been on
+  NameTable<bool> looked_up_;      // lookups made, any case: a name, or a name "|" directory
   std::unordered_set<std::string> missing_names_;  // upper-cased names in missing_
   std::vector<MissingProgram> missing_;            // what cannot be found or run, in order
   std::unordered_set<std::string> called_;         // upper-cased paths of the batch's own files

@@ -97,6 +97,16 @@ TEST(NamedProgramTest, FirstWordOfEveryKindOfLine) {
       {"ECHO.", ""},
       {"echo Moving", ""},
       {"rem LHA.EXE", ""},
+      {"goto V1", ""},
+      {"Del C:\\IN\\DEMO.ZIP", ""},
+      {"MD X | C:\\ARC\\LHA.EXE", ""},  // cut at the pipe
+      // A program whose name begins as one of the interpreter's commands,
+      // or is one with a path or a digit: DOS runs the file.
+      {"MD2.EXE x", "MD2.EXE"},
+      {"RDX x", "RDX"},
+      {"IF2 x", "IF2"},
+      {"C:\\ARC\\CD.EXE x", "C:\\ARC\\CD.EXE"},
+      {"@IF NOT EXIST X CALL Y:\\MOVE.COM a b", "Y:\\MOVE.COM"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(NamedProgram(c.line), c.program) << '"' << c.line << '"';
@@ -245,6 +255,53 @@ TEST(MissingProgramsTest, DriveChangesAndDosboxsMountAreFollowed) {
   // No other program of DOSBox's drive is taken for one.
   EXPECT_FALSE(IsDosboxProgram("Z:\\CONFIG.COM"));
   EXPECT_FALSE(IsDosboxProgram("C:\\MOUNT.COM"));
+}
+
+// Where the batch stands after each shape of line: only CD and CHDIR with
+// a directory on the batch's own drive, and a drive alone on its line,
+// move it; every other line, whatever it holds, leaves it where it was.
+// Seen through a program found on a relative entry of the DOS path.
+TEST(ProgramCheckTest, OnlyDirectoryAndDriveChangesMoveTheBatch) {
+  struct Case {
+    const char* line;
+    const char* stands;  // where the batch stands after the line
+  };
+  const Case cases[] = {
+      {"CD \\A", "C:\\A"},
+      {"cd\\a\\b", "C:\\A\\B"},
+      {"CHDIR ..", "C:\\"},
+      {"@CD \\A > NUL", "C:\\A"},
+      {"  @ CD \\A\r", "C:\\A"},
+      {"W:", "W:\\"},
+      {" @ w:  ", "W:\\"},
+      {"C:", "C:\\QUIBTMP"},
+      // Lines that move nothing.
+      {"CD", "C:\\QUIBTMP"},
+      {"CD /?", "C:\\QUIBTMP"},
+      {"CD W:\\A", "C:\\QUIBTMP"},  // W:'s directory, not the batch's
+      {"W: X", "C:\\QUIBTMP"},
+      {"W:/X", "C:\\QUIBTMP"},
+      {"MD \\A", "C:\\QUIBTMP"},
+      {":CD \\A", "C:\\QUIBTMP"},
+      {"REM CD \\A", "C:\\QUIBTMP"},
+      {"ECHO CD \\A", "C:\\QUIBTMP"},
+      {"GOTO W:", "C:\\QUIBTMP"},
+      {"@IF ERRORLEVEL == 1 GOTO V1", "C:\\QUIBTMP"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> probed;
+    ProgramCheck check(RunPath("ARC"), [&probed](const std::string& dos) {
+      probed.push_back(UpperCase(dos));
+      return DosFile{false, {}};
+    });
+    check.Line("CD \\QUIBTMP\r\n");
+    check.Line(c.line);
+    check.Line("ARJ.EXE m C:\\IN\\A *.*\r\n");
+    const std::string at = c.stands;
+    const std::string expected = at + (at.back() == '\\' ? "" : "\\") + "ARC\\ARJ.EXE";
+    EXPECT_EQ(probed, (std::vector<std::string>{"Y:\\ARJ.EXE", expected})) << '"' << c.line << '"';
+    EXPECT_EQ(Described(check.Missing()), std::vector<std::string>{"ARJ.EXE"}) << c.line;
+  }
 }
 
 // A batch of `archives` archives as the batch writer lays them out: each
