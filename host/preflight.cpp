@@ -375,7 +375,7 @@ void ProgramCheck::Line(std::string_view text) {
   const std::string_view program = ProgramOfCommand(command);
   if (program.empty()) return;
   // A file of the batch itself, whose lines come here too.
-  if (!called_.empty() && called_.count(UpperCase(program)) != 0) return;
+  if (!called_.empty() && called_.count(UpperCase(std::string(program))) != 0) return;
   // A name with a path from a drive's root, or one without a path on a
   // path of such directories, is found at the same files wherever the
   // batch stands: it is looked up once, by its name.
