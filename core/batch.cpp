@@ -150,11 +150,18 @@ void WriteBatchLine(Run& run, const BatchLine& line) {
   const std::string_view archive =
       line.moved.empty() ? DoublePercentsView(run.file.path, made) : line.moved;
   if (line.follow_up == FollowUp::kError) {
+    // MD leaves the level as it is.
+    if (!line.found_marker.empty()) {
+      AppendLine(run, {"@IF ERRORLEVEL == 1 MD ", line.found_marker});
+    }
     AppendLine(run, {"@IF ERRORLEVEL == 1 ", BatchCommand(run, "MOVE"), " ", archive, " ",
                      kWorkDrive, kErrorFolder});
     // The level is the command's (below 1) when the move did not run, the
     // move's when it did: 1 only when the move failed.
     if (!line.end.empty()) AppendLine(run, {"@IF ERRORLEVEL == 1 GOTO ", line.end});
+    if (!line.found_marker.empty() && !line.end.empty()) {
+      AppendLine(run, {"@IF EXIST ", line.found_marker, "\\NUL GOTO ", line.end});
+    }
   } else if (line.follow_up == FollowUp::kVirus) {
     const char* level = run.settings.scanner == Scanner::kTbscan ? "4" : "1";
     // The move's own level cannot tell a failed move from a scanner's

@@ -47,9 +47,11 @@ std::string BatchProgram(Run& run, std::string_view command);
 // the arguments, always with both blanks. After the move into
 // \VORLANX\ERROR, a jump to `end` when that move failed: the original is
 // then still where the next lines would take it from. With `found_marker`,
-// a find makes that folder before the move into \VORLANX\VIRUS, and a jump
-// to `end` follows whenever it is there: a find ends the archive's lines
-// even when its move failed.
+// a failure (or a find) makes that folder before the move into
+// \VORLANX\ERROR (or \VORLANX\VIRUS), and a jump to `end` follows whenever
+// it is there: the failure ends the archive's lines even when its move
+// failed, and no line has to look for the moved file in the folder it left,
+// which DOSBox lists whole for every test.
 struct BatchLine {
   std::string_view command;         // the program with its switches, "@" in front or not
   std::string_view target = {};     // what it works on, mostly an archive's path
@@ -61,7 +63,7 @@ struct BatchLine {
   std::string_view moved = {};           // what the follow-up moves as it stands in the batch;
                                          // "": the file in hand
   std::string_view end = {};             // the label a failed follow-up move or a find jumps to
-  std::string_view found_marker = {};    // kVirus: the folder a find makes as its mark
+  std::string_view found_marker = {};    // the folder a failure or a find makes as its mark
 };
 
 // Appends a line break, `line` and its follow-up lines. After a called .BAT,

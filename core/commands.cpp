@@ -43,7 +43,7 @@ std::string OnWorkDrive(const std::string& path) {
 
 }  // namespace
 
-void WriteExtraction(Run& run, const std::string& end) {
+void WriteExtraction(Run& run, const std::string& end, const std::string& failed_marker) {
   // The log notes the step for every archive, also one nothing can extract.
   WriteLogLine(run, {kUncompressing[0], run.file.base, kUncompressing[1]});
 
@@ -58,7 +58,8 @@ void WriteExtraction(Run& run, const std::string& end) {
                        .arguments = line.third,
                        .fill = fill,
                        .follow_up = FollowUp::kError,
-                       .end = end});
+                       .end = end,
+                       .found_marker = failed_marker});
 }
 
 void WriteScan(Run& run, const std::string& found_marker, const std::string& end) {
@@ -91,8 +92,11 @@ void WriteRepacking(Run& run, const Repacking& repacking) {
                          .fill = fill,
                          .follow_up = FollowUp::kError,
                          .moved = repacking.original,
-                         .end = repacking.end});
-    WriteBatchText(run, {"@IF NOT EXIST ", repacking.original, " GOTO ", repacking.end});
+                         .end = repacking.end,
+                         .found_marker = repacking.failed_marker});
+    if (repacking.failed_marker.empty()) {
+      WriteBatchText(run, {"@IF NOT EXIST ", repacking.original, " GOTO ", repacking.end});
+    }
   }
 
   // The target's comment lines, where their file can be read. Each runs
@@ -125,11 +129,12 @@ std::vector<std::string> NewArchiveFiles(const Run& run) {
 
 unsigned NextArchiveNumber(const Run& run) {
   const BatchInProgress& batch = run.batch;
-  const bool holds = run.settings.delete_originals || run.settings.scan;
+  // Every archive's lines use its holding folder: to hold its original, or
+  // as the mark of a failure or a find.
   for (unsigned n = batch.number + 1;; ++n) {
     const ArchiveFolders folders = FoldersOfArchive(n);
     if (batch.in_the_way.count(folders.extraction) == 0 &&
-        !(holds && batch.in_the_way.count(folders.holding) != 0)) {
+        batch.in_the_way.count(folders.holding) == 0) {
       return n;
     }
   }
@@ -142,6 +147,7 @@ void WriteArchiveLines(Run& run) {
   run.batch.number = NextArchiveNumber(run);
   for (const std::string& file : made) run.batch.new_archives[file] = true;
   const ArchiveFolders folders = FoldersOfArchive(run.batch.number);
+  const std::string number = std::to_string(run.batch.number);
 
   // A failed extraction or a find has moved the original into
   // \VORLANX\ERROR or \VORLANX\VIRUS: nothing more is done for it. A failed
@@ -154,22 +160,23 @@ void WriteArchiveLines(Run& run) {
   // it, or a file, in whose place MD fails and leaves the batch in
   // \QUIBTMP. Either way the packer would take in what lies there: the
   // archive is left as it is. NUL is there in every folder, and in no file.
+  WriteBatchText(run, {kArchiveMarker, number, " ", original});
   WriteBatchText(run, {"@IF EXIST ", folders.extraction, "\\NUL GOTO ", folders.label});
   WriteBatchText(run, {"MD ", folders.extraction});
   WriteBatchText(run, {"CD ", folders.extraction});
   WriteBatchText(run, {"@IF NOT EXIST ", folders.extraction, "\\NUL GOTO ", folders.label});
   // The archive's own drive, its folder as the root; still on drive C:
   // (the mount failed), its lines end before anything runs.
-  const std::string number = std::to_string(run.batch.number);
   WriteBatchText(run, {kMountProgram, " ", kExtractionDrive, " ", number});
   WriteBatchText(run, kExtractionDrive);
   WriteBatchText(run, {"@IF EXIST ", kExtractionRoot, "\\NUL GOTO ", folders.label});
-  WriteExtraction(run, folders.label);
-  // A find marks itself with the holding folder, which a find never holds
-  // anything in.
+  // A failed extraction and a find mark themselves with the holding
+  // folder, which nothing is held in before them: the batch never looks
+  // for the original in the drop's folder, which DOSBox would list whole
+  // for every archive.
   const std::string holding = kWorkDrive + folders.holding;
+  WriteExtraction(run, folders.label, holding);
   if (s.scan) WriteScan(run, holding, folders.label);
-  WriteBatchText(run, {"@IF NOT EXIST ", original, " GOTO ", folders.label});
   // Where the packer takes the original from: its holding folder, or in place.
   const std::string name = run.file.path.substr(FileNameStart(run.file.path));
   const std::string held =
@@ -178,7 +185,9 @@ void WriteArchiveLines(Run& run) {
     WriteBatchText(run, {"MD ", holding});
     WriteBatchLine(run, {.command = "@MOVE", .target = original, .arguments = holding});
   }
-  WriteRepacking(run, {held, folders.label});
+  WriteRepacking(run, {.original = held,
+                       .end = folders.label,
+                       .failed_marker = s.delete_originals ? std::string() : holding});
   // The original goes only once its new archive is there: a packer that
   // exits with 0 and makes nothing leaves it held, not lost.
   if (s.delete_originals) {
@@ -191,7 +200,7 @@ void WriteArchiveLines(Run& run) {
   WriteBatchText(run, {kMountProgram, " -u ", kExtractionDrive});
   WriteBatchText(run, {"CD ", kExtractionRoot});
   WriteBatchText(run, {"RD ", folders.extraction});
-  if (s.delete_originals || s.scan) WriteBatchText(run, {"RD ", folders.holding});
+  WriteBatchText(run, {"RD ", folders.holding});
 }
 
 }  // namespace vorlanx

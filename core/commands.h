@@ -15,8 +15,10 @@ namespace vorlanx {
 
 // Logs "Uncompressing <base>" and writes the extraction line for the file's
 // kind with its error move, and a jump to the label `end` when that move
-// fails; a kind that cannot be extracted gets the log line alone.
-void WriteExtraction(Run& run, const std::string& end);
+// fails; a kind that cannot be extracted gets the log line alone. With
+// `failed_marker`, a failure makes that folder and ends the archive's lines
+// at `end` whether its move succeeded or not.
+void WriteExtraction(Run& run, const std::string& end, const std::string& failed_marker = {});
 
 // Writes the scanner line with its virus move. The scanner is given its
 // switches only: it scans the work directory, the current one. A find
@@ -29,14 +31,18 @@ void WriteScan(Run& run, const std::string& found_marker, const std::string& end
 struct Repacking {
   std::string original;  // the original as it stands in the batch: held aside, or in place
   std::string end;       // the label after the archive's last line
+  // The folder a failed creation makes as its mark, and the jump that ends
+  // the archive's lines on it: for an original left in place, whose folder
+  // (the drop's) DOSBox would list whole to see it gone. "": the original
+  // is held aside, in a folder of its own, and is looked for there.
+  std::string failed_marker = {};
 };
 
 // Logs "Creating New Archive <base> " and writes the creation line or lines
 // of the target, each with the move of the original into \VORLANX\ERROR
 // when it fails and a jump to the end when the original is gone (moved
-// there); then the lines that strip or set the new archive's comment, which
-// only a successful creation reaches. A target that cannot be made gets the
-// log line alone.
+// there) or the failure's mark is made; then the lines that strip or set the new archive's comment,
+// which only a successful creation reaches. A target that cannot be made gets the log line alone.
 void WriteRepacking(Run& run, const Repacking& repacking);
 
 // The files the target's creation makes for the file in hand: its path

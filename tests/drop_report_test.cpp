@@ -180,6 +180,17 @@ TEST(DropReport, EndOfEachArchiveFromTheDrive) {
        nothing,
        true,
        {"untouched C:\\IN\\DEMO.ZIP"}},
+      // A failed extraction marks itself with the empty holding folder; a
+      // batch stopped before its tidy-up leaves it: no original is held.
+      {"a failed extraction's empty mark",
+       {demo},
+       nothing,
+       [](test::TestPlatform& p) {
+         fs::create_directory(p.Host("VORLANX/1"));
+         fs::rename(p.Host("IN/DEMO.ZIP"), p.Host("VORLANX/ERROR/DEMO.ZIP"));
+       },
+       true,
+       {"moved-to-error C:\\IN\\DEMO.ZIP -> C:\\VORLANX\\ERROR\\DEMO.ZIP"}},
       {"gone without a new archive",
        {demo},
        nothing,

@@ -58,6 +58,7 @@ std::vector<std::string> ToArj(unsigned n, const std::string& extraction,
   const std::string k = std::to_string(n);
   const std::string held = "C:\\VORLANX\\" + k + dos_full.substr(dos_full.rfind('\\'));
   std::vector<std::string> lines = {
+      "@REM ARCHIVE " + k + " " + dos_full,
       "@IF EXIST \\QUIBTMP\\" + k + "\\NUL GOTO V" + k,
       "MD \\QUIBTMP\\" + k,
       "CD \\QUIBTMP\\" + k,
@@ -66,9 +67,10 @@ std::vector<std::string> ToArj(unsigned n, const std::string& extraction,
       "W:",
       "@IF EXIST \\QUIBTMP\\NUL GOTO V" + k,
       extraction + " " + dos_full + "  ",
+      "@IF ERRORLEVEL == 1 MD C:\\VORLANX\\" + k,
       "@IF ERRORLEVEL == 1 " + p.move + " " + dos_full + " C:\\VORLANX\\ERROR",
       "@IF ERRORLEVEL == 1 GOTO V" + k,
-      "@IF NOT EXIST " + dos_full + " GOTO V" + k,
+      "@IF EXIST C:\\VORLANX\\" + k + "\\NUL GOTO V" + k,
       "MD C:\\VORLANX\\" + k,
       "@" + p.move + " " + dos_full + " C:\\VORLANX\\" + k,
       p.arj + " m -a+ -r+ -y+ -jm " + dos_base + " *.*",
@@ -93,30 +95,37 @@ std::vector<std::string> ZipToArj(unsigned n, const std::string& dos_full,
   return ToArj(n, "PKUNZIP.EXE -d -o", dos_full, dos_base, comments);
 }
 
-// The lines of DEMO.ZIP to ARJ with the original kept in place: no
-// holding lines, the creation's move and jump name the original.
-std::vector<std::string> DemoZipToArjKeptInPlace() {
+// The lines of DEMO.ZIP to ARJ with the original kept in place, in the
+// folders of number n: no holding lines, the creation's move names the
+// original, and a failure marks itself with \VORLANX\<n>.
+std::vector<std::string> DemoZipToArjKeptInPlace(unsigned n = 1) {
+  const std::string k = std::to_string(n);
+  const std::string marker = "C:\\VORLANX\\" + k;
   return {
-      "@IF EXIST \\QUIBTMP\\1\\NUL GOTO V1",
-      "MD \\QUIBTMP\\1",
-      "CD \\QUIBTMP\\1",
-      "@IF NOT EXIST \\QUIBTMP\\1\\NUL GOTO V1",
-      "Z:\\MOUNT.COM W: 1",
+      "@REM ARCHIVE " + k + " C:\\IN\\DEMO.ZIP",
+      "@IF EXIST \\QUIBTMP\\" + k + "\\NUL GOTO V" + k,
+      "MD \\QUIBTMP\\" + k,
+      "CD \\QUIBTMP\\" + k,
+      "@IF NOT EXIST \\QUIBTMP\\" + k + "\\NUL GOTO V" + k,
+      "Z:\\MOUNT.COM W: " + k,
       "W:",
-      "@IF EXIST \\QUIBTMP\\NUL GOTO V1",
+      "@IF EXIST \\QUIBTMP\\NUL GOTO V" + k,
       "PKUNZIP.EXE -d -o C:\\IN\\DEMO.ZIP  ",
+      "@IF ERRORLEVEL == 1 MD " + marker,
       "@IF ERRORLEVEL == 1 MOVE C:\\IN\\DEMO.ZIP C:\\VORLANX\\ERROR",
-      "@IF ERRORLEVEL == 1 GOTO V1",
-      "@IF NOT EXIST C:\\IN\\DEMO.ZIP GOTO V1",
+      "@IF ERRORLEVEL == 1 GOTO V" + k,
+      "@IF EXIST " + marker + "\\NUL GOTO V" + k,
       "ARJ.EXE m -a+ -r+ -y+ -jm C:\\IN\\DEMO *.*",
+      "@IF ERRORLEVEL == 1 MD " + marker,
       "@IF ERRORLEVEL == 1 MOVE C:\\IN\\DEMO.ZIP C:\\VORLANX\\ERROR",
-      "@IF ERRORLEVEL == 1 GOTO V1",
-      "@IF NOT EXIST C:\\IN\\DEMO.ZIP GOTO V1",
-      ":V1",
+      "@IF ERRORLEVEL == 1 GOTO V" + k,
+      "@IF EXIST " + marker + "\\NUL GOTO V" + k,
+      ":V" + k,
       "C:",
       "Z:\\MOUNT.COM -u W:",
       "CD \\QUIBTMP",
-      "RD \\QUIBTMP\\1",
+      "RD \\QUIBTMP\\" + k,
+      "RD " + marker.substr(2),
   };
 }
 
@@ -201,6 +210,7 @@ TEST_F(DropTest, ExampleDropToArjWithComments) {
   EXPECT_EQ(BatchStart::Outcome::kStarted, result.start.outcome);
   EXPECT_TRUE(SameBytes(
       BatchOf({
+          "@REM ARCHIVE 1 C:\\IN\\DEMO.ZIP",
           "@IF EXIST \\QUIBTMP\\1\\NUL GOTO V1",
           "MD \\QUIBTMP\\1",
           "CD \\QUIBTMP\\1",
@@ -209,9 +219,10 @@ TEST_F(DropTest, ExampleDropToArjWithComments) {
           "W:",
           "@IF EXIST \\QUIBTMP\\NUL GOTO V1",
           "PKUNZIP.EXE -d -o C:\\IN\\DEMO.ZIP  ",
+          "@IF ERRORLEVEL == 1 MD C:\\VORLANX\\1",
           "@IF ERRORLEVEL == 1 MOVE C:\\IN\\DEMO.ZIP C:\\VORLANX\\ERROR",
           "@IF ERRORLEVEL == 1 GOTO V1",
-          "@IF NOT EXIST C:\\IN\\DEMO.ZIP GOTO V1",
+          "@IF EXIST C:\\VORLANX\\1\\NUL GOTO V1",
           "MD C:\\VORLANX\\1",
           "@MOVE C:\\IN\\DEMO.ZIP C:\\VORLANX\\1",
           "ARJ.EXE m -a+ -r+ -y+ -jm C:\\IN\\DEMO *.*",
@@ -257,6 +268,7 @@ TEST_F(DropTest, ExampleDropWithScannerNamesEveryProgramByItsPath) {
   EXPECT_TRUE(Drop({"C:\\IN\\DEMO.ZIP"}).written);
   EXPECT_TRUE(
       SameBytes(BatchOf({
+                    "@REM ARCHIVE 1 C:\\IN\\DEMO.ZIP",
                     "@IF EXIST \\QUIBTMP\\1\\NUL GOTO V1",
                     "MD \\QUIBTMP\\1",
                     "CD \\QUIBTMP\\1",
@@ -265,13 +277,14 @@ TEST_F(DropTest, ExampleDropWithScannerNamesEveryProgramByItsPath) {
                     "W:",
                     "@IF EXIST \\QUIBTMP\\NUL GOTO V1",
                     "C:\\ARC\\PKUNZIP.EXE -d -o C:\\IN\\DEMO.ZIP  ",
+                    "@IF ERRORLEVEL == 1 MD C:\\VORLANX\\1",
                     "@IF ERRORLEVEL == 1 Y:\\MOVE.COM C:\\IN\\DEMO.ZIP C:\\VORLANX\\ERROR",
                     "@IF ERRORLEVEL == 1 GOTO V1",
+                    "@IF EXIST C:\\VORLANX\\1\\NUL GOTO V1",
                     "C:\\ARC\\TBSCAN.EXE   ad  ",
                     "@IF ERRORLEVEL == 4 MD C:\\VORLANX\\1",
                     "@IF ERRORLEVEL == 4 Y:\\MOVE.COM C:\\IN\\DEMO.ZIP C:\\VORLANX\\VIRUS",
                     "@IF EXIST C:\\VORLANX\\1\\NUL GOTO V1",
-                    "@IF NOT EXIST C:\\IN\\DEMO.ZIP GOTO V1",
                     "MD C:\\VORLANX\\1",
                     "@Y:\\MOVE.COM C:\\IN\\DEMO.ZIP C:\\VORLANX\\1",
                     "C:\\ARC\\ARJ.EXE m -a+ -r+ -y+ -jm C:\\IN\\DEMO *.*",
@@ -1085,7 +1098,9 @@ TEST_F(DropTest, WorkFoldersInTheWay) {
     bool refused;       // the whole drop
     std::vector<std::string> lines;
   };
-  const std::vector<std::string> kept_in_place = DemoZipToArjKeptInPlace();
+  // Kept in place, a failure marks itself with its holding folder: that
+  // number is passed over as well.
+  const std::vector<std::string> kept_in_place = DemoZipToArjKeptInPlace(2);
   // The archive in the folders of the number after the one in the way.
   const std::vector<std::string> second = ZipToArj(2, "C:\\IN\\DEMO.ZIP", "C:\\IN\\DEMO");
   const Case cases[] = {
@@ -1100,7 +1115,7 @@ TEST_F(DropTest, WorkFoldersInTheWay) {
        {}},
       {"QUIBTMP/1", false, true, "", false, second},
       {"VORLANX/1", false, true, "", false, second},
-      {"VORLANX/1", false, false, "", false, kept_in_place},  // no holding folder needed
+      {"VORLANX/1", false, false, "", false, kept_in_place},
       {"QUIBTMP/1", true, true, "", false, second},
       {"VORLANX/1", true, true, "", false, second},
       {"QUIBTMP/1A", false, true, "", false, ZipToArj(1, "C:\\IN\\DEMO.ZIP", "C:\\IN\\DEMO")},

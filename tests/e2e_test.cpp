@@ -148,8 +148,10 @@ TEST_F(EndToEndTest, WhereTheDroppedArchiveEndsUp) {
     }
     after["IN/"] = "";
     EXPECT_EQ(drive.Files(), WithDirectories(after));
+    // A failed extraction ends the archive's lines before the scan.
     std::vector<std::string> ran = CommandsFor(c.stem);
     if (!c.packed) ran.pop_back();
+    if (c.unzip != 0) ran.pop_back();
     EXPECT_EQ(drive.Ran(), ran);
     for (const char* note : {kErrors, kHeld}) {
       EXPECT_EQ(c.note == note, r.err.find(note) != std::string::npos) << note << ": " << r.err;
