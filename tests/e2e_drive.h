@@ -210,6 +210,14 @@ class DosDrive {
                     "[drives]\nC = " + DriveDir() +
                         "\n[dos]\npath = C:\\ARC\n[runner]\nprogram = " + program + "\n");
   }
+  // Sets how long --wait lets the batch go without progress, in seconds,
+  // with the bounding wrapper as the runner.
+  void SetStall(int stall_seconds) const {
+    plat_.WriteFile(
+        ".config/vorlanx/platform.ini",
+        "[drives]\nC = " + DriveDir() + "\n[dos]\npath = C:\\ARC\n[runner]\nprogram = " +
+            plat_.Host("host/dosbox") + "\nstall = " + std::to_string(stall_seconds) + "\n");
+  }
   // A host file beside drive C:, for a test's own runner.
   std::string Beside(const std::string& relative) const { return plat_.Host(relative); }
 

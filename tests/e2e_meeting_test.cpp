@@ -97,10 +97,7 @@ TEST_F(EndToEndTest, AfterWaitingNothingOfTheBatchsCopyIsLeft) {
     ASSERT_TRUE(drive.Fake("ARJ", 0, 0,
                            c.hangs ? std::vector<std::string>{"FOREVER=1"}
                                    : std::vector<std::string>{"MAKE=6", "MAKEEXT='.ARJ'"}));
-    drive.Write("../.config/vorlanx/platform.ini",
-                "[drives]\nC = " + drive.DriveDir() +
-                    "\n[dos]\npath = C:\\ARC\n[runner]\nprogram = " + drive.Beside("host/dosbox") +
-                    "\nstall = 5\n");
+    drive.SetStall(5);
     drive.Write("IN/DEMO.ZIP", kZip);
     const std::string tmp = drive.Beside("tmp");
     fs::create_directories(tmp);
@@ -129,10 +126,7 @@ TEST_F(EndToEndTest, AStallAfterANameInTheWayNamesTheArchive) {
   ASSERT_TRUE(drive.Fake("PKUNZIP", 0, 0, {"EXTRACT=1"}));
   ASSERT_TRUE(drive.Fake("TBSCAN", 0));
   ASSERT_TRUE(drive.Fake("ARJ", 0, 0, {"FOREVER=1"}));
-  drive.Write("../.config/vorlanx/platform.ini",
-              "[drives]\nC = " + drive.DriveDir() +
-                  "\n[dos]\npath = C:\\ARC\n[runner]\nprogram = " + drive.Beside("host/dosbox") +
-                  "\nstall = 5\n");
+  drive.SetStall(5);
   drive.Write("QUIBTMP/1", "left by an extractor");
   drive.Write("IN/DEMO.ZIP", kZip);
 

@@ -149,10 +149,7 @@ TEST_F(EndToEndTest, ABatchThatMakesNoProgressIsEnded) {
   ASSERT_TRUE(drive.Fake("PKUNZIP", 0, 0, {"EXTRACT=1"}));
   ASSERT_TRUE(drive.Fake("TBSCAN", 0));
   ASSERT_TRUE(drive.Fake("ARJ", 0, 0, {"FOREVER=1"}));
-  drive.Write("../.config/vorlanx/platform.ini",
-              "[drives]\nC = " + drive.DriveDir() +
-                  "\n[dos]\npath = C:\\ARC\n[runner]\nprogram = " + drive.Beside("host/dosbox") +
-                  "\nstall = 5\n");
+  drive.SetStall(5);
   drive.Write("IN/DEMO.ZIP", kZip);
   drive.Write("IN/OTHER.ZIP", kZip);
 

@@ -326,30 +326,6 @@ TEST(BatchCopyBaseTest, NeverInsideDriveC) {
   }
 }
 
-// TMPDIR inside drive C:: the copy DOSBox runs is made in /tmp, outside it.
-TEST(StartDosboxTest, MakesTheBatchsCopyOutsideDriveC) {
-  test::TestPlatform c, tools;
-  tools.WriteFile("MOVE.COM", ExitProgram(0));
-  c.WriteFile("THEBATCH.BAT", test::DosLines({"MD \\QUIBTMP"}));
-  fs::create_directories(c.Host("tmp"));
-  const char* was = std::getenv("TMPDIR");
-  const std::string before = was ? was : "";
-  ::setenv("TMPDIR", c.Host("tmp").c_str(), 1);
-  RunnerSettings s = SettingsFor(c, tools);
-  s.program = "/bin/true";
-  const DosboxStart started = StartDosbox(s, -1);
-  if (was) {
-    ::setenv("TMPDIR", before.c_str(), 1);
-  } else {
-    ::unsetenv("TMPDIR");
-  }
-  ASSERT_GT(started.pid, 0) << started.error;
-  WaitBatch(started.pid);
-  EXPECT_TRUE(started.batch_dir.starts_with("/tmp/vorlanx-batch-")) << started.batch_dir;
-  EXPECT_TRUE(fs::is_empty(c.Host("tmp")));
-  RemoveBatchCopy(started.batch_dir);
-}
-
 // Starts the batch of drive C: `c` with a runner that ends at once and
 // TMPDIR set to `tmpdir`, and waits for the runner; what the start made.
 DosboxStart StartWithTmpdir(const test::TestPlatform& c, const test::TestPlatform& tools,
@@ -367,6 +343,19 @@ DosboxStart StartWithTmpdir(const test::TestPlatform& c, const test::TestPlatfor
   }
   if (started.pid > 0) WaitBatch(started.pid);
   return started;
+}
+
+// TMPDIR inside drive C:: the copy DOSBox runs is made in /tmp, outside it.
+TEST(StartDosboxTest, MakesTheBatchsCopyOutsideDriveC) {
+  test::TestPlatform c, tools;
+  tools.WriteFile("MOVE.COM", ExitProgram(0));
+  c.WriteFile("THEBATCH.BAT", test::DosLines({"MD \\QUIBTMP"}));
+  fs::create_directories(c.Host("tmp"));
+  const DosboxStart started = StartWithTmpdir(c, tools, c.Host("tmp"));
+  ASSERT_GT(started.pid, 0) << started.error;
+  EXPECT_TRUE(started.batch_dir.starts_with("/tmp/vorlanx-batch-")) << started.batch_dir;
+  EXPECT_TRUE(fs::is_empty(c.Host("tmp")));
+  RemoveBatchCopy(started.batch_dir);
 }
 
 // The folders in `dir`, by name.
