@@ -56,22 +56,23 @@ bool IsBatchFileName(std::string_view path) {
 
 // The command as the batch writes it: its program found along the DOS
 // PATH, '%' doubled, a .BAT called.
-std::string CommandText(Run& run, std::string_view command) {
+BatchCommandText CommandText(Run& run, std::string_view command) {
   const std::size_t start = command.find_first_not_of("@ ");
-  if (start == std::string::npos) return DoublePercents(command);
+  if (start == std::string::npos) return {.text = DoublePercents(command)};
   const std::size_t end = std::min(command.find(' ', start), command.size());
   const std::string_view program = command.substr(start, end - start);
-  if (IsInterpreterCommand(program)) return DoublePercents(command);
+  if (IsInterpreterCommand(program)) return {.text = DoublePercents(command)};
   const std::string& path = LocatedProgram(run, program);
+  const bool calls_batch = IsBatchFileName(path);
   std::string line;
   line.reserve(command.size() + path.size() + 5);
   line.append(command, 0, start);
   // A batch file run by its name takes the place of this one, which then
   // ends: CALL runs it and comes back to the next line.
-  if (IsBatchFileName(path)) line += "CALL ";
+  if (calls_batch) line += "CALL ";
   line += path;
   line.append(command, end);
-  return DoublePercents(line);
+  return {.text = DoublePercents(line), .calls_batch = calls_batch};
 }
 
 // `pattern` with the placeholders of `fill`: the pattern itself when it has
@@ -112,9 +113,11 @@ std::string BatchProgram(Run& run, std::string_view command) {
   return LocatedProgram(run, program);
 }
 
-const std::string& BatchCommand(Run& run, std::string_view command) {
-  // The batch's commands are the configuration's and the program's own, a
-  // handful: each is worked out once per batch.
+namespace {
+
+// The batch's commands are the configuration's and the program's own, a
+// handful: each is worked out once per batch.
+const BatchCommandText& KnownCommand(Run& run, std::string_view command) {
   auto known = run.batch.commands.find(command);
   if (known == run.batch.commands.end()) {
     known = run.batch.commands.emplace(std::string(command), CommandText(run, command)).first;
@@ -122,12 +125,19 @@ const std::string& BatchCommand(Run& run, std::string_view command) {
   return known->second;
 }
 
+}  // namespace
+
+const std::string& BatchCommand(Run& run, std::string_view command) {
+  return KnownCommand(run, command).text;
+}
+
 void WriteBatchLine(Run& run, const BatchLine& line) {
   // The command line, always with both separating blanks.
   std::string target_made, arguments_made;
   const std::string_view target = Filled(line.target, line.fill, target_made);
   const std::string_view arguments = Filled(line.arguments, line.fill, arguments_made);
-  const std::string& command = BatchCommand(run, line.command);
+  const BatchCommandText& known = KnownCommand(run, line.command);
+  const std::string& command = known.text;
   if (line.only_if_exists.empty()) {
     AppendLine(run, {command, " ", target, " ", arguments});
   } else {
@@ -137,7 +147,7 @@ void WriteBatchLine(Run& run, const BatchLine& line) {
   // and "CD"): the batch goes back to the archive's drive and its root, where
   // the lines after it work. DOSBox's drive change and CD leave ERRORLEVEL
   // as the wrapper left it, for the follow-up below.
-  if (IsBatchFileName(BatchProgram(run, line.command))) {
+  if (known.calls_batch) {
     AppendLine(run, {kExtractionDrive});
     AppendLine(run, {"CD \\"});
   }

@@ -275,9 +275,16 @@ std::vector<std::string_view> CommandsOfTheDrop(const Settings& s) {
 // scanner of the archives after it, an extractor). Known by the DOS path
 // the batch names it by, compared as DOS compares names.
 Decision NotAProgramOfTheBatch(Run& run) {
-  for (const std::string_view command : CommandsOfTheDrop(run.settings)) {
-    const std::string program = BatchProgram(run, command);
-    if (program.empty() || !SameIgnoringCase(program, run.file.path)) continue;
+  BatchInProgress& batch = run.batch;
+  if (!batch.own_programs_known) {
+    for (const std::string_view command : CommandsOfTheDrop(run.settings)) {
+      std::string program = BatchProgram(run, command);
+      if (!program.empty()) batch.own_programs.push_back(std::move(program));
+    }
+    batch.own_programs_known = true;
+  }
+  for (const std::string& program : batch.own_programs) {
+    if (!SameIgnoringCase(program, run.file.path)) continue;
     run.platform.ShowMessage("ERROR",
                              "Could not convert " + run.file.path +
                                  ": it is a program the batch runs, which would move, extract "

@@ -53,6 +53,12 @@ class TextBuffer {
   std::size_t capacity_ = 0;      // bytes data_ holds
 };
 
+// A command as the batch writes it.
+struct BatchCommandText {
+  std::string text;          // the program by its full DOS path, every '%' doubled
+  bool calls_batch = false;  // the program is a .BAT file, run with CALL
+};
+
 // What the batch being written holds so far; set anew at every drop.
 struct BatchInProgress {
   unsigned archives = 0;         // archives it holds
@@ -60,8 +66,13 @@ struct BatchInProgress {
   bool whole = true;             // every write of it succeeded
   NameTable<bool> new_archives;  // the paths its creations make, in any case
   std::map<std::string, std::string> programs;  // a program's name -> the path the batch names
-  std::map<std::string, std::string, std::less<>>
-      commands;                // a command as written -> its batch text
+  std::map<std::string, BatchCommandText, std::less<>>
+      commands;  // a command as written -> its batch text
+  // The DOS paths of the programs the batch runs (its archivers, the
+  // scanner, MOVE), none of which a drop may convert; worked out at its
+  // first file, as the settings fix them for the whole drop.
+  std::vector<std::string> own_programs;
+  bool own_programs_known = false;  // own_programs is worked out
   TextBuffer line;             // the line being written, kept so that writing one allocates nothing
   TextBuffer pending;          // lines for the open batch file not handed to it yet
   bool add_comment = false;    // the comment file can be read from drive C: by the archivers
