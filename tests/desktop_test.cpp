@@ -545,7 +545,8 @@ TEST(DesktopNoWindow, EndsWithOne) {
    public:
     bool Create(WindowEvents&) override { return false; }
     void AcceptDrops(bool) override {}
-    void ShowMinimized() override {}
+    void Show(bool) override {}
+    std::string OpenUserGuide() override { return {}; }
     void Redraw() override {}
     std::string ChooseFile(const FileDialogRequest&) override { return {}; }
     int RunEventLoop() override { return 99; }
