@@ -507,6 +507,7 @@ bool PrepareDrop(Run& run) {
 // moves, extracts and deletes files there.
 FileDecision HandleDroppedPath(Run& run, const std::string& path) {
   Platform& platform = run.platform;
+  platform.FileBegins(path);
   DroppedPath dropped = platform.DosPathOf(path);
   if (dropped.ok && InWorkFolder(dropped.dos)) {
     dropped.ok = false;

@@ -47,11 +47,10 @@ void DesktopPlatform::SetCaption(const std::string& caption) {
   window_.SetCaption(caption);
 }
 
-DroppedPath DesktopPlatform::DosPathOf(const std::string& dropped) {
+void DesktopPlatform::FileBegins(const std::string& dropped) {
   in_file_ = true;
   file_ = dropped;
   file_messages_.clear();
-  return HostPlatform::DosPathOf(dropped);
 }
 
 void DesktopPlatform::ReportDecision(const FileDecision& decision) {

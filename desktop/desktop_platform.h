@@ -29,13 +29,13 @@ class DesktopPlatform : public HostPlatform {
   // are deleted decides how its end is read).
   void FollowSettings(const Settings& settings) { settings_in_force_ = &settings; }
 
-  // While a dropped file is handled (from its DOS path to its decision), a
+  // While a dropped file is handled (from its beginning to its decision), a
   // message that does not stop the drop becomes the reason in the file's
   // row; every other message is a box. A fatal message and the error that
   // repeats it are boxes.
   void ShowMessage(const std::string& title, const std::string& text, Severity severity) override;
   void SetCaption(const std::string& caption) override;
-  DroppedPath DosPathOf(const std::string& dropped) override;
+  void FileBegins(const std::string& dropped) override;
   void ReportDecision(const FileDecision& decision) override;
   // Starts the batch and, once it runs, follows it from the window: how
   // far it is, then what became of each archive, the caption and a

@@ -34,12 +34,12 @@ enum class Outcome {
 
 // One row of the view.
 struct ResultRow {
-  std::string file;      // the path as dropped (a host path), or the URL that was dropped
-  std::string kind;      // the archiver's word ("PKZIP2"); "" when none was found
-  std::string what;      // what became of it, in words
-  Outcome outcome;       // the same, for its colour
-  unsigned batch = 0;    // the drop's batch it went into (1, 2, ...); 0 when skipped
-  unsigned archive = 0;  // its archive number in that batch
+  std::string file;         // the path as dropped (a host path), or the URL that was dropped
+  std::string kind;         // the archiver's word ("PKZIP2"); "" when none was found
+  std::string what;         // what became of it, in words
+  Outcome outcome;          // the same, for its colour
+  unsigned batch = 0;       // the drop's batch it went into (1, 2, ...); 0 when skipped
+  unsigned archive = 0;     // its archive number in that batch
   std::string target = {};  // the kind the batch converts it to ("ARJ")
   bool operator==(const ResultRow&) const = default;
 };
@@ -81,11 +81,11 @@ class ResultsView : public QWidget {
   bool ShowsHint() const { return pages_->currentIndex() == 0; }
 
  private:
-  QStackedWidget* pages_;    // the hint, or the rows
-  QTreeWidget* rows_;        // a row per dropped file
-  QProgressBar* progress_;   // the drop's progress
-  QLabel* drop_line_;        // what the last drop decided
-  QLabel* batch_line_;       // how far its batch is, or what it did
+  QStackedWidget* pages_;   // the hint, or the rows
+  QTreeWidget* rows_;       // a row per dropped file
+  QProgressBar* progress_;  // the drop's progress
+  QLabel* drop_line_;       // what the last drop decided
+  QLabel* batch_line_;      // how far its batch is, or what it did
   // The row of each archive that went into a batch, by batch and archive
   // number; with the target the batch converts it to.
   struct Archive {
