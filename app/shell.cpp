@@ -112,8 +112,9 @@ void Shell::NextDrop() {
   std::vector<std::string> next = std::move(waiting_.front());
   waiting_.pop_front();
   window_.DropBegins(next.size());
-  window_.RunBeside([this, paths = std::move(next)] { HandleDrop(run_, paths); },
-                    [this] { NextDrop(); });
+  window_.RunBeside(
+      [this, paths = std::move(next)] { HandleDrop(run_, expand_ ? expand_(paths) : paths); },
+      [this] { NextDrop(); });
 }
 
 void Shell::OnDestroy() {

@@ -116,6 +116,11 @@ class Shell : public WindowEvents {
   // when the start was refused.
   int Start(const std::vector<std::string>& files = {}, bool minimized = false);
 
+  // What a drop's paths bring in, worked out beside the window at the
+  // drop's start (a folder its files); without it the paths themselves.
+  using PathExpansion = std::function<std::vector<std::string>(const std::vector<std::string>&)>;
+  void ExpandDropsWith(PathExpansion expand) { expand_ = std::move(expand); }
+
   void OnCreate() override;
   void OnCommand(int id) override;
   void OnDrop(const std::vector<std::string>& paths) override;
@@ -137,6 +142,7 @@ class Shell : public WindowEvents {
   bool ended_ = false;                            // the clean-up has run
   int exit_code_ = kExitDone;                     // the code Quit was given
   std::deque<std::vector<std::string>> waiting_;  // drops that came during a drop
+  PathExpansion expand_;                          // see ExpandDropsWith
 };
 
 }  // namespace vorlanx

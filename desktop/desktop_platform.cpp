@@ -1,5 +1,7 @@
 #include "desktop/desktop_platform.h"
 
+#include <sys/stat.h>
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QStringList>
@@ -8,6 +10,7 @@
 #include <cstdlib>
 
 #include "host/dosbox.h"
+#include "host/folder_walk.h"
 
 namespace vorlanx {
 namespace {
@@ -63,6 +66,26 @@ void DesktopPlatform::ReportDecision(const FileDecision& decision) {
   if (decision.decision == Decision::kConvert) archives_.push_back(decision);
   feed.Push(DecisionRow(file_, decision, file_messages_, feed.batch));
   file_messages_.clear();
+}
+
+std::vector<std::string> DesktopPlatform::FilesOfDrop(const std::vector<std::string>& dropped) {
+  std::vector<std::string> files;
+  for (const std::string& path : dropped) {
+    // A link is no folder to walk: the drop refuses it with its reason.
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+      files.push_back(path);
+      continue;
+    }
+    FolderFiles under = FilesUnder(path, {});
+    for (std::string& problem : under.problems) {
+      window_.Feed().Push({path, {}, "skipped: " + problem, Outcome::kSkipped}, false);
+    }
+    files.insert(files.end(), std::make_move_iterator(under.files.begin()),
+                 std::make_move_iterator(under.files.end()));
+  }
+  window_.Feed().total = files.size();
+  return files;
 }
 
 BatchStart DesktopPlatform::StartBatch() {

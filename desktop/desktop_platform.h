@@ -42,6 +42,11 @@ class DesktopPlatform : public HostPlatform {
   // notification.
   BatchStart StartBatch() override;
 
+  // The files a drop of `dropped` brings in, in its order: a folder's
+  // files under it in name order (a folder that cannot be read gets a row
+  // of its own), anything else as it is. On the drop's thread.
+  std::vector<std::string> FilesOfDrop(const std::vector<std::string>& dropped);
+
   // True while a started batch is followed.
   bool Following() const { return watch_ != nullptr; }
 

@@ -113,6 +113,8 @@ int Main(int argc, char** argv) {
   plat.FollowSettings(run.settings);
   // Every drop of the window starts a batch: DOSBox must be able to mount drive C:.
   Shell shell(run, plat.Window(), HostStartChecks(loaded, plat, true));
+  shell.ExpandDropsWith(
+      [&plat](const std::vector<std::string>& dropped) { return plat.FilesOfDrop(dropped); });
   return shell.Start(files, minimized);
 }
 

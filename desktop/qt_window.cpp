@@ -14,6 +14,7 @@
 #include <QPixmap>
 #include <QThread>
 #include <QUrl>
+#include <algorithm>
 #include <array>
 #include <filesystem>
 
@@ -79,10 +80,10 @@ std::string UserGuideFile() {
   return VORLANX_GUIDE_FILE;
 }
 
-void DropFeed::Push(ResultRow row) {
+void DropFeed::Push(ResultRow row, bool handled) {
   const std::lock_guard<std::mutex> hold(mutex_);
   rows_.push_back(std::move(row));
-  ++done_;
+  if (handled) ++done_;
 }
 
 std::vector<ResultRow> DropFeed::Take() {
@@ -221,10 +222,10 @@ void QtWindow::RunBeside(std::function<void()> work, std::function<void()> then)
 }
 
 void QtWindow::DropBegins(std::size_t files) {
+  TakeFeed();  // the rows of the drop before
   feed_.Reset(files);
   feed_.batch = ++batches_;
   goes_ = 0;
-  skipped_ = 0;
   window_->EnableCommands(false);
   View().SetDropProgress(0, files);
   View().SetDropLine("Looking at " + std::to_string(files) +
@@ -234,7 +235,10 @@ void QtWindow::DropBegins(std::size_t files) {
 
 void QtWindow::TakeFeed() {
   const std::vector<ResultRow> rows = feed_.Take();
-  for (const ResultRow& row : rows) ++(row.outcome == Outcome::kGoes ? goes_ : skipped_);
+  goes_ +=
+      static_cast<std::size_t>(std::count_if(rows.begin(), rows.end(), [](const ResultRow& row) {
+        return row.outcome == Outcome::kGoes;
+      }));
   View().AddRows(rows);
   if (feed_timer_.isActive()) View().SetDropProgress(feed_.Done(), feed_.total);
 }
@@ -243,10 +247,12 @@ void QtWindow::DropsEnded() {
   feed_timer_.stop();
   TakeFeed();
   View().SetDropProgress(0, 0);
-  std::string line = std::to_string(goes_ + skipped_) + " of " + std::to_string(feed_.total) +
+  const std::size_t done = feed_.Done();
+  const std::size_t total = feed_.total;
+  std::string line = std::to_string(done) + " of " + std::to_string(total) +
                      " dropped files looked at: " + std::to_string(goes_) + " go into the batch, " +
-                     std::to_string(skipped_) + " skipped";
-  if (goes_ + skipped_ < feed_.total) line += "; the drop was stopped";
+                     std::to_string(done - goes_) + " skipped";
+  if (done < total) line += "; " + std::to_string(total - done) + " not looked at";
   View().SetDropLine(line);
   window_->EnableCommands(true);
 }

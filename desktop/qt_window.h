@@ -56,13 +56,16 @@ class MainWindow : public QMainWindow {
 // has handled, which the window takes a few times a second.
 class DropFeed {
  public:
-  // The drop's batch number (1, 2, ...) and its number of files; set on
-  // the window's thread before the worker starts, read by the worker.
+  // The drop's batch number (1, 2, ...); set on the window's thread before
+  // the worker starts, read by the worker.
   unsigned batch = 0;
-  std::size_t total = 0;
+  // Its number of files: its paths at first, the files under its folders
+  // once the worker has found them.
+  std::atomic<std::size_t> total{0};
 
-  // From the worker: one more file handled.
-  void Push(ResultRow row);
+  // From the worker: the row of one more file handled, or (not `handled`)
+  // a row about the drop's folders.
+  void Push(ResultRow row, bool handled = true);
   // On the window's thread: the rows not yet taken, and how many files
   // have been handled.
   std::vector<ResultRow> Take();
@@ -115,12 +118,11 @@ class QtWindow : public Window {
  private:
   HostFileSystem& files_;
   std::unique_ptr<MainWindow> window_;
-  DropFeed feed_;            // the drop's rows from the worker
-  QTimer feed_timer_;        // takes them while a drop is handled
-  std::thread worker_;       // the drop's worker, while one runs
-  unsigned batches_ = 0;     // drops begun
-  std::size_t goes_ = 0;     // files of the drop in hand that go into its batch
-  std::size_t skipped_ = 0;  // and that it left out
+  DropFeed feed_;         // the drop's rows from the worker
+  QTimer feed_timer_;     // takes them while a drop is handled
+  std::thread worker_;    // the drop's worker, while one runs
+  unsigned batches_ = 0;  // drops begun
+  std::size_t goes_ = 0;  // files of the drop in hand that go into its batch
 };
 
 // The user guide: the first that exists of where an installation beside

@@ -280,6 +280,10 @@ int StartProgram(Shell& program, QtWindow& window, const std::function<void()>& 
 
 class DesktopTest : public ::testing::Test {
  protected:
+  DesktopTest() {
+    shell.ExpandDropsWith(
+        [this](const std::vector<std::string>& dropped) { return plat.FilesOfDrop(dropped); });
+  }
   int Start(const std::function<void()>& in_loop, const std::vector<std::string>& files = {}) {
     return StartProgram(shell, plat.Window(), in_loop, files);
   }
@@ -521,6 +525,35 @@ TEST_F(DesktopTest, DropsReachTheirBatchesInOrder) {
     Win().close();
     // A window that has gone takes no drop.
     EXPECT_FALSE(Drop(Win(), {Url("IN/A.ZIP")}));
+  });
+  EXPECT_EQ(0, code);
+  EXPECT_TRUE(user.boxes.empty());
+}
+
+// A folder dropped with a file brings in the files under it, in name
+// order, as one drop with that file; each gets its row.
+TEST_F(DesktopTest, FolderDropBringsInItsFilesInNameOrder) {
+  plat.WriteFile("VORLANX.CFG", kToArj);
+  for (const char* name : {"IN/SUB/B.ZIP", "IN/A.ZIP", "IN/C.ZIP", "X.ZIP"}) {
+    plat.WriteFile(name, test::Zip2());
+  }
+  plat.WriteFile("IN/NOTES.TXT", "notes\r\n");
+  const int code = Start([&] {
+    EXPECT_TRUE(Drop(Win(), {Url("IN"), Url("X.ZIP")}));
+    ASSERT_TRUE(Idle());
+    std::vector<std::string> files;
+    for (const ResultRow& row : Rows(View())) files.push_back(row.file);
+    EXPECT_EQ((std::vector<std::string>{plat.Host("IN/A.ZIP"), plat.Host("IN/C.ZIP"),
+                                        plat.Host("IN/NOTES.TXT"), plat.Host("IN/SUB/B.ZIP"),
+                                        plat.Host("X.ZIP")}),
+              files);
+    ASSERT_EQ(1u, plat.batches.size());
+    EXPECT_EQ((std::vector<std::string>{"C:\\IN\\A.ZIP", "C:\\IN\\C.ZIP", "C:\\IN\\SUB\\B.ZIP",
+                                        "C:\\X.ZIP"}),
+              Extracted(plat.batches[0]));
+    EXPECT_EQ("5 of 5 dropped files looked at: 4 go into the batch, 1 skipped",
+              View().DropLine().text().toStdString());
+    Win().close();
   });
   EXPECT_EQ(0, code);
   EXPECT_TRUE(user.boxes.empty());
