@@ -46,7 +46,9 @@ constexpr char kNoDisplay[] =
 // a fatal message of Qt's ends it with the message and 1 instead.
 bool g_starting_qt = true;
 void StartMessages(QtMsgType type, const QMessageLogContext&, const QString& text) {
-  std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+  // Qt's own warnings say why ("could not connect to display :1"); its
+  // fatal text, which speaks of reinstalling, gives way to this program's.
+  if (type != QtFatalMsg) std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
   if (type == QtFatalMsg && g_starting_qt) {
     std::fputs(
         "vorlanx: the display cannot be opened (is the X server or the Wayland compositor "

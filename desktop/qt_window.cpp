@@ -33,8 +33,8 @@ std::string Bytes(const QString& s) {
 
 // The window's size when it is first restored: small, with room for a few
 // rows.
-constexpr int kWidth = 600;
-constexpr int kHeight = 320;
+constexpr int kWidth = 720;
+constexpr int kHeight = 340;
 
 // How often the rows a drop's worker has made are taken into the view.
 constexpr int kFeedEveryMs = 50;

@@ -90,16 +90,15 @@ std::pair<std::string, Outcome> EndWords(const ArchiveResult& r, const std::stri
       end = {"converted to " + target + ": " + r.where, Outcome::kConverted};
       break;
     case ArchiveEnd::kError:
-      end = {"not converted, a step of its conversion failed (see the log): moved to " + r.where,
+      end = {"moved to " + r.where + ": a step of its conversion failed, see the log",
              Outcome::kError};
       break;
     case ArchiveEnd::kVirus:
-      end = {"not converted, the virus scanner found something: moved to " + r.where,
-             Outcome::kVirus};
+      end = {"moved to " + r.where + ": the virus scanner found something", Outcome::kVirus};
       break;
     case ArchiveEnd::kHeld:
-      end = {"held: the batch stopped while it was held aside as " + r.where +
-                 "; move it back before the next drop",
+      end = {"held aside as " + r.where +
+                 ": the batch stopped in between; move it back before the next drop",
              Outcome::kHeld};
       break;
     case ArchiveEnd::kUntouched:
@@ -140,7 +139,7 @@ ResultsView::ResultsView(QWidget* parent)
   rows_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   rows_->setTextElideMode(Qt::ElideMiddle);
   rows_->header()->setStretchLastSection(true);
-  rows_->setColumnWidth(kFileColumn, 220);
+  rows_->setColumnWidth(kFileColumn, 260);
   rows_->setColumnWidth(kKindColumn, 70);
   pages_->addWidget(rows_);
 

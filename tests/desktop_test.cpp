@@ -478,12 +478,11 @@ TEST_F(DesktopTest, BatchStandInConvertsFailsAndHolds) {
     const std::vector<ResultRow> expected = {
         {plat.Host("IN/A.ZIP"), "PKZIP2", "converted to ARJ: C:\\IN\\A.ARJ", Outcome::kConverted},
         {plat.Host("IN/B.ZIP"), "PKZIP2",
-         "not converted, a step of its conversion failed (see the log): moved to "
-         "C:\\VORLANX\\ERROR\\B.ZIP",
+         "moved to C:\\VORLANX\\ERROR\\B.ZIP: a step of its conversion failed, see the log",
          Outcome::kError},
         {plat.Host("IN/C.ZIP"), "PKZIP2",
-         "held: the batch stopped while it was held aside as C:\\VORLANX\\3\\C.ZIP; move it back "
-         "before the next drop",
+         "held aside as C:\\VORLANX\\3\\C.ZIP: the batch stopped in between; move it back before "
+         "the next drop",
          Outcome::kHeld},
     };
     EXPECT_EQ(expected, rows);
