@@ -1,7 +1,5 @@
 #include "desktop/qt_window.h"
 
-#include <unistd.h>
-
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -15,10 +13,10 @@
 #include <QThread>
 #include <QUrl>
 #include <algorithm>
-#include <array>
 #include <filesystem>
 
 #include "desktop/vorlanx_icon.xpm"
+#include "host/search_path.h"
 
 namespace vorlanx {
 namespace {
@@ -62,11 +60,7 @@ QIcon ProgramIcon() {
 
 std::string UserGuideFile() {
   std::vector<std::string> candidates;
-  std::array<char, 4096> exe{};
-  const ssize_t n = ::readlink("/proc/self/exe", exe.data(), exe.size() - 1);
-  if (n > 0) {
-    std::string self(exe.data(), static_cast<std::size_t>(n));
-    self.erase(self.rfind('/'));
+  if (const std::string self = ProgramDirectory(); !self.empty()) {
     candidates.push_back(self + "/../share/doc/vorlanx/README.md");
   }
   candidates.push_back(VORLANX_GUIDE_FILE);
