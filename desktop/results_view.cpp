@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QVBoxLayout>
+#include <iterator>
+#include <vector>
 
 #include "core/decisions.h"
 
@@ -33,12 +35,21 @@ constexpr OutcomeLook kLooks[] = {
     {Outcome::kGone, 0xff7a0000, "gone"},
 };
 
+// LookOf and Mark find an outcome's row by its number.
+constexpr bool LooksInEnumOrder() {
+  for (std::size_t i = 0; i < std::size(kLooks); ++i) {
+    if (static_cast<std::size_t>(kLooks[i].outcome) != i) return false;
+  }
+  return std::size(kLooks) == static_cast<std::size_t>(Outcome::kGone) + 1;
+}
+static_assert(LooksInEnumOrder(), "one look per outcome, in the order of the outcomes");
+
 const OutcomeLook& LookOf(Outcome outcome) {
   return kLooks[static_cast<std::size_t>(outcome)];
 }
 
 // A round mark in the outcome's colour, the row's icon.
-QIcon Mark(Outcome outcome) {
+QIcon MakeMark(Outcome outcome) {
   QPixmap pixmap(12, 12);
   pixmap.fill(Qt::transparent);
   QPainter paint(&pixmap);
@@ -47,6 +58,16 @@ QIcon Mark(Outcome outcome) {
   paint.setBrush(QColor(LookOf(outcome).colour));
   paint.drawEllipse(1, 1, 10, 10);
   return QIcon(pixmap);
+}
+
+// The marks, each drawn once: a drop may have thousands of rows.
+const QIcon& Mark(Outcome outcome) {
+  static const std::vector<QIcon> marks = [] {
+    std::vector<QIcon> all;
+    for (const OutcomeLook& look : kLooks) all.push_back(MakeMark(look.outcome));
+    return all;
+  }();
+  return marks[static_cast<std::size_t>(outcome)];
 }
 
 // The columns.
