@@ -31,6 +31,7 @@ bool ReadNamedConfiguration(Run& run, const std::string& path) {
 void ReadStartupConfiguration(Run& run) {
   const std::string found = FindConfigFile(run.platform);
   if (found.empty()) {
+    run.platform.SetCaption("Vorlanx: no VORLANX.CFG found, the built-in settings are in use");
     UseDefaults(run.platform, run.settings);
     return;
   }

@@ -26,7 +26,7 @@ std::string FindConfigFile(Platform& platform);
 bool ReadNamedConfiguration(Run& run, const std::string& path);
 
 // Reads the configuration file that the search finds (naming it in the
-// caption first) or installs the defaults.
+// caption first) or installs the defaults (saying so in the caption).
 void ReadStartupConfiguration(Run& run);
 
 // Shows each problem of the host's settings; false, after saying that

@@ -8,8 +8,7 @@
 namespace vorlanx {
 namespace {
 
-constexpr char kHelpTitle[] = "Note:";
-constexpr char kHelpText[] = "Please read the documentation: VORLANXW.WRI";
+constexpr char kHelpTitle[] = "User guide";
 
 constexpr char kBatchRunningTitle[] = "The batch is still running";
 constexpr char kBatchRunningText[] =
@@ -30,7 +29,7 @@ FileDialogRequest ConfigFileDialog(const std::string& config_file) {
 Shell::Shell(Run& run, Window& window, StartChecks checks)
     : run_(run), window_(window), checks_(std::move(checks)) {}
 
-int Shell::Start(const std::vector<std::string>& files) {
+int Shell::Start(const std::vector<std::string>& files, bool minimized) {
   if (!window_.Create(*this)) return kExitNoWindow;
   run_.platform.SetCaption(kProgramCaption);
   // A start refused (the host's settings unreadable, a batch that could not
@@ -45,14 +44,17 @@ int Shell::Start(const std::vector<std::string>& files) {
     ended_ = true;
     return kExitRefused;
   }
-  window_.ShowMinimized();
+  window_.Show(minimized);
   // Files named on the command line are what a desktop drops on the
   // program's launcher: one drop, before anything else, taking over the
-  // lock of the start.
-  if (!files.empty()) OnDrop(files);
-  // The program holds the lock only while it writes a drop: later drops of
-  // its own and other programs' drops take it then.
-  run_.platform.UnlockBatch();
+  // lock of the start, which it gives up at its end. The program holds the
+  // lock only while it writes a drop: later drops of its own and other
+  // programs' drops take it then.
+  if (files.empty()) {
+    run_.platform.UnlockBatch();
+  } else {
+    OnDrop(files);
+  }
   // A window closed during that drop has ended the program already.
   if (ended_) return exit_code_;
   return window_.RunEventLoop();
@@ -64,6 +66,8 @@ void Shell::OnCreate() {
 }
 
 void Shell::OnCommand(int id) {
+  // The drop in hand reads the settings: a command waits for its end.
+  if (in_drop_) return;
   switch (id) {
     case kReadConfigCommand: {
       // Whatever the dialog's outcome, the file ConfigFile names is read:
@@ -75,7 +79,12 @@ void Shell::OnCommand(int id) {
       break;
     }
     case kHelpCommand:
-      run_.platform.ShowMessage(kHelpTitle, kHelpText, Severity::kNote);
+      if (const std::string guide = window_.OpenUserGuide(); !guide.empty()) {
+        run_.platform.ShowMessage(kHelpTitle,
+                                  "The user guide could not be opened here. It is the file " +
+                                      guide + "; open it in a text viewer or a browser.",
+                                  Severity::kNote);
+      }
       break;
     default:
       break;
@@ -85,18 +94,27 @@ void Shell::OnCommand(int id) {
 void Shell::OnDrop(const std::vector<std::string>& paths) {
   if (!accepting_) return;
   waiting_.push_back(paths);
-  // A drop that comes while another is handled (a message box of that one
-  // lets events through) waits for it: the batch is never rewritten under
-  // a drop that is writing it.
+  // A drop that comes while another is handled (beside the window, or
+  // while a message box of that one lets events through) waits for it: the
+  // batch is never rewritten under a drop that is writing it.
   if (in_drop_) return;
-  in_drop_ = true;
-  while (!waiting_.empty()) {
-    const std::vector<std::string> next = std::move(waiting_.front());
-    waiting_.pop_front();
-    HandleDrop(run_, next);
+  NextDrop();
+}
+
+void Shell::NextDrop() {
+  if (waiting_.empty()) {
+    in_drop_ = false;
+    window_.DropsEnded();
+    if (destroy_waits_) CleanUp();
+    return;
   }
-  in_drop_ = false;
-  if (destroy_waits_) CleanUp();
+  in_drop_ = true;
+  std::vector<std::string> next = std::move(waiting_.front());
+  waiting_.pop_front();
+  window_.DropBegins(next.size());
+  window_.RunBeside(
+      [this, paths = std::move(next)] { HandleDrop(run_, expand_ ? expand_(paths) : paths); },
+      [this] { NextDrop(); });
 }
 
 void Shell::OnDestroy() {
@@ -104,10 +122,11 @@ void Shell::OnDestroy() {
   accepting_ = false;
   window_.AcceptDrops(false);
   waiting_.clear();
-  // The drop in hand still writes into the work folders: the clean-up
-  // follows when it has ended.
+  // The drop in hand still writes into the work folders: it is stopped at
+  // its next file, and the clean-up follows when it has ended.
   if (in_drop_) {
     destroy_waits_ = true;
+    run_.stop_drop = true;
     return;
   }
   CleanUp();

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,7 @@ inline constexpr int kReadConfigCommand = 137;  // "Read Vorlanx.Cfg"
 inline constexpr int kHelpCommand = 138;        // "Help"
 
 // The window's caption before a configuration file names itself in it.
-inline constexpr char kProgramCaption[] = "Vorlanx for Windows";
+inline constexpr char kProgramCaption[] = "Vorlanx";
 
 // Exit codes.
 inline constexpr int kExitDone = 0;
@@ -69,8 +70,25 @@ class Window {
   virtual bool Create(WindowEvents& events) = 0;
   // Whether dropped files reach OnDrop.
   virtual void AcceptDrops(bool on) = 0;
-  // Shows the window minimised.
-  virtual void ShowMinimized() = 0;
+  // Shows the window: restored, a drop target on every desktop, or
+  // minimised.
+  virtual void Show(bool minimized) = 0;
+  // Runs `work` beside the event loop, so that the window repaints, takes
+  // drops and can be closed meanwhile; then `then` on the event loop's
+  // thread. One at a time. A window system without threads runs both at
+  // once.
+  virtual void RunBeside(std::function<void()> work, std::function<void()> then) {
+    work();
+    then();
+  }
+  // A drop of `files` files begins, or the drops have ended: while one is
+  // handled the window shows its progress, and the menu's commands, which
+  // change the settings the drop reads, wait for its end.
+  virtual void DropBegins(std::size_t files) { (void)files; }
+  virtual void DropsEnded() {}
+  // Opens the user guide in the desktop's viewer: "" when it was opened,
+  // else the file it is, for the user to open.
+  virtual std::string OpenUserGuide() = 0;
   // Has the whole client area drawn again.
   virtual void Redraw() = 0;
   // Shows the file dialog, owned by the window. The chosen file's path
@@ -91,11 +109,17 @@ class Shell : public WindowEvents {
 
   // The program: makes the window, starts the run (StartRun: the host's
   // settings, the configuration or the defaults, the check that a batch can
-  // run, the batch lock, the log banner), shows the window minimised,
-  // handles `files` (from the command line) as one drop, gives the batch
-  // lock up, then runs the event loop. Returns the exit code; kExitRefused,
-  // without an event loop, when the start was refused.
-  int Start(const std::vector<std::string>& files = {});
+  // run, the batch lock, the log banner), shows the window (restored, or
+  // minimised), handles `files` (from the command line) as one drop, which
+  // takes the batch lock over (without files it is given up), then runs the
+  // event loop. Returns the exit code; kExitRefused, without an event loop,
+  // when the start was refused.
+  int Start(const std::vector<std::string>& files = {}, bool minimized = false);
+
+  // What a drop's paths bring in, worked out beside the window at the
+  // drop's start (a folder its files); without it the paths themselves.
+  using PathExpansion = std::function<std::vector<std::string>(const std::vector<std::string>&)>;
+  void ExpandDropsWith(PathExpansion expand) { expand_ = std::move(expand); }
 
   void OnCreate() override;
   void OnCommand(int id) override;
@@ -103,6 +127,9 @@ class Shell : public WindowEvents {
   void OnDestroy() override;
 
  private:
+  // Hands the next waiting drop to the window's worker; with none, the
+  // drops have ended (and a window closed meanwhile is cleaned up).
+  void NextDrop();
   // The clean-up at the window's end, then the end of the event loop.
   void CleanUp();
 
@@ -115,6 +142,7 @@ class Shell : public WindowEvents {
   bool ended_ = false;                            // the clean-up has run
   int exit_code_ = kExitDone;                     // the code Quit was given
   std::deque<std::vector<std::string>> waiting_;  // drops that came during a drop
+  PathExpansion expand_;                          // see ExpandDropsWith
 };
 
 }  // namespace vorlanx

@@ -507,6 +507,7 @@ bool PrepareDrop(Run& run) {
 // moves, extracts and deletes files there.
 FileDecision HandleDroppedPath(Run& run, const std::string& path) {
   Platform& platform = run.platform;
+  platform.FileBegins(path);
   DroppedPath dropped = platform.DosPathOf(path);
   if (dropped.ok && InWorkFolder(dropped.dos)) {
     dropped.ok = false;
@@ -545,6 +546,16 @@ DropResult FinishDrop(Run& run) {
 
   if (!platform.ChangeDir("\\")) ReportError(platform, "Could not change to root directory");
 
+  // A stopped drop leaves no batch that holds only part of it: the batch
+  // file is emptied, as for one not written whole, and nothing starts.
+  if (run.stop_drop) {
+    EmptyTheBatchFile(platform);
+    RemoveEmptyWorkDirectories(platform);
+    DropResult stopped = Refused();
+    stopped.stopped = true;
+    return stopped;
+  }
+
   // A batch without an archive has nothing to do: it is not started, and
   // the work folders made for it go again.
   if (run.batch.archives == 0) {
@@ -572,7 +583,10 @@ DropResult HandleDrop(Run& run, const std::vector<std::string>& paths) {
   if (!lock.Held() || !PrepareDrop(run)) return Refused();
 
   // Every dropped file, in the order of the drop.
-  for (const std::string& path : paths) run.platform.ReportDecision(HandleDroppedPath(run, path));
+  for (const std::string& path : paths) {
+    if (run.stop_drop) break;
+    run.platform.ReportDecision(HandleDroppedPath(run, path));
+  }
   return FinishDrop(run);
 }
 

@@ -12,14 +12,17 @@ namespace vorlanx {
 
 // What became of a drop.
 struct DropResult {
-  bool written;       // the batch file was written (false: refused, or it could not be created)
-  BatchStart start;   // what became of its start (when written)
-  unsigned archives;  // the archives it holds; none: it was not started
+  bool written;          // the batch file was written (false: refused, or it could not be created)
+  BatchStart start;      // what became of its start (when written)
+  unsigned archives;     // the archives it holds; none: it was not started
+  bool stopped = false;  // Run::stop_drop stopped it: the batch was emptied, nothing started
 };
 
 // Handles one drop of `paths`, in their order, as the drop source gave them
 // (the platform turns each into its DOS path). Every problem has been shown
-// to the user when it returns.
+// to the user when it returns. Stopped by Run::stop_drop between two files
+// (or before the start), it empties the batch file, starts nothing, removes
+// the work folders it left empty and gives the lock up.
 DropResult HandleDrop(Run& run, const std::vector<std::string>& paths);
 
 // Takes the batch lock (again, if this run holds it already); false, after

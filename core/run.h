@@ -3,6 +3,7 @@
 // handed this record; nothing of it is program-wide.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <initializer_list>
 #include <map>
@@ -92,6 +93,9 @@ struct Run {
   bool told_of_held;          // a drop was refused for held originals: the end need not repeat it
   LogDate log_date;           // set by the log banner
   bool log_refused;           // the log path was refused at the banner: no line is written
+  // Set from another thread (a window being closed) to stop the drop in
+  // hand at its next file; the drop then writes no batch and starts none.
+  std::atomic<bool> stop_drop{false};
 };
 
 // Takes `dos_path`, as dropped, as the file in hand: the path itself, and

@@ -1,10 +1,11 @@
-// vorlanx: the desktop program. A window that sits minimised and converts
-// the archives dropped on it; files named on the command line (what a
-// desktop hands over for files dropped on the program's launcher) are
-// handled as one drop right after the start.
+// vorlanx: the desktop program. A window that converts the archives
+// dropped on it and shows what became of each; files named on the command
+// line (what a desktop hands over for files dropped on the program's
+// launcher) are handled as one drop right after the start.
 #include <unistd.h>
 
 #include <QApplication>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -20,18 +21,42 @@ namespace vorlanx {
 namespace {
 
 constexpr char kUsageText[] =
-    "Usage: vorlanx [FILE...]\n"
+    "Usage: vorlanx [--minimized] [FILE...]\n"
     "\n"
-    "Opens the Vorlanx window, minimised. Archives dropped on it are converted\n"
-    "as VORLANX.CFG says, by a batch file \\THEBATCH.BAT on drive C: that runs\n"
-    "in DOSBox. FILEs are handled as one drop right after the start.\n"
+    "Opens the Vorlanx window. Archives dropped on it are converted as\n"
+    "VORLANX.CFG says, by a batch file \\THEBATCH.BAT on drive C: that runs in\n"
+    "DOSBox; the window shows what was decided for each file, how far the\n"
+    "batch is and what became of each archive. FILEs are handled as one drop\n"
+    "right after the start.\n"
     "\n"
-    "  --help     show this text\n"
-    "  --version  show the version\n"
+    "  --minimized  start with the window minimised\n"
+    "  --help       show this text\n"
+    "  --version    show the version\n"
     "\n"
     "Drive C:, the DOS path and the DOSBox program are set in\n"
     "$XDG_CONFIG_HOME/vorlanx/platform.ini (default ~/.config/vorlanx/platform.ini).\n"
     "vorlanx-drop does the same from the command line.\n";
+
+constexpr char kNoDisplay[] =
+    "vorlanx: no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY "
+    "is set); vorlanx-drop works without one\n";
+
+// Qt ends the program with abort() when its window system cannot be
+// reached (a DISPLAY whose server is gone): until the application is made,
+// a fatal message of Qt's ends it with the message and 1 instead.
+bool g_starting_qt = true;
+void StartMessages(QtMsgType type, const QMessageLogContext&, const QString& text) {
+  // Qt's own warnings say why ("could not connect to display :1"); its
+  // fatal text, which speaks of reinstalling, gives way to this program's.
+  if (type != QtFatalMsg) std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+  if (type == QtFatalMsg && g_starting_qt) {
+    std::fputs(
+        "vorlanx: the display cannot be opened (is the X server or the Wayland compositor "
+        "running?); vorlanx-drop works without one\n",
+        stderr);
+    std::_Exit(kExitNoWindow);
+  }
+}
 
 // True when Qt has a window system to open its window on.
 bool HaveDisplay() {
@@ -44,6 +69,7 @@ bool HaveDisplay() {
 
 int Main(int argc, char** argv) {
   std::vector<std::string> files;
+  bool minimized = false;
   bool options_done = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -57,6 +83,8 @@ int Main(int argc, char** argv) {
     } else if (a == "--version") {
       std::printf("vorlanx %s\n", VORLANX_VERSION);
       return kExitDone;
+    } else if (a == "--minimized") {
+      minimized = true;
     } else {
       std::fprintf(stderr, "vorlanx: unknown option %s\nTry 'vorlanx --help'.\n", a.c_str());
       return 2;
@@ -64,14 +92,17 @@ int Main(int argc, char** argv) {
   }
   // Without a display no window can be made; Qt would abort instead.
   if (!HaveDisplay()) {
-    std::fputs(
-        "vorlanx: no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY "
-        "is set); vorlanx-drop works without one\n",
-        stderr);
+    std::fputs(kNoDisplay, stderr);
     return kExitNoWindow;
   }
+  // A launcher may hand SIGCHLD over ignored: DOSBox's exit status would
+  // then be lost, and the window could not tell how the batch ended.
+  std::signal(SIGCHLD, SIG_DFL);
   int qt_argc = 1;
+  const QtMessageHandler qt_messages = qInstallMessageHandler(StartMessages);
   QApplication app(qt_argc, argv);
+  g_starting_qt = false;
+  qInstallMessageHandler(qt_messages);
   // The program ends when the shell says so, not when its last box closes.
   QApplication::setQuitOnLastWindowClosed(false);
   QApplication::setWindowIcon(ProgramIcon());
@@ -81,9 +112,12 @@ int Main(int argc, char** argv) {
   const PlatformSettingsLoad loaded = LoadPlatformSettings(PlatformSettingsPath(), working_dir);
   DesktopPlatform plat(loaded.values);
   Run run(plat);
+  plat.FollowSettings(run.settings);
   // Every drop of the window starts a batch: DOSBox must be able to mount drive C:.
   Shell shell(run, plat.Window(), HostStartChecks(loaded, plat, true));
-  return shell.Start(files);
+  shell.ExpandDropsWith(
+      [&plat](const std::vector<std::string>& dropped) { return plat.FilesOfDrop(dropped); });
+  return shell.Start(files, minimized);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -9,9 +10,13 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPixmap>
+#include <QThread>
 #include <QUrl>
+#include <algorithm>
+#include <filesystem>
 
 #include "desktop/vorlanx_icon.xpm"
+#include "host/search_path.h"
 
 namespace vorlanx {
 namespace {
@@ -24,9 +29,28 @@ std::string Bytes(const QString& s) {
   return s.toLocal8Bit().toStdString();
 }
 
-// The window's size when it is first restored.
-constexpr int kWidth = 480;
-constexpr int kHeight = 240;
+// The window's size when it is first restored: small, with room for a few
+// rows.
+constexpr int kWidth = 720;
+constexpr int kHeight = 340;
+
+// How often the rows a drop's worker has made are taken into the view.
+constexpr int kFeedEveryMs = 50;
+
+bool OnWindowThread() {
+  return QThread::currentThread() == qApp->thread();
+}
+
+// The menu bar's commands, in their order: the text, the command.
+struct Command {
+  const char* text;
+  int id;
+};
+constexpr Command kCommands[] = {
+    {"Read Vorlanx.Cfg", kReadConfigCommand},
+    {"Help", kHelpCommand},
+    {"Clear list", kClearCommand},
+};
 
 }  // namespace
 
@@ -34,25 +58,70 @@ QIcon ProgramIcon() {
   return QIcon(QPixmap(vorlanx_icon_xpm));
 }
 
-MainWindow::MainWindow(QtWindow& owner, WindowEvents& events) : owner_(owner), events_(events) {
+std::string UserGuideFile() {
+  std::vector<std::string> candidates;
+  if (const std::string self = ProgramDirectory(); !self.empty()) {
+    candidates.push_back(self + "/../share/doc/vorlanx/README.md");
+  }
+  candidates.push_back(VORLANX_GUIDE_FILE);
+  candidates.push_back(VORLANX_SOURCE_DIR "/README.md");
+  for (const std::string& file : candidates) {
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(file, ec)) {
+      return std::filesystem::weakly_canonical(file, ec).string();
+    }
+  }
+  return VORLANX_GUIDE_FILE;
+}
+
+void DropFeed::Push(ResultRow row, bool handled) {
+  const std::lock_guard<std::mutex> hold(mutex_);
+  rows_.push_back(std::move(row));
+  if (handled) ++done_;
+}
+
+std::vector<ResultRow> DropFeed::Take() {
+  std::vector<ResultRow> rows;
+  const std::lock_guard<std::mutex> hold(mutex_);
+  rows.swap(rows_);
+  return rows;
+}
+
+void DropFeed::Reset(std::size_t files) {
+  const std::lock_guard<std::mutex> hold(mutex_);
+  rows_.clear();
+  done_ = 0;
+  total = files;
+}
+
+MainWindow::MainWindow(QtWindow& owner, WindowEvents& events)
+    : owner_(owner), events_(events), view_(new ResultsView(this)) {
   setWindowIcon(ProgramIcon());
   resize(kWidth, kHeight);
   // The client area is plain white.
-  auto* client = new QWidget(this);
-  QPalette white = client->palette();
+  QPalette white = view_->palette();
   white.setColor(QPalette::Window, Qt::white);
-  client->setPalette(white);
-  client->setAutoFillBackground(true);
-  setCentralWidget(client);
-  // Two plain commands on the bar itself, no menus, kept in the window
-  // rather than in a desktop's global menu.
+  view_->setPalette(white);
+  view_->setAutoFillBackground(true);
+  setCentralWidget(view_);
+  // Plain commands on the bar itself, no menus, kept in the window rather
+  // than in a desktop's global menu.
   menuBar()->setNativeMenuBar(false);
-  const std::pair<const char*, int> commands[] = {{"Read Vorlanx.Cfg", kReadConfigCommand},
-                                                  {"Help", kHelpCommand}};
-  for (const auto& [text, id] : commands) {
-    QAction* action = menuBar()->addAction(text);
-    connect(action, &QAction::triggered, this,
-            [this, command = id] { events_.OnCommand(command); });
+  for (const Command& c : kCommands) {
+    QAction* action = menuBar()->addAction(c.text);
+    connect(action, &QAction::triggered, this, [this, command = c.id] {
+      if (command == kClearCommand) {
+        view_->Clear();
+      } else {
+        events_.OnCommand(command);
+      }
+    });
+  }
+}
+
+void MainWindow::EnableCommands(bool on) {
+  for (QAction* action : menuBar()->actions()) {
+    if (action->text() != "Clear list") action->setEnabled(on);
   }
 }
 
@@ -67,30 +136,26 @@ void MainWindow::dragMoveEvent(QDragMoveEvent* event) {
 void MainWindow::dropEvent(QDropEvent* event) {
   if (!acceptDrops()) return;
   std::vector<std::string> paths;
-  std::string others;
+  std::vector<ResultRow> others;
   for (const QUrl& url : event->mimeData()->urls()) {
     if (url.isLocalFile()) {
       paths.push_back(Bytes(url.toLocalFile()));
     } else {
-      others += '\n';
-      others += Bytes(url.toDisplayString());
+      others.push_back({Bytes(url.toDisplayString()),
+                        {},
+                        "skipped: not a file on this computer; only local files can be dropped",
+                        Outcome::kSkipped});
     }
   }
   if (paths.empty() && others.empty()) return;
   event->acceptProposedAction();
-  // The drop is handled once the drag has ended, as a posted event: its
-  // message boxes would otherwise hold the drag source waiting.
+  // What is no local file gets its row at once; the drop is handled once
+  // the drag has ended, as a posted event, so that the drag source is not
+  // held waiting.
+  view_->AddRows(others);
+  if (paths.empty()) return;
   QMetaObject::invokeMethod(
-      this,
-      [this, paths = std::move(paths), others = std::move(others)] {
-        if (!others.empty()) {
-          owner_.ShowMessage("ERROR",
-                             "Only files on this computer can be dropped; left out:" + others,
-                             Severity::kError);
-        }
-        if (!paths.empty()) events_.OnDrop(paths);
-      },
-      Qt::QueuedConnection);
+      this, [this, paths = std::move(paths)] { events_.OnDrop(paths); }, Qt::QueuedConnection);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
@@ -98,9 +163,17 @@ void MainWindow::closeEvent(QCloseEvent* event) {
   events_.OnDestroy();
 }
 
-QtWindow::QtWindow(HostFileSystem& files) : files_(files) {}
+QtWindow::QtWindow(HostFileSystem& files) : files_(files) {
+  open_file = [](const std::string& file) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(Text(file)));
+  };
+  feed_timer_.setInterval(kFeedEveryMs);
+  QObject::connect(&feed_timer_, &QTimer::timeout, [this] { TakeFeed(); });
+}
 
-QtWindow::~QtWindow() = default;
+QtWindow::~QtWindow() {
+  if (worker_.joinable()) worker_.join();
+}
 
 bool QtWindow::Create(WindowEvents& events) {
   window_ = std::make_unique<MainWindow>(*this, events);
@@ -114,12 +187,75 @@ void QtWindow::AcceptDrops(bool on) {
   if (window_) window_->setAcceptDrops(on);
 }
 
-void QtWindow::ShowMinimized() {
-  window_->showMinimized();
+void QtWindow::Show(bool minimized) {
+  if (minimized) {
+    window_->showMinimized();
+  } else {
+    window_->showNormal();
+  }
 }
 
 void QtWindow::Redraw() {
   window_->update();
+}
+
+void QtWindow::RunBeside(std::function<void()> work, std::function<void()> then) {
+  if (worker_.joinable()) worker_.join();
+  worker_ = std::thread([this, work = std::move(work), then = std::move(then)] {
+    work();
+    // Back on the window's thread, where the worker, which has ended by
+    // then, is joined.
+    QMetaObject::invokeMethod(
+        qApp,
+        [this, then] {
+          if (worker_.joinable()) worker_.join();
+          then();
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+void QtWindow::DropBegins(std::size_t files) {
+  TakeFeed();  // the rows of the drop before
+  feed_.Reset(files);
+  feed_.batch = ++batches_;
+  goes_ = 0;
+  window_->EnableCommands(false);
+  View().SetDropProgress(0, files);
+  View().SetDropLine("Looking at " + std::to_string(files) +
+                     (files == 1 ? " dropped file" : " dropped files"));
+  feed_timer_.start();
+}
+
+void QtWindow::TakeFeed() {
+  const std::vector<ResultRow> rows = feed_.Take();
+  goes_ +=
+      static_cast<std::size_t>(std::count_if(rows.begin(), rows.end(), [](const ResultRow& row) {
+        return row.outcome == Outcome::kGoes;
+      }));
+  View().AddRows(rows);
+  if (feed_timer_.isActive()) View().SetDropProgress(feed_.Done(), feed_.total);
+}
+
+void QtWindow::DropsEnded() {
+  feed_timer_.stop();
+  TakeFeed();
+  View().SetDropProgress(0, 0);
+  const std::size_t done = feed_.Done();
+  const std::size_t total = feed_.total;
+  std::string line = std::to_string(done) + " of " + std::to_string(total) +
+                     " dropped files looked at: " + std::to_string(goes_) + " go into the batch, " +
+                     std::to_string(done - goes_) + " skipped";
+  if (done < total) line += "; " + std::to_string(total - done) + " not looked at";
+  View().SetDropLine(line);
+  window_->EnableCommands(true);
+}
+
+std::string QtWindow::OpenUserGuide() {
+  const std::string guide = UserGuideFile();
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(guide, ec) && open_file && open_file(guide)) return {};
+  return guide;
 }
 
 std::string QtWindow::ChooseFile(const FileDialogRequest& request) {
@@ -157,11 +293,17 @@ void QtWindow::Quit(int code) {
 }
 
 void QtWindow::ShowMessage(const std::string& title, const std::string& text, Severity severity) {
+  if (!OnWindowThread()) {
+    QMetaObject::invokeMethod(
+        qApp, [&] { ShowMessage(title, text, severity); }, Qt::BlockingQueuedConnection);
+    return;
+  }
   // A fatal message is an error too: it carries the stop icon.
   const bool error = severity != Severity::kNote;
-  // A minimised owner would hide its box on some desktops: the box then
-  // stands on its own.
-  QWidget* owner = error && window_ && !window_->isMinimized() ? window_.get() : nullptr;
+  // A minimised or hidden owner would hide its box on some desktops: the
+  // box then stands on its own.
+  QWidget* owner =
+      error && window_ && window_->isVisible() && !window_->isMinimized() ? window_.get() : nullptr;
   QMessageBox box(error ? QMessageBox::Critical : QMessageBox::NoIcon, Text(title), Text(text),
                   QMessageBox::Ok, owner);
   box.setTextFormat(Qt::PlainText);
@@ -169,6 +311,11 @@ void QtWindow::ShowMessage(const std::string& title, const std::string& text, Se
 }
 
 void QtWindow::SetCaption(const std::string& caption) {
+  if (!OnWindowThread()) {
+    QMetaObject::invokeMethod(
+        qApp, [this, caption] { SetCaption(caption); }, Qt::QueuedConnection);
+    return;
+  }
   if (window_) window_->setWindowTitle(Text(caption));
 }
 

@@ -1,21 +1,32 @@
-// The main window on Qt 6 Widgets: a white client area under a menu bar of
-// two plain commands, a drop target for local files, modal message boxes,
-// the file dialog, the caption and the event loop.
+// The main window on Qt 6 Widgets: the results view under a menu bar of
+// plain commands, a drop target for local files, modal message boxes, the
+// file dialog, the caption, the event loop, and the worker thread that
+// handles a drop beside it.
 #pragma once
 
 #include <QIcon>
 #include <QMainWindow>
+#include <QTimer>
+#include <atomic>
+#include <cstddef>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/shell.h"
+#include "desktop/results_view.h"
 #include "host/drive.h"
 
 namespace vorlanx {
 
 // The program's icon, 32 by 32 pixels in 16 colours.
 QIcon ProgramIcon();
+
+// The command of the menu bar that the window handles itself.
+inline constexpr int kClearCommand = 140;  // "Clear list"
 
 class QtWindow;
 
@@ -24,6 +35,10 @@ class QtWindow;
 class MainWindow : public QMainWindow {
  public:
   MainWindow(QtWindow& owner, WindowEvents& events);
+
+  ResultsView& View() { return *view_; }
+  // The menu bar's commands, enabled or not.
+  void EnableCommands(bool on);
 
  protected:
   void dragEnterEvent(QDragEnterEvent* event) override;
@@ -34,6 +49,33 @@ class MainWindow : public QMainWindow {
  private:
   QtWindow& owner_;
   WindowEvents& events_;
+  ResultsView* view_;  // the client area, owned by the window
+};
+
+// What the drop's worker thread hands the window: the rows of the files it
+// has handled, which the window takes a few times a second.
+class DropFeed {
+ public:
+  // The drop's batch number (1, 2, ...); set on the window's thread before
+  // the worker starts, read by the worker.
+  unsigned batch = 0;
+  // Its number of files: its paths at first, the files under its folders
+  // once the worker has found them.
+  std::atomic<std::size_t> total{0};
+
+  // From the worker: the row of one more file handled, or (not `handled`)
+  // a row about the drop's folders.
+  void Push(ResultRow row, bool handled = true);
+  // On the window's thread: the rows not yet taken, and how many files
+  // have been handled.
+  std::vector<ResultRow> Take();
+  std::size_t Done() const { return done_; }
+  void Reset(std::size_t files);
+
+ private:
+  std::mutex mutex_;
+  std::vector<ResultRow> rows_;       // pushed, not yet taken
+  std::atomic<std::size_t> done_{0};  // files handled
 };
 
 class QtWindow : public Window {
@@ -45,23 +87,47 @@ class QtWindow : public Window {
 
   bool Create(WindowEvents& events) override;
   void AcceptDrops(bool on) override;
-  void ShowMinimized() override;
+  void Show(bool minimized) override;
   void Redraw() override;
   std::string ChooseFile(const FileDialogRequest& request) override;
   int RunEventLoop() override;
   void Quit(int code) override;
+  void RunBeside(std::function<void()> work, std::function<void()> then) override;
+  void DropBegins(std::size_t files) override;
+  void DropsEnded() override;
+  std::string OpenUserGuide() override;
 
   // A modal box with an OK button, until the user closes it: an error with
   // the stop icon, owned by the window; a note with no icon and no owner.
+  // From another thread, the box is shown on the window's, which that
+  // thread waits for.
   void ShowMessage(const std::string& title, const std::string& text, Severity severity);
   void SetCaption(const std::string& caption);
 
   // The window, once made.
   MainWindow* Widget() const { return window_.get(); }
+  ResultsView& View() { return window_->View(); }
+  DropFeed& Feed() { return feed_; }
+  // Shows what the worker has handled so far.
+  void TakeFeed();
+
+  // Opens a file in the desktop's viewer; whether it could. Tests put a
+  // stand-in in its place.
+  std::function<bool(const std::string& file)> open_file;
 
  private:
   HostFileSystem& files_;
   std::unique_ptr<MainWindow> window_;
+  DropFeed feed_;         // the drop's rows from the worker
+  QTimer feed_timer_;     // takes them while a drop is handled
+  std::thread worker_;    // the drop's worker, while one runs
+  unsigned batches_ = 0;  // drops begun
+  std::size_t goes_ = 0;  // files of the drop in hand that go into its batch
 };
+
+// The user guide: the first that exists of where an installation beside
+// the program keeps it, where this build installs it, and the source
+// tree's README; with none, where this build installs it.
+std::string UserGuideFile();
 
 }  // namespace vorlanx

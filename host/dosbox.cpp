@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -370,11 +369,7 @@ DosFileProbe HostFileProbe(const std::string& drive_dir, const std::string& tool
 
 std::string DosToolsDir() {
   std::vector<std::string> dirs;
-  std::array<char, 4096> exe{};
-  const ssize_t n = ::readlink("/proc/self/exe", exe.data(), exe.size() - 1);
-  if (n > 0) {
-    std::string self(exe.data(), static_cast<std::size_t>(n));
-    self.erase(self.rfind('/'));
+  if (const std::string self = ProgramDirectory(); !self.empty()) {
     dirs.push_back(self + "/dos");
     dirs.push_back(self + "/../lib/vorlanx/dos");
   }

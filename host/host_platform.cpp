@@ -249,6 +249,13 @@ BatchStart HostPlatform::StartBatchInDosbox(const std::string& runner_program) {
   return {BatchStart::Outcome::kStarted, {}};
 }
 
+HostPlatform::Runner HostPlatform::HandOverRunner() {
+  Runner runner{child_, std::move(batch_copy_)};
+  child_ = -1;
+  batch_copy_.clear();
+  return runner;
+}
+
 int HostPlatform::WaitForBatch(std::chrono::milliseconds every,
                                const std::function<void(long seconds)>& while_waiting) {
   if (child_ < 0) return -1;

@@ -81,6 +81,14 @@ class HostPlatform : public Platform {
   int WaitForBatch(std::chrono::milliseconds every,
                    const std::function<void(long seconds)>& while_waiting, const StallWatch& watch,
                    bool* stalled);
+  // The runner started last, handed over to a front end that follows it
+  // itself: it then reaps the process and removes the batch's copy
+  // (RemoveBatchCopy) once it has ended; this platform forgets both.
+  struct Runner {
+    int pid = -1;            // the runner's process, -1 when none runs
+    std::string batch_copy;  // host directory of its copy of the batch, or ""
+  };
+  Runner HandOverRunner();
   // True when the last start was refused before DOSBox was asked to run the
   // batch (MOVE.COM missing, a folder DOSBox cannot mount).
   bool StartRefused() const { return start_refused_; }

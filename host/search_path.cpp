@@ -1,5 +1,8 @@
 #include "host/search_path.h"
 
+#include <unistd.h>
+
+#include <array>
 #include <cstdlib>
 
 namespace vorlanx {
@@ -19,6 +22,15 @@ std::vector<std::string> HostPathDirectories() {
     }
   }
   return dirs;
+}
+
+std::string ProgramDirectory() {
+  std::array<char, 4096> exe{};
+  const ssize_t n = ::readlink("/proc/self/exe", exe.data(), exe.size() - 1);
+  if (n <= 0) return {};
+  std::string self(exe.data(), static_cast<std::size_t>(n));
+  self.erase(self.rfind('/'));
+  return self;
 }
 
 }  // namespace vorlanx

@@ -10,4 +10,8 @@ namespace vorlanx {
 // entry stands for the working directory, as the shell reads it.
 std::vector<std::string> HostPathDirectories();
 
+// The directory of the running program's executable ("" when the system
+// does not tell): what it ships with lies beside it.
+std::string ProgramDirectory();
+
 }  // namespace vorlanx

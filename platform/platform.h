@@ -135,6 +135,9 @@ class Platform {
   // Shows a message and returns when the user has seen it.
   virtual void ShowMessage(const std::string& title, const std::string& text,
                            Severity severity) = 0;
+  // Hears that the drop takes up its next dropped path (as the drop source
+  // gave it): the messages until that file's ReportDecision are about it.
+  virtual void FileBegins(const std::string& dropped) { (void)dropped; }
   // Hears what the drop decided for each dropped file, in the order of the
   // drop. A front end that does not show decisions ignores them.
   virtual void ReportDecision(const FileDecision& decision) { (void)decision; }

@@ -1,11 +1,14 @@
 // The desktop program on a real X display (Xvfb) under a window manager
-// (openbox): it starts minimised, is restored, and two archives are dragged
-// onto it from a drag source of the tests' own (tests/desktop/drag_source.cpp)
-// over XDND, with the pointer driven by xdotool. The batch it writes holds
-// both in the order of the drag and is started; a screenshot of the window
-// is saved; closing the window ends the program with 0. DOSBox is stood in
-// for by a script that notes its arguments: the runs in DOSBox are the
-// command line's end-to-end tests.
+// (openbox): it starts as a restored window, and two archives and a folder
+// are dragged onto it from a drag source of the tests' own
+// (tests/desktop/drag_source.cpp) over XDND, with the pointer driven by
+// xdotool. The batch it writes holds the archives in the order of the drag,
+// the folder's in name order, and is started; the window follows it to its
+// end and a screenshot of the window is saved; closing the window ends the
+// program with 0. DOSBox is stood in for by a script that notes its
+// arguments and does to drive C: what a batch would (one archive moved into
+// ERROR, the others converted): the runs in DOSBox are the command line's
+// end-to-end tests.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -179,17 +182,24 @@ TEST_F(DesktopOnX, FilesDraggedOntoTheRestoredWindowAreConverted) {
       << (wm.Running() ? "" : ": it has ended") << "; xprop says "
       << X({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"});
 
-  // Drive C: with two archives, a configuration that converts them to ARJ,
-  // the archivers the batch names, and DOSBox's stand-in.
+  // Drive C: with two archives and a folder of one more and a text file, a
+  // configuration that converts them to ARJ, the archivers the batch
+  // names, and DOSBox's stand-in, which runs in C:\QUIBTMP.
   test::TestPlatform drive;
   drive.WriteFile("VORLANX.CFG", "ARJ ARCHIVE\r\nCONVERT PKZIP2 PKZIP1\r\n");
   drive.WriteFile("IN/B.ZIP", test::Zip2());
   drive.WriteFile("IN/A.ZIP", test::Zip2());
+  drive.WriteFile("IN/SET/C.ZIP", test::Zip2());
+  drive.WriteFile("IN/SET/NOTES.TXT", "notes\r\n");
   drive.WriteFile("ARC/PKUNZIP.EXE", test::DosExe());
   drive.WriteFile("ARC/ARJ.EXE", test::DosExe());
   const std::string host = drive.Host("host");
   fs::create_directories(host);
-  std::ofstream(host + "/dosbox") << "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" << host << "/ran\"\n";
+  std::ofstream(host + "/dosbox") << "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" << host
+                                  << "/ran\"\ncd .. || exit 1\n"
+                                     "printf new > IN/B.ARJ && rm IN/B.ZIP\n"
+                                     "mkdir -p VORLANX/ERROR && mv IN/A.ZIP VORLANX/ERROR/A.ZIP\n"
+                                     "printf new > IN/SET/C.ARJ && rm IN/SET/C.ZIP\n";
   fs::permissions(host + "/dosbox", fs::perms::owner_all);
   drive.WriteFile(".config/vorlanx/platform.ini",
                   "[drives]\nC = " + drive.FileSystem().DriveDir() +
@@ -211,15 +221,13 @@ TEST_F(DesktopOnX, FilesDraggedOntoTheRestoredWindowAreConverted) {
   EXPECT_EQ("Vorlanx Using File: " + drive.Host("VORLANX.CFG") + "\n",
             X({"xdotool", "getwindowname", window}));
 
-  // It starts minimised; restored, it is a drop target.
+  // It starts restored, a drop target on any desktop.
   const auto state = [&] { return X({"xprop", "-id", window, "WM_STATE"}); };
-  ASSERT_TRUE(WaitFor([&] { return state().find("Iconic") != std::string::npos; })) << state();
-  X({"wmctrl", "-i", "-a", window});
   ASSERT_TRUE(WaitFor([&] { return state().find("Normal") != std::string::npos; })) << state();
 
-  Background source(
-      {VORLANX_BUILD_DIR "/vorlanx_drag_source", drive.Host("IN/B.ZIP"), drive.Host("IN/A.ZIP")},
-      "/", env);
+  Background source({VORLANX_BUILD_DIR "/vorlanx_drag_source", drive.Host("IN/B.ZIP"),
+                     drive.Host("IN/A.ZIP"), drive.Host("IN/SET")},
+                    "/", env);
   std::string source_window;
   ASSERT_TRUE(WaitFor([&] {
     const std::vector<std::string> ids =
@@ -230,7 +238,7 @@ TEST_F(DesktopOnX, FilesDraggedOntoTheRestoredWindowAreConverted) {
 
   // Side by side, apart.
   X({"xdotool", "windowmove", source_window, "40", "200"});
-  X({"xdotool", "windowmove", window, "400", "200"});
+  X({"xdotool", "windowmove", window, "260", "200"});
   std::string geometry;
   ASSERT_TRUE(WaitFor([&] {
     // Both where they were put (the frame aside), not only on their way.
@@ -239,7 +247,7 @@ TEST_F(DesktopOnX, FilesDraggedOntoTheRestoredWindowAreConverted) {
              ShellValue(g, "Y") < y + 60;
     };
     geometry = X({"xdotool", "getwindowgeometry", "--shell", window});
-    return placed(geometry, 400, 200) &&
+    return placed(geometry, 260, 200) &&
            placed(X({"xdotool", "getwindowgeometry", "--shell", source_window}), 40, 200);
   })) << geometry;
   const std::string to_x =
@@ -273,7 +281,7 @@ TEST_F(DesktopOnX, FilesDraggedOntoTheRestoredWindowAreConverted) {
   } while (!line.empty() && line.rfind("done", 0) != 0);
   EXPECT_EQ("done 1", line);
 
-  // One batch with both archives, in the order of the drag, started.
+  // One batch with the archives, in the order of the drag, started.
   if (!WaitFor([&] { return fs::exists(host + "/ran"); })) {
     test::RunProgram(
         {test::OnPath("import"), "-window", "root", VORLANX_BUILD_DIR "/vorlanx-failed.png"}, "/",
@@ -283,13 +291,29 @@ TEST_F(DesktopOnX, FilesDraggedOntoTheRestoredWindowAreConverted) {
   const std::string batch = drive.ReadFile("THEBATCH.BAT");
   const std::size_t b = batch.find("PKUNZIP.EXE -d -o C:\\IN\\B.ZIP");
   const std::size_t a = batch.find("PKUNZIP.EXE -d -o C:\\IN\\A.ZIP");
+  const std::size_t c = batch.find("PKUNZIP.EXE -d -o C:\\IN\\SET\\C.ZIP");
   ASSERT_NE(std::string::npos, b) << batch;
   ASSERT_NE(std::string::npos, a) << batch;
+  ASSERT_NE(std::string::npos, c) << batch;
   EXPECT_LT(b, a);
+  EXPECT_LT(a, c);
   std::ifstream ran(host + "/ran");
   std::stringstream args;
   args << ran.rdbuf();
   EXPECT_NE(std::string::npos, args.str().find("CALL X:\\THEBATCH.BAT")) << args.str();
+
+  // The window follows the batch to its end, and its caption counts what
+  // became of the archives.
+  std::string caption;
+  ASSERT_TRUE(WaitFor([&] {
+    caption = X({"xdotool", "getwindowname", window});
+    return caption.find("archives converted") != std::string::npos;
+  })) << caption;
+  EXPECT_EQ("Vorlanx Using File: " + drive.Host("VORLANX.CFG") +
+                " - 2 of 3 archives converted, 1 not converted\n",
+            caption);
+  // The window repaints once more with the last rows.
+  std::this_thread::sleep_for(milliseconds(500));
 
   // The window as it stands, frame and caption with it.
   const std::string shot = VORLANX_BUILD_DIR "/vorlanx-window.png";
@@ -298,9 +322,42 @@ TEST_F(DesktopOnX, FilesDraggedOntoTheRestoredWindowAreConverted) {
                    {"DISPLAY=" + display_});
   EXPECT_GT(fs::exists(shot) ? fs::file_size(shot) : 0, 1000u) << shot;
 
-  // Closed from the window manager: the clean-up, then exit code 0.
+  // Closed from the window manager: the clean-up, whose note about the
+  // archive in ERROR is answered, then exit code 0.
   X({"wmctrl", "-i", "-c", window});
+  std::string note;
+  ASSERT_TRUE(WaitFor([&] {
+    const std::vector<std::string> ids =
+        Words(X({"xdotool", "search", "--onlyvisible", "--name", "^There are errors$"}));
+    if (!ids.empty()) note = ids.front();
+    return !note.empty();
+  })) << "no note about the archive moved into ERROR";
+  X({"xdotool", "windowactivate", "--sync", note, "key", "Return"});
   EXPECT_EQ(0, vorlanx.Exit());
+}
+
+// Without a display, or with one that cannot be reached, the program says
+// so on standard error and ends with 1 instead of aborting.
+TEST(DesktopWithoutDisplay, SaysSoAndEndsWithOne) {
+  const struct {
+    const char* name;
+    std::vector<std::string> env;
+    const char* says;
+  } cases[] = {
+      {"none set", {"DISPLAY=", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM="}, "no display"},
+      {"unreachable",
+       {"DISPLAY=:2147", "WAYLAND_DISPLAY=", "QT_QPA_PLATFORM=xcb"},
+       "the display cannot be opened"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TestPlatform drive;
+    const test::ProgramResult r =
+        test::RunProgram({VORLANX_BUILD_DIR "/vorlanx"}, drive.FileSystem().DriveDir(), c.env);
+    EXPECT_EQ(1, r.status) << r.err;
+    EXPECT_NE(std::string::npos, r.err.find(c.says)) << r.err;
+    EXPECT_FALSE(fs::exists(drive.Host("VORLANX.LOG")));
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -655,6 +656,37 @@ TEST_F(DropTest, NoArchiveGivesTheHeaderAloneAndStartsNothing) {
   EXPECT_FALSE(fs::exists(plat.Host("QUIBTMP")));
   EXPECT_FALSE(fs::exists(plat.Host("VORLANX")));
   EXPECT_EQ(-1, plat.LockDescriptor());
+}
+
+// A drop stopped after its first file (as a closed window stops it): no
+// file after it is taken up, the batch file is left empty rather than
+// holding part of the drop, nothing starts, the work folders it made go and
+// the lock is given up.
+TEST_F(DropTest, StoppedDropWritesNoBatchAndStartsNothing) {
+  class StoppingPlatform : public test::TestPlatform {
+   public:
+    void ReportDecision(const FileDecision& decision) override {
+      TestPlatform::ReportDecision(decision);
+      if (stop) *stop = true;
+    }
+    std::atomic<bool>* stop = nullptr;
+  } stopping;
+  vorlanx::Run on{stopping};
+  Prepare(on);
+  stopping.stop = &on.stop_drop;
+  stopping.WriteFile("IN/A.ZIP", test::Zip2());
+  stopping.WriteFile("IN/B.ZIP", test::Zip2());
+  const DropResult result = HandleDrop(on, {"C:\\IN\\A.ZIP", "C:\\IN\\B.ZIP"});
+  EXPECT_TRUE(result.stopped);
+  EXPECT_FALSE(result.written);
+  ASSERT_EQ(1u, stopping.decisions.size());
+  EXPECT_EQ(Decision::kConvert, stopping.decisions[0].decision);
+  EXPECT_EQ(0, stopping.starts);
+  EXPECT_EQ(0u, stopping.ReadFile("THEBATCH.BAT").size());
+  EXPECT_FALSE(fs::exists(stopping.Host("QUIBTMP")));
+  EXPECT_EQ(-1, stopping.LockDescriptor());
+  EXPECT_TRUE(stopping.messages.empty());
+  EXPECT_EQ(test::Zip2(), stopping.ReadFile("IN/A.ZIP"));
 }
 
 // PKZIP2 to PKZIP2 with skip_maximum_compression: only a flag low byte of 2

@@ -45,7 +45,8 @@ class HeadlessWindow : public Window {
     return true;
   }
   void AcceptDrops(bool) override {}
-  void ShowMinimized() override { shown = true; }
+  void Show(bool) override { shown = true; }
+  std::string OpenUserGuide() override { return {}; }
   void Redraw() override {}
   std::string ChooseFile(const FileDialogRequest&) override { return {}; }
   int RunEventLoop() override {

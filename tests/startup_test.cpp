@@ -138,7 +138,10 @@ TEST_F(StartupTest, WithoutAFileTheDefaultsAreUsed) {
           {"Note", "Could not find VORLANX.CFG in your path\n               Will use defaults",
            Severity::kNote}}),
       plat.messages);
-  EXPECT_TRUE(plat.captions.empty());
+  // The caption names no file, and no other system: the built-in settings.
+  EXPECT_EQ(
+      std::vector<std::string>{"Vorlanx: no VORLANX.CFG found, the built-in settings are in use"},
+      plat.captions);
   EXPECT_EQ("C:\\VORLANX.CFG", run.settings.config_file);
   EXPECT_NE(std::string::npos, plat.ReadFile("VORLANX.LOG").find(" VORLANX "));
 }
