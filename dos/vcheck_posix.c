@@ -1,7 +1,8 @@
 /* The check tool's machine on a POSIX host, for the tests of its logic: DOS
- * paths with '\' are host paths with '/', a folder's search is readdir, a
- * name that starts with '.' stands for a hidden file, and the DOS date and
- * time are the file's modification time in local time. */
+ * paths with '\' are host paths with '/', a folder's search is readdir, the
+ * owner's execute bit of a file stands for DOS's hidden attribute and the
+ * group's for its system attribute (DOS files have no execute bits), and
+ * the DOS date and time are the file's modification time in local time. */
 #define _DEFAULT_SOURCE
 #include <dirent.h>
 #include <errno.h>
@@ -59,9 +60,8 @@ int vc_dir_next(struct vc_dir *d) {
     if (stat(full, &st) != 0) return -1;
     d->attr = 0;
     if (S_ISDIR(st.st_mode)) d->attr |= VC_ATTR_DIRECTORY;
-    if (e->d_name[0] == '.' && strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) {
-      d->attr |= VC_ATTR_HIDDEN;
-    }
+    if (S_ISREG(st.st_mode) && (st.st_mode & S_IXUSR)) d->attr |= VC_ATTR_HIDDEN;
+    if (S_ISREG(st.st_mode) && (st.st_mode & S_IXGRP)) d->attr |= VC_ATTR_SYSTEM;
     /* As DOS: an entry with an attribute the search did not ask for is left out. */
     if (d->attr & ~s->attrs & (VC_ATTR_HIDDEN | VC_ATTR_SYSTEM | VC_ATTR_DIRECTORY)) continue;
     strcpy(d->name, e->d_name);
@@ -88,7 +88,10 @@ FILE *vc_open(const char *path, const char *mode) {
 
 int vc_remove(const char *path) {
   char host[4096];
+  struct stat st;
   host_path(host, path, sizeof host);
+  /* As DOS: files only, never a device or a link's target. */
+  if (lstat(host, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
   return unlink(host);
 }
 
