@@ -64,11 +64,11 @@
  * bit a member and searches the members file on disk.
  *
  * CRC-32: ZIP's and ARJ's (reflected polynomial 0xEDB88320). */
+#include "vcheck.h"
+
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-
-#include "vcheck.h"
 
 /* The most members a members file may hold: a bit each in memory. */
 #define VC_MEMBERS_MAX 65535UL
@@ -108,14 +108,14 @@ static void make_crc_table(void) {
 #ifndef __BCC__
 /* The CRC-32 a byte at a time from the table; the DOS build has its own in
  * assembly (vcheck_dos.c). */
-vc_u32 vc_crc_update(vc_u32 crc, const unsigned char *bytes, unsigned n, const vc_u32 *table) {
+vc_u32 vc_crc_update(vc_u32 crc, const unsigned char* bytes, unsigned n, const vc_u32* table) {
   while (n--) crc = table[(unsigned)((crc ^ *bytes++) & 0xFFUL)] ^ (crc >> 8);
   return crc;
 }
 #endif
 
 /* Sets the reason: `text` and, when not NULL, `path` after it. */
-static int fail(int code, const char *text, const char *path) {
+static int fail(int code, const char* text, const char* path) {
   unsigned at, i;
   strcpy(why, text);
   if (path) {
@@ -128,7 +128,7 @@ static int fail(int code, const char *text, const char *path) {
 }
 
 /* Upper-case copy of at most `max` characters; for the sub-command. */
-static void upper(char *to, const char *from, unsigned max) {
+static void upper(char* to, const char* from, unsigned max) {
   unsigned i;
   for (i = 0; i < max && from[i]; ++i) {
     to[i] = (from[i] >= 'a' && from[i] <= 'z') ? (char)(from[i] - 'a' + 'A') : from[i];
@@ -137,7 +137,7 @@ static void upper(char *to, const char *from, unsigned max) {
 }
 
 /* Decimal text of `v` into `to` (room for 11 characters). */
-static void decimal(char *to, vc_u32 v) {
+static void decimal(char* to, vc_u32 v) {
   char digits[11];
   int n = 0;
   do {
@@ -149,7 +149,7 @@ static void decimal(char *to, vc_u32 v) {
 }
 
 /* Eight upper-case hex digits of `v` into `to`. */
-static void hex8(char *to, vc_u32 v) {
+static void hex8(char* to, vc_u32 v) {
   int i;
   for (i = 7; i >= 0; --i) {
     to[i] = "0123456789ABCDEF"[(int)(v & 15UL)];
@@ -161,7 +161,7 @@ static void hex8(char *to, vc_u32 v) {
 /* Joins `name` to the folder in path[0..len): the new length, 0 when the
  * result would be longer than `max`. A folder ending in '\' or ':' ("W:\",
  * "W:") takes the name as it is. */
-static unsigned join(char *path, unsigned len, const char *name, unsigned max) {
+static unsigned join(char* path, unsigned len, const char* name, unsigned max) {
   unsigned n = (unsigned)strlen(name);
   int sep = len > 0 && path[len - 1] != '\\' && path[len - 1] != ':';
   if (len + (unsigned)sep + n > max) return 0;
@@ -172,8 +172,8 @@ static unsigned join(char *path, unsigned len, const char *name, unsigned max) {
 
 /* The size and CRC-32 of a file: 0, or -1 (with the reason) when it cannot
  * be opened or read. */
-static int file_crc(const char *path, vc_u32 *size, vc_u32 *crc) {
-  FILE *f = vc_open(path, "rb");
+static int file_crc(const char* path, vc_u32* size, vc_u32* crc) {
+  FILE* f = vc_open(path, "rb");
   unsigned got;
   vc_u32 c = VC_MASK32, bytes = 0;
   if (!f) return -1;
@@ -195,7 +195,7 @@ static int file_crc(const char *path, vc_u32 *size, vc_u32 *crc) {
 
 /* True when `p` is an 8.3 name: 1 to 8 characters, then at most one dot and
  * 1 to 3 more, none of them a separator or blank. */
-static int is_short_name(const char *p, unsigned n) {
+static int is_short_name(const char* p, unsigned n) {
   unsigned i, base = 0, ext = 0;
   int dot = 0;
   for (i = 0; i < n; ++i) {
@@ -214,7 +214,7 @@ static int is_short_name(const char *p, unsigned n) {
 }
 
 /* True when `rel` is a relative path of 8.3 parts. */
-static int is_relative_path(const char *rel) {
+static int is_relative_path(const char* rel) {
   const char *part = rel, *end;
   if (!*rel) return 0;
   for (;;) {
@@ -228,23 +228,23 @@ static int is_relative_path(const char *rel) {
 /* --- Output that knows whether it was written ------------------------------ */
 
 struct out {
-  FILE *f;
+  FILE* f;
   int bad; /* a write failed */
 };
 
-static int out_open(struct out *o, const char *path) {
+static int out_open(struct out* o, const char* path) {
   o->f = vc_open(path, "wb");
   o->bad = o->f == NULL;
   return o->bad ? -1 : 0;
 }
 
-static void out_text(struct out *o, const char *text) {
+static void out_text(struct out* o, const char* text) {
   size_t n = strlen(text);
   if (!o->bad && fwrite(text, 1, n, o->f) != n) o->bad = 1;
 }
 
 /* Closes the file: 0 when every byte reached it. */
-static int out_close(struct out *o) {
+static int out_close(struct out* o) {
   if (!o->f) return -1;
   if (fflush(o->f) != 0 || ferror(o->f)) o->bad = 1;
   if (fclose(o->f) != 0) o->bad = 1;
@@ -253,7 +253,7 @@ static int out_close(struct out *o) {
 }
 
 /* Writes the one-line report; VC_BROKEN when it cannot. */
-static int write_report(const char *path, const char *line) {
+static int write_report(const char* path, const char* line) {
   struct out o;
   if (out_open(&o, path) != 0) return fail(VC_BROKEN, "cannot write the report", path);
   out_text(&o, line);
@@ -268,12 +268,12 @@ static int write_report(const char *path, const char *line) {
 struct walk {
   char path[VC_PATH_MAX + 1]; /* the folder, then each file's path */
   unsigned root;              /* where the path relative to the folder starts */
-  int (*visit)(struct walk *w);
-  void *ctx; /* the sub-command's own state */
+  int (*visit)(struct walk* w);
+  void* ctx; /* the sub-command's own state */
 };
 
 /* Walks the folder in w->path[0..len): 0, or the code that stopped it. */
-static int walk_folder(struct walk *w, unsigned len) {
+static int walk_folder(struct walk* w, unsigned len) {
   struct vc_dir d;
   int found, rc = VC_GOOD;
   unsigned n;
@@ -297,7 +297,7 @@ static int walk_folder(struct walk *w, unsigned len) {
 }
 
 /* Walks the tree of `folder`. */
-static int walk_tree(struct walk *w, const char *folder) {
+static int walk_tree(struct walk* w, const char* folder) {
   unsigned len = (unsigned)strlen(folder);
   if (len > VC_FOLDER_MAX) return fail(VC_BROKEN, "path too long for DOS:", folder);
   strcpy(w->path, folder);
@@ -313,8 +313,8 @@ struct manifest {
   vc_u32 count;
 };
 
-static int manifest_file(struct walk *w) {
-  struct manifest *m = (struct manifest *)w->ctx;
+static int manifest_file(struct walk* w) {
+  struct manifest* m = (struct manifest*)w->ctx;
   vc_u32 size, crc;
   char field[12];
   if (file_crc(w->path, &size, &crc) != 0) return fail(VC_BROKEN, "cannot read", w->path);
@@ -330,7 +330,7 @@ static int manifest_file(struct walk *w) {
   return m->list.bad ? fail(VC_BROKEN, "cannot write the list", NULL) : VC_GOOD;
 }
 
-static int run_manifest(const char *folder, const char *list) {
+static int run_manifest(const char* folder, const char* list) {
   struct walk w;
   struct manifest m;
   char field[12];
@@ -356,7 +356,7 @@ static int run_manifest(const char *folder, const char *list) {
 
 /* One line of a list: 1 a file (its fields filled), 0 the END line (count
  * filled), -1 a line that is neither, or the list's end without END. */
-static int read_line(FILE *f, vc_u32 *size, vc_u32 *crc, char **rel, char *line) {
+static int read_line(FILE* f, vc_u32* size, vc_u32* crc, char** rel, char* line) {
   char *p = line, *end;
   vc_u32 v;
   int digits;
@@ -393,16 +393,16 @@ static int read_line(FILE *f, vc_u32 *size, vc_u32 *crc, char **rel, char *line)
   return is_relative_path(p) ? 1 : -1;
 }
 
-static int count_file(struct walk *w) {
-  ++*(vc_u32 *)w->ctx;
+static int count_file(struct walk* w) {
+  ++*(vc_u32*)w->ctx;
   return VC_GOOD;
 }
 
-static int run_compare(const char *folder, const char *list, const char *report) {
-  FILE *f;
+static int run_compare(const char* folder, const char* list, const char* report) {
+  FILE* f;
   char line[VC_LINE_MAX + 1], first_missing[VC_PATH_MAX + 1], first_changed[VC_PATH_MAX + 1];
   char path[VC_PATH_MAX + 1], number[12];
-  char *rel;
+  char* rel;
   vc_u32 size, crc, got_size, got_crc, listed = 0, missing = 0, changed = 0, present = 0;
   unsigned len = (unsigned)strlen(folder), n;
   struct walk w;
@@ -483,20 +483,20 @@ static int run_compare(const char *folder, const char *list, const char *report)
 /* --- MEMBERS --------------------------------------------------------------- */
 
 struct members {
-  FILE *f;
+  FILE* f;
   vc_u32 count;
-  unsigned char *found; /* a bit a member: a file of it came out */
+  unsigned char* found; /* a bit a member: a file of it came out */
   vc_u32 matched;
   int bad; /* the members file could not be read */
 };
 
-static vc_u32 le32(const unsigned char *b) {
+static vc_u32 le32(const unsigned char* b) {
   return (vc_u32)b[0] | (vc_u32)b[1] << 8 | (vc_u32)b[2] << 16 | (vc_u32)b[3] << 24;
 }
 
 /* Record `i` (0-based, after the header): its size and CRC; -1 when it
  * cannot be read. */
-static int read_member(struct members *m, vc_u32 i, vc_u32 *size, vc_u32 *crc) {
+static int read_member(struct members* m, vc_u32 i, vc_u32* size, vc_u32* crc) {
   unsigned char rec[VC_RECORD];
   if (fseek(m->f, (long)((i + 1UL) * VC_RECORD), SEEK_SET) != 0) return -1;
   if (fread(rec, 1, VC_RECORD, m->f) != VC_RECORD) return -1;
@@ -512,8 +512,8 @@ static int key_order(vc_u32 s1, vc_u32 c1, vc_u32 s2, vc_u32 c2) {
   return 0;
 }
 
-static int member_file(struct walk *w) {
-  struct members *m = (struct members *)w->ctx;
+static int member_file(struct walk* w) {
+  struct members* m = (struct members*)w->ctx;
   vc_u32 size, crc, s, c, low = 0, high = m->count, mid;
   if (file_crc(w->path, &size, &crc) != 0) return fail(VC_BROKEN, "cannot read", w->path);
   /* The first member of this size and CRC, then the first of them not yet
@@ -546,7 +546,7 @@ static int member_file(struct walk *w) {
   return VC_GOOD;
 }
 
-static int run_members(const char *folder, const char *members, const char *report) {
+static int run_members(const char* folder, const char* members, const char* report) {
   struct members m;
   struct walk w;
   unsigned char header[VC_RECORD];
@@ -573,7 +573,7 @@ static int run_members(const char *folder, const char *members, const char *repo
     ps = s;
     pc = c;
   }
-  m.found = (unsigned char *)calloc((unsigned)(m.count / 8UL) + 1U, 1);
+  m.found = (unsigned char*)calloc((unsigned)(m.count / 8UL) + 1U, 1);
   if (!m.found) {
     fclose(m.f);
     return fail(VC_BROKEN, "not enough memory for the members of", members);
@@ -608,9 +608,10 @@ static int run_members(const char *folder, const char *members, const char *repo
 
 /* --- STAMP ----------------------------------------------------------------- */
 
-static int run_stamp(const char *from, const char *to) {
+static int run_stamp(const char* from, const char* to) {
   unsigned date, time;
-  if (vc_get_stamp(from, &date, &time) != 0) return fail(VC_BROKEN, "cannot read the date of", from);
+  if (vc_get_stamp(from, &date, &time) != 0)
+    return fail(VC_BROKEN, "cannot read the date of", from);
   if (vc_set_stamp(to, date, time) != 0) return fail(VC_BROKEN, "cannot set the date of", to);
   return VC_GOOD;
 }
@@ -619,7 +620,7 @@ static int run_stamp(const char *from, const char *to) {
 
 /* The sub-commands: their word, and how many arguments follow it. */
 static const struct {
-  const char *word;
+  const char* word;
   int arguments;
 } commands[] = {
     {"MANIFEST", 2},
@@ -633,7 +634,7 @@ static const char usage[] =
     "       MEMBERS folder members report | STAMP from to\r\n"
     "Exit code: 0 good, 1 a check failed (see the report), 2 the tool could not do its job\r\n";
 
-int vc_run(int argc, char **argv) {
+int vc_run(int argc, char** argv) {
   char word[10];
   int i, which = -1, rc;
   why[0] = 0;

@@ -20,7 +20,8 @@ typedef unsigned long vc_u32;
 /* Exit codes. */
 #define VC_GOOD 0   /* the check passed, or the job was done */
 #define VC_FAILED 1 /* a check failed; the report says why */
-#define VC_BROKEN 2 /* the tool could not do its job: bad arguments, unreadable or unwritable file */
+#define VC_BROKEN \
+  2 /* the tool could not do its job: bad arguments, unreadable or unwritable file */
 
 /* DOS file attributes, as find-first takes and gives them. */
 #define VC_ATTR_HIDDEN 0x02
@@ -34,40 +35,40 @@ typedef unsigned long vc_u32;
 
 /* One search of a folder, as find-first/find-next keep it. */
 struct vc_dir {
-  char dta[44];        /* DOS: the disk transfer area that holds the search's state */
-  void *handle;        /* host: the open directory */
-  char name[13];       /* the entry found: its name, 8.3 */
-  unsigned char attr;  /* its attributes (VC_ATTR_...) */
+  char dta[44];       /* DOS: the disk transfer area that holds the search's state */
+  void* handle;       /* host: the open directory */
+  char name[13];      /* the entry found: its name, 8.3 */
+  unsigned char attr; /* its attributes (VC_ATTR_...) */
 };
 
 /* Starts a search of `folder` ("W:\SUB", "W:" for the root of W:) for its
  * plain entries and those whose attributes are among `attrs`: 1 with the
  * first in d->name and d->attr, 0 when there is none, -1 when the folder
  * cannot be read. */
-int vc_dir_first(struct vc_dir *d, const char *folder, int attrs);
+int vc_dir_first(struct vc_dir* d, const char* folder, int attrs);
 /* The next entry: 1, 0 at the end, -1 on an error. */
-int vc_dir_next(struct vc_dir *d);
+int vc_dir_next(struct vc_dir* d);
 /* Ends a search (before its end too). */
-void vc_dir_end(struct vc_dir *d);
+void vc_dir_end(struct vc_dir* d);
 
 /* Opens a file by its DOS path, modes as fopen's ("rb", "wb"). */
-FILE *vc_open(const char *path, const char *mode);
+FILE* vc_open(const char* path, const char* mode);
 
 /* Removes a file by its DOS path: 0 when done. */
-int vc_remove(const char *path);
+int vc_remove(const char* path);
 
 /* The DOS date and time of a file (as INT 21h 5700h gives them), and
  * setting them: 0 when done, -1 when not. */
-int vc_get_stamp(const char *path, unsigned *date, unsigned *time);
-int vc_set_stamp(const char *path, unsigned date, unsigned time);
+int vc_get_stamp(const char* path, unsigned* date, unsigned* time);
+int vc_set_stamp(const char* path, unsigned date, unsigned time);
 
 /* Updates a CRC-32 (ZIP's and ARJ's, kept inverted while it runs: start
  * with 0xFFFFFFFF, invert at the end) by `n` bytes, with the table of
  * vc_crc_table. */
-vc_u32 vc_crc_update(vc_u32 crc, const unsigned char *bytes, unsigned n, const vc_u32 *table);
+vc_u32 vc_crc_update(vc_u32 crc, const unsigned char* bytes, unsigned n, const vc_u32* table);
 
 /* The tool: its arguments as main has them; returns its exit code. */
-int vc_run(int argc, char **argv);
+int vc_run(int argc, char** argv);
 
 #ifdef __cplusplus
 }

@@ -28,9 +28,9 @@
 #define DOS_NO_MORE_FILES 18
 
 /* The DOS calls, below: each returns 0, or the DOS error code. */
-int dos_set_dta(char *dta);
-int dos_find(int function, char *pattern, int attrs);
-int dos_file_time(char *path, int set, unsigned *date, unsigned *time);
+int dos_set_dta(char* dta);
+int dos_find(int function, char* pattern, int attrs);
+int dos_file_time(char* path, int set, unsigned* date, unsigned* time);
 
 /* dos_set_dta(dta): INT 21h 1Ah.
  * dos_find(function, pattern, attrs): INT 21h with AH = function, 4Eh
@@ -42,117 +42,70 @@ int dos_file_time(char *path, int set, unsigned *date, unsigned *time);
  *   CRC in DX:AX; for each byte the table's entry at (CRC ^ byte) & FFh,
  *   4 bytes each, is XORed into the CRC shifted right by 8. */
 #asm
-export _dos_set_dta
-_dos_set_dta:
-  push bp
-  mov bp,sp
-  mov dx,4[bp]
-  mov ah,#$1A
-  int $21
-  xor ax,ax
-  pop bp
-  ret
+export _dos_set_dta _dos_set_dta : push bp mov bp,
+                                   sp mov dx,
+                                   4 [bp] mov ah,
+                                   #$1A int $21 xor ax,
+                                   ax pop bp ret
 
-export _dos_find
-_dos_find:
-  push bp
-  mov bp,sp
-  mov ah,4[bp]
-  mov al,#0
-  mov dx,6[bp]
-  mov cx,8[bp]
-  int $21
-  jc find_failed
-  xor ax,ax
-find_failed:
-  pop bp
-  ret
+                                   export _dos_find _dos_find
+    : push bp mov bp,
+      sp mov ah,
+      4 [bp] mov al,
+      #0 mov dx,
+      6 [bp] mov cx,
+      8 [bp] int $21 jc find_failed xor ax,
+      ax find_failed : pop bp ret
 
-export _dos_file_time
-_dos_file_time:
-  push bp
-  mov bp,sp
-  push si
-  push di
-  mov dx,4[bp]
-  mov ax,#$3D00
-  cmp word 6[bp],#0
-  je open_it
-  mov ax,#$3D02
-open_it:
-  int $21
-  jc time_failed
-  mov bx,ax
-  cmp word 6[bp],#0
-  jne set_it
-  mov ax,#$5700
-  int $21
-  jc close_failed
-  mov si,8[bp]
-  mov [si],dx
-  mov si,10[bp]
-  mov [si],cx
-  jmp close_it
-set_it:
-  mov si,8[bp]
-  mov dx,[si]
-  mov si,10[bp]
-  mov cx,[si]
-  mov ax,#$5701
-  int $21
-  jc close_failed
-close_it:
-  mov ah,#$3E
-  int $21
-  jc time_failed
-  xor ax,ax
-  jmp time_done
-close_failed:
-  push ax
-  mov ah,#$3E
-  int $21
-  pop ax
-time_failed:
-time_done:
-  pop di
-  pop si
-  pop bp
-  ret
+                       export _dos_file_time _dos_file_time : push bp mov bp,
+                                                              sp push si push di mov dx,
+                                                              4 [bp] mov ax,
+                                                              #$3D00 cmp word 6 [bp],
+                                                              #0 je open_it mov ax,
+                                                              #$3D02 open_it
+    : int $21 jc time_failed mov bx,
+      ax cmp word 6 [bp],
+      #0 jne set_it mov ax,
+      #$5700 int $21 jc close_failed mov si,
+      8 [bp] mov[si],
+      dx mov si,
+      10 [bp] mov[si],
+      cx jmp close_it set_it : mov si,
+                               8 [bp] mov dx,
+                               [si] mov si,
+                               10 [bp] mov cx,
+                               [si] mov ax,
+                               #$5701 int $21 jc close_failed close_it
+    : mov ah,
+      #$3E int $21 jc time_failed xor ax,
+      ax jmp time_done close_failed : push ax mov ah,
+                                      #$3E int $21 pop ax time_failed : time_done
+    : pop di pop si pop bp ret
 
-export _vc_crc_update
-_vc_crc_update:
-  push bp
-  mov bp,sp
-  push si
-  push di
-  mov ax,4[bp]
-  mov dx,6[bp]
-  mov si,8[bp]
-  mov cx,10[bp]
-  mov di,12[bp]
-  jcxz crc_done
-crc_loop:
-  mov bl,[si]
-  inc si
-  xor bl,al
-  xor bh,bh
-  shl bx,1
-  shl bx,1
-  mov al,ah
-  mov ah,dl
-  mov dl,dh
-  xor dh,dh
-  xor ax,[bx+di]
-  xor dx,2[bx+di]
-  loop crc_loop
-crc_done:
-  pop di
-  pop si
-  pop bp
-  ret
+      export _vc_crc_update _vc_crc_update : push bp mov bp,
+                                             sp push si push di mov ax,
+                                             4 [bp] mov dx,
+                                             6 [bp] mov si,
+                                             8 [bp] mov cx,
+                                             10 [bp] mov di,
+                                             12 [bp] jcxz crc_done crc_loop
+    : mov bl,
+      [si] inc si xor bl,
+      al xor bh,
+      bh shl bx,
+      1 shl bx,
+      1 mov al,
+      ah mov ah,
+      dl mov dl,
+      dh xor dh,
+      dh xor ax,
+      [bx + di] xor dx,
+      2 [bx + di] loop crc_loop crc_done
+    : pop di pop si pop bp ret
 #endasm
 
-int vc_dir_first(struct vc_dir *d, const char *folder, int attrs) {
+      int
+      vc_dir_first(struct vc_dir* d, const char* folder, int attrs) {
   char pattern[VC_FOLDER_MAX + 5];
   unsigned len = strlen(folder);
   int err;
@@ -170,10 +123,10 @@ int vc_dir_first(struct vc_dir *d, const char *folder, int attrs) {
   return 1;
 }
 
-int vc_dir_next(struct vc_dir *d) {
+int vc_dir_next(struct vc_dir* d) {
   int err;
   dos_set_dta(d->dta);
-  err = dos_find(0x4F, (char *)0, 0);
+  err = dos_find(0x4F, (char*)0, 0);
   if (err == DOS_FILE_NOT_FOUND || err == DOS_NO_MORE_FILES) return 0;
   if (err) return -1;
   d->attr = (unsigned char)d->dta[DTA_ATTR];
@@ -181,25 +134,31 @@ int vc_dir_next(struct vc_dir *d) {
   return 1;
 }
 
-void vc_dir_end(struct vc_dir *d) {
+void vc_dir_end(struct vc_dir* d) {
   /* A DOS search holds nothing to give back. */
   (void)d;
 }
 
-FILE *vc_open(const char *path, const char *mode) { return fopen(path, mode); }
-
-int vc_get_stamp(const char *path, unsigned *date, unsigned *time) {
-  return dos_file_time((char *)path, 0, date, time) ? -1 : 0;
+FILE* vc_open(const char* path, const char* mode) {
+  return fopen(path, mode);
 }
 
-int vc_remove(const char *path) { return unlink(path); }
+int vc_get_stamp(const char* path, unsigned* date, unsigned* time) {
+  return dos_file_time((char*)path, 0, date, time) ? -1 : 0;
+}
 
-int vc_set_stamp(const char *path, unsigned date, unsigned time) {
+int vc_remove(const char* path) {
+  return unlink(path);
+}
+
+int vc_set_stamp(const char* path, unsigned date, unsigned time) {
   unsigned got_date, got_time;
-  if (dos_file_time((char *)path, 1, &date, &time)) return -1;
+  if (dos_file_time((char*)path, 1, &date, &time)) return -1;
   /* Some DOS emulations answer "done" and keep the date: read it back. */
   if (vc_get_stamp(path, &got_date, &got_time) != 0) return -1;
   return (got_date == date && got_time == time) ? 0 : -1;
 }
 
-int main(int argc, char **argv) { return vc_run(argc, argv); }
+int main(int argc, char** argv) {
+  return vc_run(argc, argv);
+}

@@ -17,7 +17,7 @@
 #include "vcheck.h"
 
 /* `path` with '/' for '\': "" stays "", which is the current folder. */
-static void host_path(char *to, const char *path, size_t room) {
+static void host_path(char* to, const char* path, size_t room) {
   size_t i;
   for (i = 0; path[i] && i + 1 < room; ++i) to[i] = path[i] == '\\' ? '/' : path[i];
   to[i] = 0;
@@ -25,13 +25,13 @@ static void host_path(char *to, const char *path, size_t room) {
 
 /* A search on the host: what vc_dir's handle points to. */
 struct search {
-  DIR *dir;           /* the open folder */
-  int attrs;          /* the attributes asked for */
-  char folder[4096];  /* its host path, for the stat of each entry */
+  DIR* dir;          /* the open folder */
+  int attrs;         /* the attributes asked for */
+  char folder[4096]; /* its host path, for the stat of each entry */
 };
 
-int vc_dir_first(struct vc_dir *d, const char *folder, int attrs) {
-  struct search *s = (struct search *)malloc(sizeof *s);
+int vc_dir_first(struct vc_dir* d, const char* folder, int attrs) {
+  struct search* s = (struct search*)malloc(sizeof *s);
   d->handle = s;
   if (!s) return -1;
   host_path(s->folder, folder, sizeof s->folder);
@@ -46,9 +46,9 @@ int vc_dir_first(struct vc_dir *d, const char *folder, int attrs) {
   return vc_dir_next(d);
 }
 
-int vc_dir_next(struct vc_dir *d) {
-  struct search *s = (struct search *)d->handle;
-  struct dirent *e;
+int vc_dir_next(struct vc_dir* d) {
+  struct search* s = (struct search*)d->handle;
+  struct dirent* e;
   struct stat st;
   char full[8192];
   for (;;) {
@@ -69,15 +69,15 @@ int vc_dir_next(struct vc_dir *d) {
   }
 }
 
-void vc_dir_end(struct vc_dir *d) {
-  struct search *s = (struct search *)d->handle;
+void vc_dir_end(struct vc_dir* d) {
+  struct search* s = (struct search*)d->handle;
   if (!s) return;
   closedir(s->dir);
   free(s);
   d->handle = NULL;
 }
 
-FILE *vc_open(const char *path, const char *mode) {
+FILE* vc_open(const char* path, const char* mode) {
   char host[4096];
   struct stat st;
   host_path(host, path, sizeof host);
@@ -86,7 +86,7 @@ FILE *vc_open(const char *path, const char *mode) {
   return fopen(host, mode);
 }
 
-int vc_remove(const char *path) {
+int vc_remove(const char* path) {
   char host[4096];
   struct stat st;
   host_path(host, path, sizeof host);
@@ -95,7 +95,7 @@ int vc_remove(const char *path) {
   return unlink(host);
 }
 
-int vc_get_stamp(const char *path, unsigned *date, unsigned *time_of_day) {
+int vc_get_stamp(const char* path, unsigned* date, unsigned* time_of_day) {
   char host[4096];
   struct stat st;
   struct tm t;
@@ -106,7 +106,7 @@ int vc_get_stamp(const char *path, unsigned *date, unsigned *time_of_day) {
   return 0;
 }
 
-int vc_set_stamp(const char *path, unsigned date, unsigned time_of_day) {
+int vc_set_stamp(const char* path, unsigned date, unsigned time_of_day) {
   char host[4096];
   struct stat st;
   struct tm t;

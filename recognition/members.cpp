@@ -116,8 +116,8 @@ class Reader {
 // The end record: the last signature in the file's last 65,557 bytes
 // whose comment ends with the file.
 std::optional<std::int64_t> FindZipEnd(Reader& in) {
-  const std::int64_t tail_size =
-      std::min<std::int64_t>(in.Size(), static_cast<std::int64_t>(kZipEndSize + kZipLargestComment));
+  const std::int64_t tail_size = std::min<std::int64_t>(
+      in.Size(), static_cast<std::int64_t>(kZipEndSize + kZipLargestComment));
   if (tail_size < static_cast<std::int64_t>(kZipEndSize)) return std::nullopt;
   const std::int64_t tail_at = in.Size() - tail_size;
   const auto tail = in.At(tail_at, static_cast<std::size_t>(tail_size));
