@@ -41,68 +41,118 @@ int dos_file_time(char* path, int set, unsigned* date, unsigned* time);
  * vc_crc_update(crc, bytes, n, table): the CRC-32 a byte at a time, the
  *   CRC in DX:AX; for each byte the table's entry at (CRC ^ byte) & FFh,
  *   4 bytes each, is XORed into the CRC shifted right by 8. */
+/* clang-format off */
 #asm
-export _dos_set_dta _dos_set_dta : push bp mov bp,
-                                   sp mov dx,
-                                   4 [bp] mov ah,
-                                   #$1A int $21 xor ax,
-                                   ax pop bp ret
+export _dos_set_dta
+_dos_set_dta:
+  push bp
+  mov bp,sp
+  mov dx,4[bp]
+  mov ah,#$1A
+  int $21
+  xor ax,ax
+  pop bp
+  ret
 
-                                   export _dos_find _dos_find
-    : push bp mov bp,
-      sp mov ah,
-      4 [bp] mov al,
-      #0 mov dx,
-      6 [bp] mov cx,
-      8 [bp] int $21 jc find_failed xor ax,
-      ax find_failed : pop bp ret
+export _dos_find
+_dos_find:
+  push bp
+  mov bp,sp
+  mov ah,4[bp]
+  mov al,#0
+  mov dx,6[bp]
+  mov cx,8[bp]
+  int $21
+  jc find_failed
+  xor ax,ax
+find_failed:
+  pop bp
+  ret
 
-                       export _dos_file_time _dos_file_time : push bp mov bp,
-                                                              sp push si push di mov dx,
-                                                              4 [bp] mov ax,
-                                                              #$3D00 cmp word 6 [bp],
-                                                              #0 je open_it mov ax,
-                                                              #$3D02 open_it
-    : int $21 jc time_failed mov bx,
-      ax cmp word 6 [bp],
-      #0 jne set_it mov ax,
-      #$5700 int $21 jc close_failed mov si,
-      8 [bp] mov[si],
-      dx mov si,
-      10 [bp] mov[si],
-      cx jmp close_it set_it : mov si,
-                               8 [bp] mov dx,
-                               [si] mov si,
-                               10 [bp] mov cx,
-                               [si] mov ax,
-                               #$5701 int $21 jc close_failed close_it
-    : mov ah,
-      #$3E int $21 jc time_failed xor ax,
-      ax jmp time_done close_failed : push ax mov ah,
-                                      #$3E int $21 pop ax time_failed : time_done
-    : pop di pop si pop bp ret
+export _dos_file_time
+_dos_file_time:
+  push bp
+  mov bp,sp
+  push si
+  push di
+  mov dx,4[bp]
+  mov ax,#$3D00
+  cmp word 6[bp],#0
+  je open_it
+  mov ax,#$3D02
+open_it:
+  int $21
+  jc time_failed
+  mov bx,ax
+  cmp word 6[bp],#0
+  jne set_it
+  mov ax,#$5700
+  int $21
+  jc close_failed
+  mov si,8[bp]
+  mov [si],dx
+  mov si,10[bp]
+  mov [si],cx
+  jmp close_it
+set_it:
+  mov si,8[bp]
+  mov dx,[si]
+  mov si,10[bp]
+  mov cx,[si]
+  mov ax,#$5701
+  int $21
+  jc close_failed
+close_it:
+  mov ah,#$3E
+  int $21
+  jc time_failed
+  xor ax,ax
+  jmp time_done
+close_failed:
+  push ax
+  mov ah,#$3E
+  int $21
+  pop ax
+time_failed:
+time_done:
+  pop di
+  pop si
+  pop bp
+  ret
 
-      export _vc_crc_update _vc_crc_update : push bp mov bp,
-                                             sp push si push di mov ax,
-                                             4 [bp] mov dx,
-                                             6 [bp] mov si,
-                                             8 [bp] mov cx,
-                                             10 [bp] mov di,
-                                             12 [bp] jcxz crc_done crc_loop
-    : mov bl,
-      [si] inc si xor bl,
-      al xor bh,
-      bh shl bx,
-      1 shl bx,
-      1 mov al,
-      ah mov ah,
-      dl mov dl,
-      dh xor dh,
-      dh xor ax,
-      [bx + di] xor dx,
-      2 [bx + di] loop crc_loop crc_done
-    : pop di pop si pop bp ret
+export _vc_crc_update
+_vc_crc_update:
+  push bp
+  mov bp,sp
+  push si
+  push di
+  mov ax,4[bp]
+  mov dx,6[bp]
+  mov si,8[bp]
+  mov cx,10[bp]
+  mov di,12[bp]
+  jcxz crc_done
+crc_loop:
+  mov bl,[si]
+  inc si
+  xor bl,al
+  xor bh,bh
+  shl bx,1
+  shl bx,1
+  mov al,ah
+  mov ah,dl
+  mov dl,dh
+  xor dh,dh
+  xor ax,[bx+di]
+  xor dx,2[bx+di]
+  loop crc_loop
+crc_done:
+  pop di
+  pop si
+  pop bp
+  ret
 #endasm
+      /* clang-format on */
 
       int
       vc_dir_first(struct vc_dir* d, const char* folder, int attrs) {

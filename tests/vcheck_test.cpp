@@ -160,11 +160,11 @@ TEST_F(VcheckTest, ManifestListsEveryFileWithSizeAndCrc) {
 // --- COMPARE: the faults of a conversion, one at a time ---------------------
 
 struct CompareCase {
-  const char* what;              // what went wrong, for the test's output
-  std::vector<TreeFile> work;    // the original's work folder
-  Fault fault;                   // what became of its copy; nullptr: nothing
-  int code;                      // COMPARE's exit code
-  std::string report;            // the report's line, a regular expression
+  const char* what;            // what went wrong, for the test's output
+  std::vector<TreeFile> work;  // the original's work folder
+  Fault fault;                 // what became of its copy; nullptr: nothing
+  int code;                    // COMPARE's exit code
+  std::string report;          // the report's line, a regular expression
 };
 
 TEST_F(VcheckTest, CompareFindsEveryFaultOfTheCopy) {
@@ -182,8 +182,8 @@ TEST_F(VcheckTest, CompareFindsEveryFaultOfTheCopy) {
        R"(the new archive lacks 1 file, first HIDDEN\.SYS)"},
       {"a system file left out", kRich, Remove("SYSTEM.BIN"), VC_FAILED,
        R"(the new archive lacks 1 file, first SYSTEM\.BIN)"},
-      {"one of two files of one size and CRC left out", kRich, Remove("TWIN2/SAME.TXT"),
-       VC_FAILED, R"(the new archive lacks 1 file, first TWIN2\\SAME\.TXT)"},
+      {"one of two files of one size and CRC left out", kRich, Remove("TWIN2/SAME.TXT"), VC_FAILED,
+       R"(the new archive lacks 1 file, first TWIN2\\SAME\.TXT)"},
       {"folders flattened", kRich, Move("SUB/README.TXT", "README.TXT"), VC_FAILED,
        R"(the new archive lacks 1 file, first SUB\\README\.TXT)"},
       {"an empty file left out", kRich, Remove("EMPTY.DAT"), VC_FAILED,
@@ -221,10 +221,10 @@ ArchiveMember M(const std::string& name, const std::string& bytes, bool director
 }
 
 struct MembersCase {
-  const char* what;                     // the extraction, for the test's output
-  std::vector<TreeFile> extracted;      // what it gave
-  int code;                             // MEMBERS' exit code
-  const char* report;                   // the report's line
+  const char* what;                 // the extraction, for the test's output
+  std::vector<TreeFile> extracted;  // what it gave
+  int code;                         // MEMBERS' exit code
+  const char* report;               // the report's line
 };
 
 // Members whose names the extractor changed still count; two members of
@@ -235,23 +235,35 @@ TEST_F(VcheckTest, MembersCountsEachMemberOnce) {
       M("TWO.TXT", "twin"), M("EMPTY.DAT", "")};
   const std::vector<MembersCase> cases = {
       {"every member, names shortened",
-       {{"DOCS/LONGNA~1.TXT", "a long name"}, {"ONE.TXT", "twin"}, {"TWO.TXT", "twin"},
+       {{"DOCS/LONGNA~1.TXT", "a long name"},
+        {"ONE.TXT", "twin"},
+        {"TWO.TXT", "twin"},
         {"EMPTY.DAT", ""}},
-       VC_GOOD, "all 4 members"},
+       VC_GOOD,
+       "all 4 members"},
       {"every member and a file more",
-       {{"LONGNAME.TXT", "a long name"}, {"ONE.TXT", "twin"}, {"TWO.TXT", "twin"},
-        {"EMPTY.DAT", ""}, {"README.1ST", "more"}},
-       VC_GOOD, "all 4 members"},
+       {{"LONGNAME.TXT", "a long name"},
+        {"ONE.TXT", "twin"},
+        {"TWO.TXT", "twin"},
+        {"EMPTY.DAT", ""},
+        {"README.1ST", "more"}},
+       VC_GOOD,
+       "all 4 members"},
       {"a member skipped",
        {{"DOCS/LONGNAME.TXT", "a long name"}, {"ONE.TXT", "twin"}, {"TWO.TXT", "twin"}},
-       VC_FAILED, "the extraction gave 3 of 4 members"},
+       VC_FAILED,
+       "the extraction gave 3 of 4 members"},
       {"two members overwrote each other",
        {{"LONGNAME.TXT", "a long name"}, {"ONE.TXT", "twin"}, {"EMPTY.DAT", ""}},
-       VC_FAILED, "the extraction gave 3 of 4 members"},
+       VC_FAILED,
+       "the extraction gave 3 of 4 members"},
       {"a member changed",
-       {{"LONGNAME.TXT", "a long namf"}, {"ONE.TXT", "twin"}, {"TWO.TXT", "twin"},
+       {{"LONGNAME.TXT", "a long namf"},
+        {"ONE.TXT", "twin"},
+        {"TWO.TXT", "twin"},
         {"EMPTY.DAT", ""}},
-       VC_FAILED, "the extraction gave 3 of 4 members"},
+       VC_FAILED,
+       "the extraction gave 3 of 4 members"},
       {"nothing", {}, VC_FAILED, "the extraction gave 0 of 4 members"},
   };
   WriteMembers(members);
@@ -313,8 +325,7 @@ TEST_F(VcheckTest, RunsThatCannotDoTheirJobEndWithTwo) {
   plat_.WriteFile("VCM0.BIN", std::string("VCM0\0\0\0\0", 8));
   plat_.WriteFile("SHORT.BIN", std::string("VCM1\2\0\0\0\1\0\0\0\1\0\0\0", 16));
   plat_.WriteFile("LONGER.BIN", std::string("VCM1\0\0\0\0\1\0\0\0\1\0\0\0", 16));
-  plat_.WriteFile("UNSORTED.BIN",
-                  std::string("VCM1\2\0\0\0\2\0\0\0\1\0\0\0\1\0\0\0\1\0\0\0", 24));
+  plat_.WriteFile("UNSORTED.BIN", std::string("VCM1\2\0\0\0\2\0\0\0\1\0\0\0\1\0\0\0\1\0\0\0", 24));
   const std::string work = Host("WORK"), report = Host("REPORT.TXT");
   const std::string deep(VC_PATH_MAX + 1, 'D');
   const std::vector<std::vector<std::string>> runs = {

@@ -1,0 +1,214 @@
+// VCHECK.COM in real DOSBox, started by the runner as every batch is, on
+// real files: the list of a work folder and the comparison of copies with
+// one fault each, on drive C: and on a drive of the folder's own as the
+// batch mounts it; the member check; the date; the runs that end with 2.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "core/members_file.h"
+#include "host/dosbox.h"
+#include "recognition/stamp.h"
+#include "tests/support/run_program.h"
+#include "tests/support/test_platform.h"
+
+namespace vorlanx {
+namespace {
+
+namespace fs = std::filesystem;
+
+class VcheckDosTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (test::OnPath("dosbox").empty()) GTEST_SKIP() << "dosbox is not installed";
+    ASSERT_TRUE(fs::exists(VORLANX_BUILD_DIR "/dos/VCHECK.COM"));
+  }
+
+  // Runs the command lines in one DOSBox session and returns the exit code
+  // of each, "0", "1" or "2".
+  std::vector<std::string> RunLines(const std::vector<std::string>& lines) {
+    std::string batch = "@ECHO OFF";
+    for (const std::string& l : lines) {
+      batch += "\r\n" + l;
+      batch += "\r\nIF NOT ERRORLEVEL 1 ECHO 0>>\\CODES.TXT";
+      batch += "\r\nIF ERRORLEVEL 1 IF NOT ERRORLEVEL 2 ECHO 1>>\\CODES.TXT";
+      batch += "\r\nIF ERRORLEVEL 2 ECHO 2>>\\CODES.TXT";
+    }
+    plat_.WriteFile("THEBATCH.BAT", batch + "\r\n");
+    RunnerSettings s;
+    s.drive_dir = plat_.Host("");
+    s.tools_dir = VORLANX_BUILD_DIR "/dos";
+    s.console_log = plat_.Host("DOSBOX.LOG");
+    const DosboxStart started = StartDosbox(s, -1);
+    EXPECT_GT(started.pid, 0) << started.error;
+    EXPECT_EQ(WaitBatch(started.pid), 0);
+    RemoveBatchCopy(started.batch_dir);
+
+    std::vector<std::string> codes;
+    std::stringstream in(plat_.ReadFile("CODES.TXT"));
+    for (std::string line; std::getline(in, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      codes.push_back(line);
+    }
+    fs::remove(plat_.Host("CODES.TXT"));
+    return codes;
+  }
+
+  // A report's line without its CR LF.
+  std::string Report(const std::string& name) const {
+    std::string r = plat_.ReadFile(name);
+    if (r.size() >= 2 && r.substr(r.size() - 2) == "\r\n") r.resize(r.size() - 2);
+    return r;
+  }
+
+  // Writes the files of `tree` under the folder `folder` of drive C:.
+  void WriteTree(const std::string& folder,
+                 const std::vector<std::pair<std::string, std::string>>& tree) const {
+    fs::create_directories(plat_.Host(folder));
+    for (const auto& [path, bytes] : tree) plat_.WriteFile(folder + "/" + path, bytes);
+  }
+
+  static std::string CrcHex(const std::string& bytes) {
+    char hex[9];
+    std::snprintf(hex, sizeof hex, "%08X",
+                  Crc32(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+    return hex;
+  }
+
+  test::TestPlatform plat_;
+};
+
+// Bytes that fill several of the tool's read buffers.
+std::string Big() {
+  std::string bytes(200000, '\0');
+  std::uint32_t x = 12345;
+  for (char& c : bytes) {
+    x = x * 1103515245u + 12345u;
+    c = static_cast<char>(x >> 24);
+  }
+  return bytes;
+}
+
+TEST_F(VcheckDosTest, ListsAFolderAndComparesCopies) {
+  const std::vector<std::pair<std::string, std::string>> work = {
+      {"A.TXT", "hello\r\n"},        {"EMPTY.DAT", ""},
+      {"SUB/README.TXT", "read me"}, {"SUB/DEEP/BIG.BIN", Big()},
+      {"TWIN1/SAME.TXT", "twin"},    {"TWIN2/SAME.TXT", "twin"},
+  };
+  WriteTree("WORK", work);
+  WriteTree("GOOD", work);
+  WriteTree("LACKS", work);
+  fs::remove(plat_.Host("LACKS/SUB/README.TXT"));
+  WriteTree("CHANGED", work);
+  std::string changed = Big();
+  changed[150000] = static_cast<char>(changed[150000] ^ 0x40);
+  plat_.WriteFile("CHANGED/SUB/DEEP/BIG.BIN", changed);
+  WriteTree("MORE", work);
+  plat_.WriteFile("MORE/TWIN1/EXTRA.TXT", "x");
+  // A folder as the batch gives it a drive of its own, and its copy.
+  WriteTree("OWN/W", work);
+  WriteTree("OWN/V", work);
+
+  const std::vector<std::string> codes = RunLines({
+      "VCHECK MANIFEST C:\\WORK C:\\LIST.TXT",
+      "VCHECK COMPARE C:\\GOOD C:\\LIST.TXT C:\\GOOD.TXT",
+      "VCHECK COMPARE C:\\LACKS C:\\LIST.TXT C:\\LACKS.TXT",
+      "VCHECK COMPARE C:\\CHANGED C:\\LIST.TXT C:\\CHANGED.TXT",
+      "VCHECK COMPARE C:\\MORE C:\\LIST.TXT C:\\MORE.TXT",
+      "Z:\\MOUNT.COM W \"" + plat_.Host("OWN/W") + "\"",
+      "Z:\\MOUNT.COM V \"" + plat_.Host("OWN/V") + "\"",
+      "VCHECK MANIFEST W:\\ C:\\OWN.TXT",
+      "VCHECK COMPARE V:\\ C:\\OWN.TXT C:\\OWNREP.TXT",
+  });
+  EXPECT_EQ(codes, (std::vector<std::string>{"0", "0", "1", "1", "1", "0", "0", "0", "0"}));
+  EXPECT_EQ(Report("GOOD.TXT"), "verified, 6 files");
+  EXPECT_EQ(Report("LACKS.TXT"), "the new archive lacks 1 file, first SUB\\README.TXT");
+  EXPECT_EQ(Report("CHANGED.TXT"), "SUB\\DEEP\\BIG.BIN differs");
+  EXPECT_EQ(Report("MORE.TXT"), "the new archive holds 1 file more");
+  EXPECT_EQ(Report("OWNREP.TXT"), "verified, 6 files");
+
+  // The list holds what the host computes, paths as DOS spells them.
+  std::vector<std::string> expected;
+  for (auto [path, bytes] : work) {
+    std::replace(path.begin(), path.end(), '/', '\\');
+    expected.push_back(std::to_string(bytes.size()) + " " + CrcHex(bytes) + " " + path + "\r");
+  }
+  for (const char* list : {"LIST.TXT", "OWN.TXT"}) {
+    std::vector<std::string> lines;
+    std::stringstream in(plat_.ReadFile(list));
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_FALSE(lines.empty()) << list;
+    EXPECT_EQ(lines.back(), "END 6\r") << list;
+    lines.pop_back();
+    std::sort(lines.begin(), lines.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(lines, expected) << list;
+  }
+}
+
+TEST_F(VcheckDosTest, ChecksTheMembersOfAnExtraction) {
+  auto member = [](const std::string& name, const std::string& bytes) {
+    return ArchiveMember{name, static_cast<std::uint32_t>(bytes.size()),
+                         Crc32(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
+                         false};
+  };
+  {
+    const std::unique_ptr<File> out = plat_.Open("C:\\MEMBERS.BIN", "wb");
+    ASSERT_TRUE(out);
+    ASSERT_TRUE(WriteMembersFile(*out, {member("DOCS/LONGNAME.TXT", "long"),
+                                        member("ONE.TXT", "twin"), member("TWO.TXT", "twin"),
+                                        member("BIG.BIN", Big())}));
+  }
+  WriteTree("ALL", {{"LONGNAME", "long"},
+                    {"ONE.TXT", "twin"},
+                    {"SUB/TWO.TXT", "twin"},
+                    {"BIG.BIN", Big()}});
+  WriteTree("SKIPPED", {{"LONGNAME.TXT", "long"}, {"ONE.TXT", "twin"}, {"BIG.BIN", Big()}});
+  const std::vector<std::string> codes = RunLines({
+      "VCHECK MEMBERS C:\\ALL C:\\MEMBERS.BIN C:\\ALL.TXT",
+      "VCHECK MEMBERS C:\\SKIPPED C:\\MEMBERS.BIN C:\\SKIPPED.TXT",
+  });
+  EXPECT_EQ(codes, (std::vector<std::string>{"0", "1"}));
+  EXPECT_EQ(Report("ALL.TXT"), "all 4 members");
+  EXPECT_EQ(Report("SKIPPED.TXT"), "the extraction gave 3 of 4 members");
+}
+
+// STAMP sets the date or says that it could not (DOSBox 0.74 answers the
+// call that sets a file's date and keeps the date); it never passes
+// without the date. The runs that cannot do their job end with 2.
+TEST_F(VcheckDosTest, StampAndRefusals) {
+  plat_.WriteFile("OLD.ARJ", "old");
+  plat_.WriteFile("NEW.ZIP", "new");
+  plat_.WriteFile("WORK/A.TXT", "a");
+  const auto then = fs::last_write_time(plat_.Host("NEW.ZIP")) - std::chrono::hours(24 * 400);
+  fs::last_write_time(plat_.Host("OLD.ARJ"), then);
+  const std::string deep(70, 'D');
+  const std::vector<std::string> codes = RunLines({
+      "VCHECK STAMP C:\\OLD.ARJ C:\\NEW.ZIP",
+      "VCHECK",
+      "VCHECK COMPARE C:\\WORK C:\\LIST.TXT",
+      "VCHECK MANIFEST C:\\WORK C:\\GONE\\LIST.TXT",
+      "VCHECK MANIFEST C:\\GONE C:\\LIST.TXT",
+      "VCHECK MANIFEST C:\\" + deep + " C:\\LIST.TXT",
+      "VCHECK COMPARE C:\\WORK C:\\NOLIST.TXT C:\\REPORT.TXT",
+      "VCHECK MEMBERS C:\\WORK C:\\WORK\\A.TXT C:\\REPORT.TXT",
+      "VCHECK STAMP C:\\GONE.ARJ C:\\NEW.ZIP",
+  });
+  ASSERT_EQ(codes.size(), 9u);
+  const auto apart = fs::last_write_time(plat_.Host("NEW.ZIP")) - then;
+  if (codes[0] == "0") {
+    EXPECT_LT(std::chrono::abs(apart), std::chrono::seconds(2));
+  } else {
+    EXPECT_EQ(codes[0], "2");
+  }
+  EXPECT_EQ(std::vector<std::string>(codes.begin() + 1, codes.end()),
+            std::vector<std::string>(8, "2"));
+  EXPECT_FALSE(fs::exists(plat_.Host("LIST.TXT")));
+  EXPECT_EQ(Report("REPORT.TXT"), "not a members file: C:\\WORK\\A.TXT");
+}
+
+}  // namespace
+}  // namespace vorlanx
