@@ -85,6 +85,7 @@ constexpr std::size_t kArjCrcAt = 20;
 constexpr std::size_t kArjSmallestFirst = 30;
 constexpr std::uint8_t kArjVolumeFlags = 0x04 | 0x08;
 constexpr std::uint8_t kArjBinary = 0;
+constexpr std::uint8_t kArjMainType = 2;  // the main header's file type
 constexpr std::uint8_t kArjText = 1;
 constexpr std::uint8_t kArjDirectory = 3;
 constexpr std::uint8_t kArjVolumeLabel = 4;
@@ -214,7 +215,10 @@ std::optional<std::vector<ArchiveMember>> ListArj(File& archive) {
   if (!main_at) return std::nullopt;
   Reader in(archive);
   const std::optional<ArjHeader> main = ReadArjHeader(in, *main_at, false);
-  if (!main || main->basic.empty()) return std::nullopt;
+  if (!main || main->basic.size() <= kArjFileTypeAt ||
+      main->basic[kArjFileTypeAt] != kArjMainType) {
+    return std::nullopt;
+  }
 
   std::vector<ArchiveMember> members;
   std::int64_t at = main->next;

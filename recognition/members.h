@@ -22,6 +22,7 @@ struct ArchiveMember {
   std::uint32_t size;  // its bytes once extracted
   std::uint32_t crc;   // the CRC-32 of those bytes
   bool directory;      // a folder entry, which extracts to no file
+  bool operator==(const ArchiveMember&) const = default;
 };
 
 // The most members a list may hold: more, and the archive is not listed.

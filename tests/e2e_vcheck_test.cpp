@@ -94,9 +94,8 @@ std::string Big() {
 
 TEST_F(VcheckDosTest, ListsAFolderAndComparesCopies) {
   const std::vector<std::pair<std::string, std::string>> work = {
-      {"A.TXT", "hello\r\n"},        {"EMPTY.DAT", ""},
-      {"SUB/README.TXT", "read me"}, {"SUB/DEEP/BIG.BIN", Big()},
-      {"TWIN1/SAME.TXT", "twin"},    {"TWIN2/SAME.TXT", "twin"},
+      {"A.TXT", "hello\r\n"},      {"EMPTY.DAT", ""},          {"SUB/README.TXT", "read me"},
+      {"SUB/DEEP/BIG.BIN", Big()}, {"TWIN1/SAME.TXT", "twin"}, {"TWIN2/SAME.TXT", "twin"},
   };
   WriteTree("WORK", work);
   WriteTree("GOOD", work);
@@ -158,14 +157,13 @@ TEST_F(VcheckDosTest, ChecksTheMembersOfAnExtraction) {
   {
     const std::unique_ptr<File> out = plat_.Open("C:\\MEMBERS.BIN", "wb");
     ASSERT_TRUE(out);
-    ASSERT_TRUE(WriteMembersFile(*out, {member("DOCS/LONGNAME.TXT", "long"),
-                                        member("ONE.TXT", "twin"), member("TWO.TXT", "twin"),
-                                        member("BIG.BIN", Big())}));
+    ASSERT_TRUE(
+        WriteMembersFile(*out, {member("DOCS/LONGNAME.TXT", "long"), member("ONE.TXT", "twin"),
+                                member("TWO.TXT", "twin"), member("BIG.BIN", Big())}));
   }
-  WriteTree("ALL", {{"LONGNAME", "long"},
-                    {"ONE.TXT", "twin"},
-                    {"SUB/TWO.TXT", "twin"},
-                    {"BIG.BIN", Big()}});
+  WriteTree(
+      "ALL",
+      {{"LONGNAME", "long"}, {"ONE.TXT", "twin"}, {"SUB/TWO.TXT", "twin"}, {"BIG.BIN", Big()}});
   WriteTree("SKIPPED", {{"LONGNAME.TXT", "long"}, {"ONE.TXT", "twin"}, {"BIG.BIN", Big()}});
   const std::vector<std::string> codes = RunLines({
       "VCHECK MEMBERS C:\\ALL C:\\MEMBERS.BIN C:\\ALL.TXT",
