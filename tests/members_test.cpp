@@ -112,7 +112,8 @@ std::string Zip(const std::vector<std::string>& entries, const std::string& comm
 TEST_F(MembersTest, ZipDirectory) {
   const std::string a = CentralEntry("SUB/A.TXT", 5, 0x12345678, "ex", "comment");
   const std::string dir = CentralEntry("SUB/", 0, 0);
-  const std::vector<ArchiveMember> good = {{"SUB/", 0, 0, true}, {"SUB/A.TXT", 5, 0x12345678, false}};
+  const std::vector<ArchiveMember> good = {{"SUB/", 0, 0, true},
+                                           {"SUB/A.TXT", 5, 0x12345678, false}};
   const std::string end_signature_in_comment = "PK\x05\x06 not the end";
   const struct {
     const char* what;
@@ -152,8 +153,8 @@ std::string ArjHeader(const std::string& basic) {
 }
 std::string ArjBasic(char type, std::uint32_t compressed, std::uint32_t size, std::uint32_t crc,
                      const std::string& name, char flags = 0) {
-  return std::string{30, 11, 1, 2, flags, 0, type, 0} + Le(0, 4) + Le(compressed, 4) +
-         Le(size, 4) + Le(crc, 4) + Le(0, 6) + name + '\0' + '\0';
+  return std::string{30, 11, 1, 2, flags, 0, type, 0} + Le(0, 4) + Le(compressed, 4) + Le(size, 4) +
+         Le(crc, 4) + Le(0, 6) + name + '\0' + '\0';
 }
 std::string ArjFile(char type, const std::string& name, const std::string& data, char flags = 0) {
   const auto* b = reinterpret_cast<const std::uint8_t*>(data.data());
@@ -169,7 +170,8 @@ TEST_F(MembersTest, ArjHeaders) {
   const std::string a = ArjFile(0, "SUB\\A.TXT", "hello");
   const std::string dir = ArjFile(3, "SUB", "");
   const std::string label = ArjFile(4, "DISK1", "");
-  const std::vector<ArchiveMember> good = {{"SUB", 0, 0, true}, {"SUB\\A.TXT", 5, 0x3610A686, false}};
+  const std::vector<ArchiveMember> good = {{"SUB", 0, 0, true},
+                                           {"SUB\\A.TXT", 5, 0x3610A686, false}};
   std::string bad_crc = a;
   bad_crc[10] ^= 1;
   const struct {
