@@ -483,7 +483,7 @@ static int run_compare(const char* folder, const char* list, const char* report)
 /* --- MEMBERS --------------------------------------------------------------- */
 
 struct members {
-  FILE* f;
+  int file; /* the members file's handle */
   vc_u32 count;
   unsigned char* found; /* a bit a member: a file of it came out */
   vc_u32 matched;
@@ -498,8 +498,7 @@ static vc_u32 le32(const unsigned char* b) {
  * cannot be read. */
 static int read_member(struct members* m, vc_u32 i, vc_u32* size, vc_u32* crc) {
   unsigned char rec[VC_RECORD];
-  if (fseek(m->f, (long)((i + 1UL) * VC_RECORD), SEEK_SET) != 0) return -1;
-  if (fread(rec, 1, VC_RECORD, m->f) != VC_RECORD) return -1;
+  if (vc_rec_read(m->file, (i + 1UL) * VC_RECORD, rec, VC_RECORD) != VC_RECORD) return -1;
   *size = le32(rec);
   *crc = le32(rec + 4);
   return 0;
@@ -554,20 +553,19 @@ static int run_members(const char* folder, const char* members, const char* repo
   char line[VC_LINE_MAX], number[12];
   int rc;
 
-  m.f = vc_open(members, "rb");
-  if (!m.f) return fail(VC_BROKEN, "cannot read the members file", members);
+  m.file = vc_rec_open(members);
+  if (m.file < 0) return fail(VC_BROKEN, "cannot read the members file", members);
   m.bad = 0;
-  if (fread(header, 1, VC_RECORD, m.f) != VC_RECORD || memcmp(header, "VCM1", 4) != 0 ||
+  if (vc_rec_read(m.file, 0UL, header, VC_RECORD) != VC_RECORD || memcmp(header, "VCM1", 4) != 0 ||
       (m.count = le32(header + 4)) > VC_MEMBERS_MAX ||
-      fseek(m.f, (long)((m.count + 1UL) * VC_RECORD), SEEK_SET) != 0 ||
-      fread(header, 1, 1, m.f) != 0) {
-    fclose(m.f);
+      vc_rec_size(m.file) != (m.count + 1UL) * VC_RECORD) {
+    vc_rec_close(m.file);
     return fail(VC_BROKEN, "not a members file:", members);
   }
   /* Sorted, and every record there: the search relies on both. */
   for (i = 0; i < m.count; ++i) {
     if (read_member(&m, i, &s, &c) != 0 || (i > 0 && key_order(ps, pc, s, c) > 0)) {
-      fclose(m.f);
+      vc_rec_close(m.file);
       return fail(VC_BROKEN, "not a members file:", members);
     }
     ps = s;
@@ -575,7 +573,7 @@ static int run_members(const char* folder, const char* members, const char* repo
   }
   m.found = (unsigned char*)calloc((unsigned)(m.count / 8UL) + 1U, 1);
   if (!m.found) {
-    fclose(m.f);
+    vc_rec_close(m.file);
     return fail(VC_BROKEN, "not enough memory for the members of", members);
   }
   m.matched = 0;
@@ -583,7 +581,7 @@ static int run_members(const char* folder, const char* members, const char* repo
   w.ctx = &m;
   rc = walk_tree(&w, folder);
   free(m.found);
-  fclose(m.f);
+  vc_rec_close(m.file);
   if (m.bad) return fail(VC_BROKEN, "cannot read the members file", members);
   if (rc != VC_GOOD) return rc;
 

@@ -14,7 +14,9 @@ extern "C" {
 #endif
 
 /* A 32-bit unsigned value: long is 32 bits in bcc, 64 on the host, where
- * every result is cut to 32 bits. */
+ * every result is cut to 32 bits. bcc -ansi turns prototypes into
+ * old-style declarations, which convert no argument: a vc_u32 parameter
+ * takes a vc_u32 argument (0UL, never 0). */
 typedef unsigned long vc_u32;
 
 /* Exit codes. */
@@ -53,6 +55,16 @@ void vc_dir_end(struct vc_dir* d);
 
 /* Opens a file by its DOS path, modes as fopen's ("rb", "wb"). */
 FILE* vc_open(const char* path, const char* mode);
+
+/* A file read at chosen offsets, the members file (bcc's fseek cannot
+ * reach past 32 KiB): its handle, or -1. */
+int vc_rec_open(const char* path);
+/* Reads `n` bytes at offset `at`: how many were read, -1 on an error. */
+int vc_rec_read(int handle, vc_u32 at, unsigned char* bytes, unsigned n);
+/* The file's size; VC_NO_SIZE on an error. */
+#define VC_NO_SIZE 0xFFFFFFFFUL
+vc_u32 vc_rec_size(int handle);
+void vc_rec_close(int handle);
 
 /* Removes a file by its DOS path: 0 when done. */
 int vc_remove(const char* path);

@@ -31,6 +31,11 @@
 int dos_set_dta(char* dta);
 int dos_find(int function, char* pattern, int attrs);
 int dos_file_time(char* path, int set, unsigned* date, unsigned* time);
+/* The members file's handle calls, which return -1 (or FFFFFFFFh) on an error. */
+int dos_open_read(char* path);
+int dos_read_at(int handle, vc_u32 at, unsigned char* bytes, unsigned n);
+vc_u32 dos_size(int handle);
+void dos_close(int handle);
 
 /* dos_set_dta(dta): INT 21h 1Ah.
  * dos_find(function, pattern, attrs): INT 21h with AH = function, 4Eh
@@ -38,6 +43,11 @@ int dos_file_time(char* path, int set, unsigned* date, unsigned* time);
  * dos_file_time(path, set, date, time): opens the file, 3D00h to read its
  *   date or 3D02h to set it; gets it with 5700h or sets it with 5701h;
  *   closes it with 3Eh, which writes a date set.
+ * dos_open_read(path): 3D00h, the handle in AX.
+ * dos_read_at(handle, at, bytes, n): moves to `at` (4200h, CX:DX), then
+ *   reads (3Fh): the bytes read in AX.
+ * dos_size(handle): moves to the end (4202h): DX:AX is the size.
+ * dos_close(handle): 3Eh.
  * vc_crc_update(crc, bytes, n, table): the CRC-32 a byte at a time, the
  *   CRC in DX:AX; for each byte the table's entry at (CRC ^ byte) & FFh,
  *   4 bytes each, is XORed into the CRC shifted right by 8. */
@@ -120,6 +130,67 @@ time_done:
   pop bp
   ret
 
+export _dos_open_read
+_dos_open_read:
+  push bp
+  mov bp,sp
+  mov dx,4[bp]
+  mov ax,#$3D00
+  int $21
+  jnc opened
+  mov ax,#$FFFF
+opened:
+  pop bp
+  ret
+
+export _dos_read_at
+_dos_read_at:
+  push bp
+  mov bp,sp
+  mov bx,4[bp]
+  mov dx,6[bp]
+  mov cx,8[bp]
+  mov ax,#$4200
+  int $21
+  jc read_failed
+  mov bx,4[bp]
+  mov dx,10[bp]
+  mov cx,12[bp]
+  mov ah,#$3F
+  int $21
+  jnc read_done
+read_failed:
+  mov ax,#$FFFF
+read_done:
+  pop bp
+  ret
+
+export _dos_size
+_dos_size:
+  push bp
+  mov bp,sp
+  mov bx,4[bp]
+  xor cx,cx
+  xor dx,dx
+  mov ax,#$4202
+  int $21
+  jnc sized
+  mov ax,#$FFFF
+  mov dx,ax
+sized:
+  pop bp
+  ret
+
+export _dos_close
+_dos_close:
+  push bp
+  mov bp,sp
+  mov bx,4[bp]
+  mov ah,#$3E
+  int $21
+  pop bp
+  ret
+
 export _vc_crc_update
 _vc_crc_update:
   push bp
@@ -195,6 +266,22 @@ FILE* vc_open(const char* path, const char* mode) {
 
 int vc_get_stamp(const char* path, unsigned* date, unsigned* time) {
   return dos_file_time((char*)path, 0, date, time) ? -1 : 0;
+}
+
+int vc_rec_open(const char* path) {
+  return dos_open_read((char*)path);
+}
+
+int vc_rec_read(int handle, vc_u32 at, unsigned char* bytes, unsigned n) {
+  return dos_read_at(handle, at, bytes, n);
+}
+
+vc_u32 vc_rec_size(int handle) {
+  return dos_size(handle);
+}
+
+void vc_rec_close(int handle) {
+  dos_close(handle);
 }
 
 int vc_remove(const char* path) {

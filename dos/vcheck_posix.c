@@ -6,6 +6,7 @@
 #define _DEFAULT_SOURCE
 #include <dirent.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -84,6 +85,28 @@ FILE* vc_open(const char* path, const char* mode) {
   /* DOS opens no folder as a file. */
   if (stat(host, &st) == 0 && S_ISDIR(st.st_mode)) return NULL;
   return fopen(host, mode);
+}
+
+int vc_rec_open(const char* path) {
+  char host[4096];
+  struct stat st;
+  host_path(host, path, sizeof host);
+  if (stat(host, &st) != 0 || S_ISDIR(st.st_mode)) return -1;
+  return open(host, O_RDONLY);
+}
+
+int vc_rec_read(int handle, vc_u32 at, unsigned char* bytes, unsigned n) {
+  return (int)pread(handle, bytes, n, (off_t)at);
+}
+
+vc_u32 vc_rec_size(int handle) {
+  struct stat st;
+  if (fstat(handle, &st) != 0 || st.st_size < 0) return VC_NO_SIZE;
+  return (vc_u32)st.st_size;
+}
+
+void vc_rec_close(int handle) {
+  close(handle);
 }
 
 int vc_remove(const char* path) {

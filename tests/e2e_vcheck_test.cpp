@@ -165,13 +165,25 @@ TEST_F(VcheckDosTest, ChecksTheMembersOfAnExtraction) {
       "ALL",
       {{"LONGNAME", "long"}, {"ONE.TXT", "twin"}, {"SUB/TWO.TXT", "twin"}, {"BIG.BIN", Big()}});
   WriteTree("SKIPPED", {{"LONGNAME.TXT", "long"}, {"ONE.TXT", "twin"}, {"BIG.BIN", Big()}});
+  // A members file of 40 KB, whose last records lie past what a 16-bit
+  // seek reaches.
+  {
+    std::vector<ArchiveMember> many;
+    for (std::size_t n = 1; n <= 5000; ++n) many.push_back(member("M", std::string(n, 'm')));
+    const std::unique_ptr<File> out = plat_.Open("C:\\MANY.BIN", "wb");
+    ASSERT_TRUE(out);
+    ASSERT_TRUE(WriteMembersFile(*out, many));
+  }
+  WriteTree("FEW", {{"A", std::string(4999, 'm')}, {"B", std::string(5000, 'm')}, {"C", "m"}});
   const std::vector<std::string> codes = RunLines({
       "VCHECK MEMBERS C:\\ALL C:\\MEMBERS.BIN C:\\ALL.TXT",
       "VCHECK MEMBERS C:\\SKIPPED C:\\MEMBERS.BIN C:\\SKIPPED.TXT",
+      "VCHECK MEMBERS C:\\FEW C:\\MANY.BIN C:\\FEW.TXT",
   });
-  EXPECT_EQ(codes, (std::vector<std::string>{"0", "1"}));
+  EXPECT_EQ(codes, (std::vector<std::string>{"0", "1", "1"}));
   EXPECT_EQ(Report("ALL.TXT"), "all 4 members");
   EXPECT_EQ(Report("SKIPPED.TXT"), "the extraction gave 3 of 4 members");
+  EXPECT_EQ(Report("FEW.TXT"), "the extraction gave 3 of 5000 members");
 }
 
 // STAMP sets the date or says that it could not (DOSBox 0.74 answers the
