@@ -220,5 +220,126 @@ TEST_F(VcheckDosTest, StampAndRefusals) {
   EXPECT_EQ(Report("REPORT.TXT"), "not a members file: C:\\WORK\\A.TXT");
 }
 
+// A 1.44 MB FAT12 floppy image with hidden, system and read-only files,
+// a subfolder and a volume label, as DOSBox's own FAT driver shows their
+// attributes (its mounts of host folders show none).
+//
+//   sector  what
+//        0  boot sector: 512 bytes a sector, 1 a cluster, 1 reserved, 2 FATs
+//           of 9 sectors, 224 root entries, 2880 sectors, media F0
+//     1, 10 the two FATs
+//       19  the root folder (14 sectors)
+//       33  cluster 2, the first of the data
+struct FatFile {
+  const char* name;  // 8 + 3 characters, blank-padded, without the dot
+  std::uint8_t attr;
+  std::uint16_t cluster;
+  std::string bytes;  // the file's bytes; a folder's are its entries
+};
+
+std::string FatEntry(const FatFile& f) {
+  std::string e(32, '\0');
+  e.replace(0, 11, f.name);
+  e[11] = static_cast<char>(f.attr);
+  e[24] = 0x67;  // 1995-03-07
+  e[25] = 0x1E;
+  e[26] = static_cast<char>(f.cluster & 0xFF);
+  e[27] = static_cast<char>(f.cluster >> 8);
+  const std::size_t size = (f.attr & 0x18) ? 0 : f.bytes.size();
+  for (int i = 0; i < 4; ++i) e[28 + i] = static_cast<char>((size >> (8 * i)) & 0xFF);
+  return e;
+}
+
+std::string FloppyImage(const std::vector<FatFile>& root, const std::vector<FatFile>& clusters) {
+  constexpr std::size_t kSector = 512;
+  std::string img(2880 * kSector, '\0');
+  const unsigned char boot[] = {0xEB, 0x3C, 0x90, 'V', 'O', 'R', 'L', 'A', 'N', 'X',
+                                ' ',  0x00, 0x02, 1,   1,   0,   2,   224, 0,   0x40,
+                                0x0B, 0xF0, 9,    0,   18,  0,   2,   0};
+  img.replace(0, sizeof boot, reinterpret_cast<const char*>(boot), sizeof boot);
+  img[510] = 0x55;
+  img[511] = static_cast<char>(0xAA);
+  // FAT12: entries 0 and 1 reserved, each used cluster the end of its chain.
+  std::string fat(9 * kSector, '\0');
+  auto set = [&fat](std::size_t n, unsigned v) {
+    const std::size_t at = n * 3 / 2;
+    if (n % 2 == 0) {
+      fat[at] = static_cast<char>(v & 0xFF);
+      fat[at + 1] = static_cast<char>((fat[at + 1] & 0xF0) | ((v >> 8) & 0x0F));
+    } else {
+      fat[at] = static_cast<char>((fat[at] & 0x0F) | ((v & 0x0F) << 4));
+      fat[at + 1] = static_cast<char>(v >> 4);
+    }
+  };
+  set(0, 0xFF0);
+  set(1, 0xFFF);
+  for (const FatFile& f : clusters) set(f.cluster, 0xFFF);
+  img.replace(1 * kSector, fat.size(), fat);
+  img.replace(10 * kSector, fat.size(), fat);
+  std::string folder;
+  for (const FatFile& f : root) folder += FatEntry(f);
+  img.replace(19 * kSector, folder.size(), folder);
+  for (const FatFile& f : clusters)
+    img.replace((33 + f.cluster - 2) * kSector, f.bytes.size(), f.bytes);
+  return img;
+}
+
+// Hidden and system files are listed, on a FAT drive that keeps their
+// attributes; the volume label and the folders are not.
+TEST_F(VcheckDosTest, ListsHiddenAndSystemFiles) {
+  const FatFile hidden{"HIDDEN  TXT", 0x02, 2, "hidden\r\n"};
+  const FatFile system{"SYSTEM  BIN", 0x04, 3, "system"};
+  const FatFile plain{"PLAIN   TXT", 0x20, 4, "plain"};
+  const FatFile inner{"INNER   TXT", 0x23, 6, "inner"};
+  const FatFile label{"VCHECK     ", 0x08, 0, ""};
+  const FatFile sub{"SUB        ", 0x10, 5,
+                    FatEntry({".          ", 0x10, 5, ""}) +
+                        FatEntry({"..         ", 0x10, 0, ""}) + FatEntry(inner)};
+  plat_.WriteFile("FLOPPY.IMG", FloppyImage({label, hidden, system, plain, sub},
+                                            {hidden, system, plain, sub, inner}));
+  WriteTree("COPY", {{"HIDDEN.TXT", hidden.bytes},
+                     {"SYSTEM.BIN", system.bytes},
+                     {"PLAIN.TXT", plain.bytes},
+                     {"SUB/INNER.TXT", inner.bytes}});
+  plat_.WriteFile("RUN.BAT",
+                  "@ECHO OFF\r\nVCHECK MANIFEST A:\\ C:\\LIST.TXT\r\n"
+                  "VCHECK COMPARE C:\\COPY C:\\LIST.TXT C:\\REPORT.TXT\r\n");
+  const test::ProgramResult run =
+      test::RunProgram({test::OnPath("timeout"),
+                        "60",
+                        test::OnPath("dosbox"),
+                        "-conf",
+                        "/dev/null",
+                        "-noautoexec",
+                        "-c",
+                        "MOUNT C \"" + plat_.Host("") + "\"",
+                        "-c",
+                        "MOUNT Y \"" VORLANX_BUILD_DIR "/dos\"",
+                        "-c",
+                        "IMGMOUNT A \"" + plat_.Host("FLOPPY.IMG") + "\" -t floppy",
+                        "-c",
+                        "C:",
+                        "-c",
+                        "PATH Y:\\",
+                        "-c",
+                        "CALL RUN.BAT",
+                        "-c",
+                        "EXIT"},
+                       plat_.Host(""), {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  std::vector<std::string> lines;
+  std::stringstream in(plat_.ReadFile("LIST.TXT"));
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  std::sort(lines.begin(), lines.end());
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "5 " + CrcHex("plain") + " PLAIN.TXT\r",
+                       "5 " + CrcHex("inner") + " SUB\\INNER.TXT\r",
+                       "6 " + CrcHex("system") + " SYSTEM.BIN\r",
+                       "8 " + CrcHex("hidden\r\n") + " HIDDEN.TXT\r",
+                       "END 4\r",
+                   }));
+  EXPECT_EQ(Report("REPORT.TXT"), "verified, 4 files");
+}
+
 }  // namespace
 }  // namespace vorlanx
