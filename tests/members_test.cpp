@@ -43,7 +43,7 @@ class MembersTest : public ::testing::Test {
 // The little-endian bytes of a 16- or 32-bit value.
 std::string Le(std::uint32_t v, int bytes) {
   std::string s;
-  for (int i = 0; i < bytes; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
+  for (int i = 0; i < bytes; ++i) s += static_cast<char>((std::uint64_t{v} >> (8 * i)) & 0xFF);
   return s;
 }
 
