@@ -25,7 +25,8 @@
  *
  * Paths: DOS paths, a folder at most 64 characters (VC_FOLDER_MAX), a file
  * at most 79 (VC_PATH_MAX); longer ones are refused with 2. Every part of a
- * path in a list is an 8.3 name. Empty folders are not listed.
+ * path in a list is an 8.3 name. Empty folders are not listed. The list and
+ * the report lie outside the folder checked (else they count as its files).
  *
  * The list (text, CR LF after each line):
  *

@@ -37,6 +37,77 @@ int dos_read_at(int handle, vc_u32 at, unsigned char* bytes, unsigned n);
 vc_u32 dos_size(int handle);
 void dos_close(int handle);
 
+/* The entry a search call found (`err` 0), none, or an error. */
+static int found(struct vc_dir* d, int err) {
+  if (err == DOS_FILE_NOT_FOUND || err == DOS_NO_MORE_FILES) return 0;
+  if (err) return -1;
+  d->attr = (unsigned char)d->dta[DTA_ATTR];
+  strcpy(d->name, d->dta + DTA_NAME);
+  return 1;
+}
+
+int vc_dir_first(struct vc_dir* d, const char* folder, int attrs) {
+  char pattern[VC_FOLDER_MAX + 5];
+  unsigned len = strlen(folder);
+  if (len > VC_FOLDER_MAX) return -1;
+  strcpy(pattern, folder);
+  if (len > 0 && folder[len - 1] != '\\' && folder[len - 1] != ':') strcat(pattern, "\\");
+  strcat(pattern, "*.*");
+  d->handle = 0;
+  dos_set_dta(d->dta);
+  return found(d, dos_find(0x4E, pattern, attrs));
+}
+
+int vc_dir_next(struct vc_dir* d) {
+  dos_set_dta(d->dta);
+  return found(d, dos_find(0x4F, (char*)0, 0));
+}
+
+void vc_dir_end(struct vc_dir* d) {
+  /* A DOS search holds nothing to give back. */
+  (void)d;
+}
+
+FILE* vc_open(const char* path, const char* mode) {
+  return fopen(path, mode);
+}
+
+int vc_get_stamp(const char* path, unsigned* date, unsigned* time) {
+  return dos_file_time((char*)path, 0, date, time) ? -1 : 0;
+}
+
+int vc_rec_open(const char* path) {
+  return dos_open_read((char*)path);
+}
+
+int vc_rec_read(int handle, vc_u32 at, unsigned char* bytes, unsigned n) {
+  return dos_read_at(handle, at, bytes, n);
+}
+
+vc_u32 vc_rec_size(int handle) {
+  return dos_size(handle);
+}
+
+void vc_rec_close(int handle) {
+  dos_close(handle);
+}
+
+int vc_remove(const char* path) {
+  return unlink(path);
+}
+
+int vc_set_stamp(const char* path, unsigned date, unsigned time) {
+  unsigned got_date, got_time;
+  if (dos_file_time((char*)path, 1, &date, &time)) return -1;
+  /* Some DOS emulations answer "done" and keep the date: read it back. */
+  if (vc_get_stamp(path, &got_date, &got_time) != 0) return -1;
+  return (got_date == date && got_time == time) ? 0 : -1;
+}
+
+int main(int argc, char** argv) {
+  return vc_run(argc, argv);
+}
+
 /* dos_set_dta(dta): INT 21h 1Ah.
  * dos_find(function, pattern, attrs): INT 21h with AH = function, 4Eh
  *   find-first or 4Fh find-next; DS:DX = pattern, CX = attrs.
@@ -51,6 +122,7 @@ void dos_close(int handle);
  * vc_crc_update(crc, bytes, n, table): the CRC-32 a byte at a time, the
  *   CRC in DX:AX; for each byte the table's entry at (CRC ^ byte) & FFh,
  *   4 bytes each, is XORed into the CRC shifted right by 8. */
+/* The assembly stays as written: clang-format leaves the rest of the file. */
 /* clang-format off */
 #asm
 export _dos_set_dta
@@ -223,79 +295,3 @@ crc_done:
   pop bp
   ret
 #endasm
-      /* clang-format on */
-
-      int
-      vc_dir_first(struct vc_dir* d, const char* folder, int attrs) {
-  char pattern[VC_FOLDER_MAX + 5];
-  unsigned len = strlen(folder);
-  int err;
-  if (len > VC_FOLDER_MAX) return -1;
-  strcpy(pattern, folder);
-  if (len > 0 && folder[len - 1] != '\\' && folder[len - 1] != ':') strcat(pattern, "\\");
-  strcat(pattern, "*.*");
-  d->handle = 0;
-  dos_set_dta(d->dta);
-  err = dos_find(0x4E, pattern, attrs);
-  if (err == DOS_FILE_NOT_FOUND || err == DOS_NO_MORE_FILES) return 0;
-  if (err) return -1;
-  d->attr = (unsigned char)d->dta[DTA_ATTR];
-  strcpy(d->name, d->dta + DTA_NAME);
-  return 1;
-}
-
-int vc_dir_next(struct vc_dir* d) {
-  int err;
-  dos_set_dta(d->dta);
-  err = dos_find(0x4F, (char*)0, 0);
-  if (err == DOS_FILE_NOT_FOUND || err == DOS_NO_MORE_FILES) return 0;
-  if (err) return -1;
-  d->attr = (unsigned char)d->dta[DTA_ATTR];
-  strcpy(d->name, d->dta + DTA_NAME);
-  return 1;
-}
-
-void vc_dir_end(struct vc_dir* d) {
-  /* A DOS search holds nothing to give back. */
-  (void)d;
-}
-
-FILE* vc_open(const char* path, const char* mode) {
-  return fopen(path, mode);
-}
-
-int vc_get_stamp(const char* path, unsigned* date, unsigned* time) {
-  return dos_file_time((char*)path, 0, date, time) ? -1 : 0;
-}
-
-int vc_rec_open(const char* path) {
-  return dos_open_read((char*)path);
-}
-
-int vc_rec_read(int handle, vc_u32 at, unsigned char* bytes, unsigned n) {
-  return dos_read_at(handle, at, bytes, n);
-}
-
-vc_u32 vc_rec_size(int handle) {
-  return dos_size(handle);
-}
-
-void vc_rec_close(int handle) {
-  dos_close(handle);
-}
-
-int vc_remove(const char* path) {
-  return unlink(path);
-}
-
-int vc_set_stamp(const char* path, unsigned date, unsigned time) {
-  unsigned got_date, got_time;
-  if (dos_file_time((char*)path, 1, &date, &time)) return -1;
-  /* Some DOS emulations answer "done" and keep the date: read it back. */
-  if (vc_get_stamp(path, &got_date, &got_time) != 0) return -1;
-  return (got_date == date && got_time == time) ? 0 : -1;
-}
-
-int main(int argc, char** argv) {
-  return vc_run(argc, argv);
-}
