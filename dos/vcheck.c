@@ -402,7 +402,7 @@ static int count_file(struct walk* w) {
 static int run_compare(const char* folder, const char* list, const char* report) {
   FILE* f;
   char line[VC_LINE_MAX + 1], first_missing[VC_PATH_MAX + 1], first_changed[VC_PATH_MAX + 1];
-  char path[VC_PATH_MAX + 1], number[12];
+  char path[VC_PATH_MAX + 1], number[12], text[VC_PATH_MAX + 64];
   char* rel;
   vc_u32 size, crc, got_size, got_crc, listed = 0, missing = 0, changed = 0, present = 0;
   unsigned len = (unsigned)strlen(folder), n;
@@ -451,33 +451,33 @@ static int run_compare(const char* folder, const char* list, const char* report)
 
   if (missing) {
     decimal(number, missing);
-    strcpy(line, "the new archive lacks ");
-    strcat(line, number);
-    strcat(line, missing == 1 ? " file, " : " files, ");
-    strcat(line, "first ");
-    strcat(line, first_missing);
+    strcpy(text, "the new archive lacks ");
+    strcat(text, number);
+    strcat(text, missing == 1 ? " file, " : " files, ");
+    strcat(text, "first ");
+    strcat(text, first_missing);
   } else if (changed == 1) {
-    strcpy(line, first_changed);
-    strcat(line, " differs");
+    strcpy(text, first_changed);
+    strcat(text, " differs");
   } else if (changed) {
     decimal(number, changed);
-    strcpy(line, number);
-    strcat(line, " files differ, first ");
-    strcat(line, first_changed);
+    strcpy(text, number);
+    strcat(text, " files differ, first ");
+    strcat(text, first_changed);
   } else if (size != present) {
     decimal(number, size - present);
-    strcpy(line, "the new archive holds ");
-    strcat(line, number);
-    strcat(line, size - present == 1 ? " file more" : " files more");
+    strcpy(text, "the new archive holds ");
+    strcat(text, number);
+    strcat(text, size - present == 1 ? " file more" : " files more");
   } else {
     decimal(number, listed);
-    strcpy(line, "verified, ");
-    strcat(line, number);
-    strcat(line, listed == 1 ? " file" : " files");
-    return write_report(report, line);
+    strcpy(text, "verified, ");
+    strcat(text, number);
+    strcat(text, listed == 1 ? " file" : " files");
+    return write_report(report, text);
   }
-  rc = write_report(report, line);
-  strcpy(why, line);
+  rc = write_report(report, text);
+  strcpy(why, text);
   return rc == VC_GOOD ? VC_FAILED : rc;
 }
 
