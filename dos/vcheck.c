@@ -19,7 +19,9 @@
  *
  * Exit codes: 0 good; 1 a check failed; 2 the tool could not do its job
  * (bad arguments, a path too long for DOS, a file that cannot be read or
- * written, a disk full). A write that fails never gives 0. With 2 the
+ * written, a disk full). A write that fails never gives 0: each file the
+ * tool writes has its size read back once closed, as DOSBox reports writes
+ * to a full disk as done. With 2 the
  * reason goes to the report too when the command has one and it can be
  * written; every failure's reason is also printed.
  *
@@ -228,13 +230,22 @@ static int is_relative_path(const char* rel) {
 
 /* --- Output that knows whether it was written ------------------------------ */
 
+/* A file being written. A full disk need not fail the write that meets
+ * it: DOSBox hands DOS writes to the host's buffered files and reports
+ * every byte written, and the host's error comes when the file is closed,
+ * where DOSBox drops it. So the file's size is read again once it is
+ * closed, through a handle of its own. */
 struct out {
   FILE* f;
-  int bad; /* a write failed */
+  const char* path;
+  vc_u32 bytes; /* written so far */
+  int bad;      /* a write failed */
 };
 
 static int out_open(struct out* o, const char* path) {
   o->f = vc_open(path, "wb");
+  o->path = path;
+  o->bytes = 0;
   o->bad = o->f == NULL;
   return o->bad ? -1 : 0;
 }
@@ -242,14 +253,21 @@ static int out_open(struct out* o, const char* path) {
 static void out_text(struct out* o, const char* text) {
   size_t n = strlen(text);
   if (!o->bad && fwrite(text, 1, n, o->f) != n) o->bad = 1;
+  o->bytes += (vc_u32)n;
 }
 
 /* Closes the file: 0 when every byte reached it. */
 static int out_close(struct out* o) {
+  int h;
   if (!o->f) return -1;
   if (fflush(o->f) != 0 || ferror(o->f)) o->bad = 1;
   if (fclose(o->f) != 0) o->bad = 1;
   o->f = NULL;
+  if (!o->bad) {
+    h = vc_rec_open(o->path);
+    if (h < 0 || vc_rec_size(h) != o->bytes) o->bad = 1;
+    if (h >= 0) vc_rec_close(h);
+  }
   return o->bad ? -1 : 0;
 }
 

@@ -1,7 +1,8 @@
 // VCHECK.COM in real DOSBox, started by the runner as every batch is, on
 // real files: the list of a work folder and the comparison of copies with
 // one fault each, on drive C: and on a drive of the folder's own as the
-// batch mounts it; the member check; the date; the runs that end with 2.
+// batch mounts it; hidden and system files on a FAT image; the member
+// check; the date; the runs that end with 2, a full disk among them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include "core/members_file.h"
 #include "host/dosbox.h"
 #include "recognition/stamp.h"
+#include "tests/e2e_drive.h"
 #include "tests/support/run_program.h"
 #include "tests/support/test_platform.h"
 
@@ -339,6 +341,27 @@ TEST_F(VcheckDosTest, ListsHiddenAndSystemFiles) {
                        "END 4\r",
                    }));
   EXPECT_EQ(Report("REPORT.TXT"), "verified, 4 files");
+}
+
+// A full disk: DOSBox reports the writes as done and loses the host's
+// error, so the tool reads back the size of what it wrote. The list and the
+// report then fail with 2, and no list cut short is left.
+TEST_F(VcheckDosTest, FullDiskGivesTwo) {
+  fs::create_directories(plat_.Host("FULL"));
+  e2e::SmallFileSystem small(plat_.Host("FULL"), "64k");
+  if (!small.Mounted()) GTEST_SKIP() << "cannot mount a small file system (not root?)";
+  ASSERT_TRUE(e2e::LeaveFreePages(plat_.Host("FULL"), "FILL", 0));
+  std::vector<std::pair<std::string, std::string>> work;
+  for (int i = 0; i < 200; ++i) work.emplace_back("F" + std::to_string(i) + ".TXT", "x");
+  WriteTree("WORK", work);
+  const std::vector<std::string> codes = RunLines({
+      "Z:\\MOUNT.COM D \"" + plat_.Host("FULL") + "\"",
+      "VCHECK MANIFEST C:\\WORK D:\\LIST.TXT",
+      "VCHECK MANIFEST C:\\WORK C:\\LIST.TXT",
+      "VCHECK COMPARE C:\\WORK C:\\LIST.TXT D:\\REPORT.TXT",
+  });
+  EXPECT_EQ(codes, (std::vector<std::string>{"0", "2", "0", "2"}));
+  EXPECT_FALSE(fs::exists(plat_.Host("FULL/LIST.TXT")));
 }
 
 }  // namespace
