@@ -569,7 +569,9 @@ static int run_members(const char* folder, const char* members, const char* repo
   struct walk w;
   unsigned char header[VC_RECORD];
   vc_u32 i, s, c, ps = 0, pc = 0;
+  unsigned got, at;
   char line[VC_LINE_MAX], number[12];
+  FILE* f;
   int rc;
 
   m.file = vc_rec_open(members);
@@ -581,14 +583,29 @@ static int run_members(const char* folder, const char* members, const char* repo
     vc_rec_close(m.file);
     return fail(VC_BROKEN, "not a members file:", members);
   }
-  /* Sorted, and every record there: the search relies on both. */
-  for (i = 0; i < m.count; ++i) {
-    if (read_member(&m, i, &s, &c) != 0 || (i > 0 && key_order(ps, pc, s, c) > 0)) {
-      vc_rec_close(m.file);
-      return fail(VC_BROKEN, "not a members file:", members);
+  /* Sorted: the search relies on it. Read straight through, in the read
+   * buffer's worth of records at a time. */
+  f = vc_open(members, "rb");
+  if (!f) {
+    vc_rec_close(m.file);
+    return fail(VC_BROKEN, "cannot read the members file", members);
+  }
+  for (i = 0, got = 0, at = 0; i <= m.count; ++i, at += VC_RECORD) {
+    if (at + VC_RECORD > got) {
+      got = (unsigned)fread(buffer, 1, VC_BUFFER, f);
+      at = 0;
+      if (got < VC_RECORD) break;
     }
+    s = le32(buffer + at);
+    c = le32(buffer + at + 4);
+    if (i > 1 && key_order(ps, pc, s, c) > 0) break;
     ps = s;
     pc = c;
+  }
+  fclose(f);
+  if (i <= m.count) {
+    vc_rec_close(m.file);
+    return fail(VC_BROKEN, "not a members file:", members);
   }
   m.found = (unsigned char*)calloc((unsigned)(m.count / 8UL) + 1U, 1);
   if (!m.found) {
