@@ -15,15 +15,17 @@
  *       DOS extractors may change them; two members of one size and CRC need
  *       two files). Else exit 1, the reason in <report>.
  *   VCHECK STAMP <from> <to>
- *       Gives file <to> the DOS date and time of file <from>.
+ *       Gives file <to> the DOS date and time of file <from>, and reads it
+ *       back: DOSBox 0.74 answers the call that sets a date and keeps the
+ *       old one, and STAMP then ends with 2.
  *
  * Exit codes: 0 good; 1 a check failed; 2 the tool could not do its job
  * (bad arguments, a path too long for DOS, a file that cannot be read or
  * written, a disk full). A write that fails never gives 0: each file the
  * tool writes has its size read back once closed, as DOSBox reports writes
- * to a full disk as done. With 2 the
- * reason goes to the report too when the command has one and it can be
- * written; every failure's reason is also printed.
+ * to a full disk as done. With 2 the reason goes to the report too when
+ * the command has one and it can be written; every failure's reason is
+ * also printed.
  *
  * Paths: DOS paths, a folder at most 64 characters (VC_FOLDER_MAX), a file
  * at most 79 (VC_PATH_MAX); longer ones are refused with 2. Every part of a
