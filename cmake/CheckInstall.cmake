@@ -11,6 +11,7 @@ foreach(file
     bin/vorlanx
     bin/vorlanx-drop
     lib/vorlanx/dos/MOVE.COM
+    lib/vorlanx/dos/VCHECK.COM
     share/icons/hicolor/32x32/apps/vorlanx.png
     share/applications/vorlanx.desktop)
   if(NOT EXISTS ${PREFIX}/${file})

@@ -124,17 +124,19 @@ std::optional<ZipCentralHeader> CentralHeaderFromEnd(File& fp) {
   return std::nullopt;
 }
 
-// The ARJ main header: at the start of a plain ARJ file; in a
-// self-extractor, the first header id after the stub whose basic header
-// size is 1 to 2,600 and whose CRC-32 matches, as ARJ finds an archive
-// inside another file. None when there is none.
-std::optional<ArjMainHeader> FindArjMainHeader(File& fp) {
+// The ARJ main header's bytes at `at`, fewer where the file ends (the rest 0).
+ArjMainHeader ArjMainHeaderAt(File& fp, std::int64_t at) {
+  const std::vector<std::uint8_t> bytes = ReadAt(fp, at, kArjHeaderSize);
+  std::array<std::uint8_t, kArjHeaderSize> header{};
+  std::copy(bytes.begin(), bytes.end(), header.begin());
+  return DecodeArjMainHeader(header);
+}
+
+}  // namespace
+
+std::optional<std::int64_t> FindArjMainHeader(File& fp) {
   const std::vector<std::uint8_t> start = ReadAt(fp, 0, kArjHeaderSize);
-  if (start.size() >= 2 && start[0] == kArjId[0] && start[1] == kArjId[1]) {
-    std::array<std::uint8_t, kArjHeaderSize> header{};
-    std::copy(start.begin(), start.end(), header.begin());
-    return DecodeArjMainHeader(header);
-  }
+  if (start.size() >= 2 && start[0] == kArjId[0] && start[1] == kArjId[1]) return 0;
   if (start.size() < kExeHeaderSize || start[0] != 'M' || start[1] != 'Z') return std::nullopt;
 
   const std::uint32_t pages = LeUint16At(start, kExePagesAt);
@@ -148,14 +150,10 @@ std::optional<ArjMainHeader> FindArjMainHeader(File& fp) {
     const std::size_t crc_at = at + kArjBasicAt + basic;
     if (crc_at + 4 > window.size()) continue;
     if (Crc32(window.data() + at + kArjBasicAt, basic) != LeUint32At(window, crc_at)) continue;
-    std::array<std::uint8_t, kArjHeaderSize> header{};
-    std::copy_n(window.begin() + at, kArjHeaderSize, header.begin());
-    return DecodeArjMainHeader(header);
+    return static_cast<std::int64_t>(stub) + static_cast<std::int64_t>(at);
   }
   return std::nullopt;
 }
-
-}  // namespace
 
 ArjMainHeader DecodeArjMainHeader(const std::array<std::uint8_t, kArjHeaderSize>& b) {
   return {LeUint16<kArjBasicSizeAt>(b), LeUint32<kArjEnvelopeAt>(b)};
@@ -189,8 +187,8 @@ bool HasAuthenticityStamp(File& archive, ArchiveKind kind) {
   // ARJ: the security envelope's position stands in the main header, all
   // 32 bits of it.
   if (kind == ARJ) {
-    const std::optional<ArjMainHeader> header = FindArjMainHeader(archive);
-    return header.has_value() && header->envelope_position != 0;
+    const std::optional<std::int64_t> at = FindArjMainHeader(archive);
+    return at.has_value() && ArjMainHeaderAt(archive, *at).envelope_position != 0;
   }
 
   // ZIP: walk the local headers. In an ordinary archive the walk ends at

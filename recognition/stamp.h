@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "archivers/archivers.h"
 #include "platform/platform.h"
@@ -106,6 +107,12 @@ ZipEndRecord DecodeZipEndRecord(const std::array<std::uint8_t, kZipEndSize>& b);
 
 // The CRC-32 of `n` bytes, as ARJ (and ZIP) compute it.
 std::uint32_t Crc32(const std::uint8_t* bytes, std::size_t n);
+
+// Where the ARJ main header is: at the start of a plain ARJ file; in a
+// self-extractor, the first header id after the stub whose basic header
+// size is 1 to 2,600 and whose CRC-32 matches, as ARJ finds an archive
+// inside another file. None when there is none.
+std::optional<std::int64_t> FindArjMainHeader(File& archive);
 
 // True for the kinds whose archives can carry an authenticity stamp: ARJ
 // (its security envelope) and both ZIP kinds (PKZIP's -AV stamp).

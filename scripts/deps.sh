@@ -2,7 +2,7 @@
 # need, when they are missing. Sourced by the other scripts.
 
 VORLANX_PACKAGES="build-essential cmake ninja-build pkg-config git googletest libgtest-dev \
-libbenchmark-dev nasm dosbox clang clang-format libclang-rt-14-dev zip \
+libbenchmark-dev nasm bcc dosbox clang clang-format libclang-rt-14-dev zip \
 qt6-base-dev qt6-qpa-plugins xvfb xauth openbox xdotool x11-utils wmctrl imagemagick"
 
 vorlanx_install_deps() {

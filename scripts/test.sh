@@ -47,7 +47,7 @@ for target in "${targets[@]}"; do
   # first, since libFuzzer writes what it finds into its first directory.
   seeds=()
   case "$name" in
-    identify_fuzz | stamp_fuzz) seeds=(tests/data/recognition) ;;
+    identify_fuzz | stamp_fuzz | members_fuzz) seeds=(tests/data/recognition) ;;
   esac
   echo "-- $name"
   "$target" -max_total_time="${VORLANX_FUZZ_SECONDS:-20}" -timeout=5 -rss_limit_mb=2048 \
