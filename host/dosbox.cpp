@@ -31,21 +31,6 @@ std::string Quoted(const std::string& s) {
   return "\"" + s + "\"";
 }
 
-bool IsExecutableFile(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
-}
-
-// The host path of the DOSBox executable, "" when there is none.
-std::string FindExecutable(const std::string& program) {
-  if (program.find('/') != std::string::npos) return IsExecutableFile(program) ? program : "";
-  for (const std::string& dir : HostPathDirectories()) {
-    const std::string candidate = dir + "/" + program;
-    if (IsExecutableFile(candidate)) return candidate;
-  }
-  return {};
-}
-
 // `path` made absolute against the current directory: DOSBox runs in
 // another one.
 std::string Absolute(const std::string& path) {

@@ -1,5 +1,8 @@
 #include "host/search_path.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 
 namespace vorlanx {
@@ -19,6 +22,24 @@ std::vector<std::string> HostPathDirectories() {
     }
   }
   return dirs;
+}
+
+namespace {
+
+bool IsExecutableFile(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+}  // namespace
+
+std::string FindExecutable(const std::string& program) {
+  if (program.find('/') != std::string::npos) return IsExecutableFile(program) ? program : "";
+  for (const std::string& dir : HostPathDirectories()) {
+    const std::string candidate = dir + "/" + program;
+    if (IsExecutableFile(candidate)) return candidate;
+  }
+  return {};
 }
 
 }  // namespace vorlanx

@@ -10,4 +10,8 @@ namespace vorlanx {
 // entry stands for the working directory, as the shell reads it.
 std::vector<std::string> HostPathDirectories();
 
+// The host path of the executable `program` (DOSBox's): itself when it
+// holds a '/', else the first on the PATH; "" when there is none.
+std::string FindExecutable(const std::string& program);
+
 }  // namespace vorlanx

@@ -51,8 +51,8 @@ class FolderWalkTest : public ::testing::Test {
 // not followed, so a link back up makes no loop; excludes match by name
 // and by relative path, and an excluded folder is not entered.
 TEST_F(FolderWalkTest, NameOrderExcludesAndLinks) {
-  for (const char* f : {"IN/B.ZIP", "IN/A/Z.ARJ", "IN/A/DEEP/ONE.LZH", "IN/C/C.ZIP",
-                        "IN/a.zip", "IN/OLD/KEEP.ZIP", "IN/A/NOTE.TXT", "OUT.ZIP"}) {
+  for (const char* f : {"IN/B.ZIP", "IN/A/Z.ARJ", "IN/A/DEEP/ONE.LZH", "IN/C/C.ZIP", "IN/a.zip",
+                        "IN/OLD/KEEP.ZIP", "IN/A/NOTE.TXT", "OUT.ZIP"}) {
     Write(f);
   }
   fs::create_directory_symlink(root_ + "/IN", root_ + "/IN/A/LOOP");
