@@ -358,6 +358,9 @@ int Main(int argc, char** argv) {
   }
   const PlatformSettingsLoad loaded = LoadPlatformSettings(PlatformSettingsPath(), working_dir);
   ConsolePlatform plat(loaded.values, opt.run, opt.wait, opt.quiet);
+  // A configuration named for the run is a host path, as the search's are.
+  if (!opt.overrides.config_file.empty())
+    plat.FileSystem().AllowHostPath(opt.overrides.config_file);
   Run run(plat);
   // Only a batch that is to run needs DOSBox to mount drive C:.
   const StartChecks checks = HostStartChecks(loaded, plat, opt.mode == Mode::Drop && opt.run);
