@@ -51,7 +51,7 @@ inline constexpr Option kOptions[] = {
      "archives it makes), whatever the configuration's ARCHIVE line says"},
     {OptionId::kScan, "", "--scan", "", "", "scan each archive's files with the virus scanner"},
     {OptionId::kNoScan, "", "--no-scan", "", "", "do not scan, whatever the configuration says"},
-    {OptionId::kLog, "", "--log", "FILE", "file",
+    {OptionId::kLog, "", "--log", "FILE", "",
      "write the log to FILE, a DOS path on drive C: such as C:\\RUN.LOG"},
     {OptionId::kRecursive, "-r", "--recursive", "", "",
      "a FOLDER stands for the files under it, folders below included, in name order"},

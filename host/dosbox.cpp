@@ -363,9 +363,6 @@ std::string DosToolsDir() {
     dirs.push_back(self + "/dos");
     dirs.push_back(self + "/../lib/vorlanx/dos");
   }
-#ifdef VORLANX_DOS_TOOLS_DIR
-  dirs.push_back(VORLANX_DOS_TOOLS_DIR);
-#endif
   for (const std::string& dir : dirs) {
     struct stat st {};
     if (::stat((dir + "/MOVE.COM").c_str(), &st) == 0 && S_ISREG(st.st_mode)) return dir;

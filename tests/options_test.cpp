@@ -49,7 +49,8 @@ TEST_F(OptionsTest, EachOptionChangesTheSettingsForTheRun) {
       {{"--no-scan", "--scan"}, {"\"Check4Virus\":1,"}},
       {{"--log", "c:\\logs\\run.log"}, {"\"UseLog\":1,", "\"LogFile\":\"C:\\\\LOGS\\\\RUN.LOG\""}},
       {{"--config", "ELSE/LHA.CFG"},
-       {"\"Selection\":402,", "\"Check4Virus\":0,", "\"ConfigFile\":\"" + plat.Host("ELSE/LHA.CFG")}},
+       {"\"Selection\":402,", "\"Check4Virus\":0,",
+        "\"ConfigFile\":\"" + plat.Host("ELSE/LHA.CFG")}},
       {{"--config=ELSE/LHA.CFG", "--target", "ARJ"}, {"\"Selection\":401,"}},
   };
   for (const Case& c : cases) {
@@ -101,8 +102,8 @@ TEST_F(OptionsTest, RecursiveFoldersInNameOrderWithExcludes) {
                         "ONE.ZIP", "SKIP.TXT"}) {
     plat.WriteFile(f, test::Zip2());
   }
-  const ProgramResult r = Drop({"--identify", "-r", "IN", "--exclude", "*.TXT", "--exclude=OLD",
-                                "ONE.ZIP", "SKIP.TXT"});
+  const ProgramResult r = Drop(
+      {"--identify", "-r", "IN", "--exclude", "*.TXT", "--exclude=OLD", "ONE.ZIP", "SKIP.TXT"});
   EXPECT_EQ(0, r.status) << r.err;
   EXPECT_EQ("399 PKZIP2 IN/A/Z.ZIP\n399 PKZIP2 IN/B.ZIP\n399 PKZIP2 IN/C.ZIP\n399 PKZIP2 ONE.ZIP\n",
             r.out);
@@ -112,7 +113,8 @@ TEST_F(OptionsTest, RecursiveFoldersInNameOrderWithExcludes) {
   EXPECT_NE(std::string::npos, plain.err.find("Could not use IN: it is a folder")) << plain.err;
 
   // The drop itself, from a folder below drive C:'s root.
-  const ProgramResult drop = Drop({"--no-run", "--no-scan", "--target", "ZIP", "-r", ".", "--exclude", "A"}, "IN");
+  const ProgramResult drop =
+      Drop({"--no-run", "--no-scan", "--target", "ZIP", "-r", ".", "--exclude", "A"}, "IN");
   EXPECT_EQ(
       "convert PKZIP2 -> PKZIP2 C:\\IN\\B.ZIP\n"
       "convert PKZIP2 -> PKZIP2 C:\\IN\\C.ZIP\n"
