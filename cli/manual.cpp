@@ -116,9 +116,8 @@ int Man(const std::string& source, const std::string& outdir, const std::string&
     const std::size_t line_end = text.find('\n', name_at);
     const std::string name = text.substr(name_at, line_end - name_at);
     const std::size_t next = text.find(marker, line_end);
-    const std::string page = text.substr(line_end + 1, next == std::string::npos
-                                                           ? std::string::npos
-                                                           : next - line_end);
+    const std::string page =
+        text.substr(line_end + 1, next == std::string::npos ? std::string::npos : next - line_end);
     if (!WriteText(outdir + "/" + name, page)) {
       std::fprintf(stderr, "vorlanx_manual: cannot write %s/%s\n", outdir.c_str(), name.c_str());
       return 1;
@@ -150,17 +149,25 @@ int Completion(const std::string& out) {
       "  local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]}\n"
       "  COMPREPLY=()\n"
       "  case $prev in\n"
-      "    " + files + ")\n"
+      "    " +
+      files +
+      ")\n"
       "      mapfile -t COMPREPLY < <(compgen -f -- \"$cur\")\n"
       "      return ;;\n"
       "    --target)\n"
-      "      mapfile -t COMPREPLY < <(compgen -W \"" + targets + "\" -- \"${cur^^}\")\n"
+      "      mapfile -t COMPREPLY < <(compgen -W \"" +
+      targets +
+      "\" -- \"${cur^^}\")\n"
       "      return ;;\n"
-      "    " + other + ")\n"
+      "    " +
+      other +
+      ")\n"
       "      return ;;\n"
       "  esac\n"
       "  if [[ $cur == -* ]]; then\n"
-      "    mapfile -t COMPREPLY < <(compgen -W \"" + options + "\" -- \"$cur\")\n"
+      "    mapfile -t COMPREPLY < <(compgen -W \"" +
+      options +
+      "\" -- \"$cur\")\n"
       "    return\n"
       "  fi\n"
       "  mapfile -t COMPREPLY < <(compgen -f -- \"$cur\")\n"
