@@ -58,17 +58,22 @@ class TerminalTest : public ::testing::Test {
 // On a terminal the reason a file is skipped for ends its skip line, and no
 // "ERROR:" line says it again; piped, both lines are there for scripts.
 TEST_F(TerminalTest, EachSkipIsSaidOnce) {
-  plat.WriteFile(".config/vorlanx/platform.ini", "[drives]\nC = " + plat.FileSystem().DriveDir() + "\n");
-  const std::vector<std::string> args = Args({"--no-run", "IN/NOEXT", "IN/DEMO.ZIP", "/etc/hostname"});
+  plat.WriteFile(".config/vorlanx/platform.ini",
+                 "[drives]\nC = " + plat.FileSystem().DriveDir() + "\n");
+  const std::vector<std::string> args =
+      Args({"--no-run", "IN/NOEXT", "IN/DEMO.ZIP", "/etc/hostname"});
   const TerminalResult on = RunOnTerminal(args, plat.FileSystem().DriveDir(), Env("xterm"));
-  EXPECT_NE(std::string::npos, on.text.find("skip no-extension PKZIP2 C:\\IN\\NOEXT: its name has no "
-                                            "extension"))
+  EXPECT_NE(std::string::npos,
+            on.text.find("skip no-extension PKZIP2 C:\\IN\\NOEXT: its name has no "
+                         "extension"))
       << on.text;
-  EXPECT_NE(std::string::npos, on.text.find("skip refused-name /etc/hostname: it is not on drive C:"))
+  EXPECT_NE(std::string::npos,
+            on.text.find("skip refused-name /etc/hostname: it is not on drive C:"))
       << on.text;
   EXPECT_EQ(std::string::npos, on.text.find("ERROR:")) << on.text;
 
-  const test::ProgramResult piped = test::RunProgram(args, plat.FileSystem().DriveDir(), Env("xterm"));
+  const test::ProgramResult piped =
+      test::RunProgram(args, plat.FileSystem().DriveDir(), Env("xterm"));
   EXPECT_NE(std::string::npos, piped.err.find("ERROR: Could not convert C:\\IN\\NOEXT: its name"));
   EXPECT_NE(std::string::npos, piped.out.find("skip no-extension PKZIP2 C:\\IN\\NOEXT\n"));
 }
