@@ -23,7 +23,8 @@ const std::string& Tree(int files) {
   for (const auto& [n, dir] : made) {
     if (n == files) return dir;
   }
-  const std::string root = (fs::temp_directory_path() / ("vorlanx-walk-" + std::to_string(files))).string();
+  const std::string root =
+      (fs::temp_directory_path() / ("vorlanx-walk-" + std::to_string(files))).string();
   fs::remove_all(root);
   for (int i = 0; i < files; ++i) {
     const std::string dir =

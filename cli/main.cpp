@@ -381,7 +381,9 @@ int Main(int argc, char** argv) {
 
   // The start every front end makes; the drop takes over its batch lock.
   const std::vector<std::string> files = FilesOfTheArguments(opt, plat);
-  if (files.empty()) return Usage("no files left to drop");
+  if (files.empty()) {
+    return Usage("no files to drop: the folders named hold none, or --exclude left out every one");
+  }
   if (!StartRun(run, checks, opt.overrides)) return kFailed;
   SayWhichConfiguration(opt, run);
   plat.HoldFileMessages(true);

@@ -193,10 +193,12 @@ std::string Cell(const std::string& text) {
 std::string OptionsMarkdown() {
   std::string out = "| option | what it does |\n|---|---|\n";
   for (const Option& o : kOptions) {
-    std::string label;
-    if (*o.short_name) label += "`" + std::string(o.short_name) + "`, ";
-    label += "`" + std::string(o.name) + (*o.value ? std::string(" ") + o.value : "") + "`";
-    out += "| " + label + " | " + Cell(o.text) + " |\n";
+    // Piece by piece: GCC 12 at -O3 warns of a chain of + (-Wrestrict).
+    out += "| ";
+    if (*o.short_name) ((out += '`') += o.short_name) += "`, ";
+    (out += '`') += o.name;
+    if (*o.value) (out += ' ') += o.value;
+    ((out += "` | ") += Cell(o.text)) += " |\n";
   }
   return out;
 }
@@ -204,7 +206,7 @@ std::string OptionsMarkdown() {
 std::string ExitStatusMarkdown() {
   std::string out = "| status | meaning |\n|---|---|\n";
   for (const ExitStatus& e : kExitStatuses) {
-    out += "| " + std::to_string(e.code) + " | " + Cell(e.text) + " |\n";
+    ((((out += "| ") += std::to_string(e.code)) += " | ") += Cell(e.text)) += " |\n";
   }
   return out;
 }
