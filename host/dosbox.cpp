@@ -30,21 +30,6 @@ std::string Quoted(const std::string& s) {
   return "\"" + s + "\"";
 }
 
-bool IsExecutableFile(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
-}
-
-// The host path of the DOSBox executable, "" when there is none.
-std::string FindExecutable(const std::string& program) {
-  if (program.find('/') != std::string::npos) return IsExecutableFile(program) ? program : "";
-  for (const std::string& dir : HostPathDirectories()) {
-    const std::string candidate = dir + "/" + program;
-    if (IsExecutableFile(candidate)) return candidate;
-  }
-  return {};
-}
-
 // `path` made absolute against the current directory: DOSBox runs in
 // another one.
 std::string Absolute(const std::string& path) {
@@ -373,9 +358,6 @@ std::string DosToolsDir() {
     dirs.push_back(self + "/dos");
     dirs.push_back(self + "/../lib/vorlanx/dos");
   }
-#ifdef VORLANX_DOS_TOOLS_DIR
-  dirs.push_back(VORLANX_DOS_TOOLS_DIR);
-#endif
   for (const std::string& dir : dirs) {
     struct stat st {};
     if (::stat((dir + "/MOVE.COM").c_str(), &st) == 0 && S_ISREG(st.st_mode)) return dir;

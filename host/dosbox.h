@@ -50,9 +50,9 @@ struct RunnerSettings {
 // `tools_dir`; regular files only, checked for whether DOS can run them.
 DosFileProbe HostFileProbe(const std::string& drive_dir, const std::string& tools_dir);
 
-// The directory of the DOS tools: next to the running executable ("dos",
-// as in the build tree, or "../lib/vorlanx/dos"), else where they are
-// installed. The first that holds MOVE.COM; "" when none does.
+// The directory of the DOS tools, found relative to the running executable
+// wherever it is installed: "dos" beside it, as in the build tree, or
+// "../lib/vorlanx/dos". The first that holds MOVE.COM; "" when none does.
 std::string DosToolsDir();
 
 // The argument vector that runs the batch (argv[0] is settings.program).
