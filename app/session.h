@@ -34,9 +34,9 @@ struct ConfigurationOverrides {
 bool ReadNamedConfiguration(Run& run, const std::string& path);
 
 // Reads the configuration file that the search finds (naming it in the
-// caption first) or installs the defaults (saying so in the caption); or the file `overrides` names,
-// then its other changes. False only when a file named in `overrides`
-// cannot be read: the run should not go on with settings it did not ask for.
+// caption first) or installs the defaults (saying so in the caption); or the file `overrides`
+// names, then its other changes. False only when a file named in `overrides` cannot be read: the
+// run should not go on with settings it did not ask for.
 bool ReadStartupConfiguration(Run& run, const ConfigurationOverrides& overrides = {});
 
 // Shows each problem of the host's settings; false, after saying that
