@@ -9,6 +9,7 @@
 #include <iterator>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/dosbox.h"
@@ -45,19 +46,27 @@ TEST_F(EndToEndTest, FailuresAtTheEdgesOfABlockEndOnlyTheirOwnArchive) {
   std::vector<std::string> args = {"--wait"};
   std::vector<std::string> ran;
   Tree files = {{"VORLANX/ERROR/A51.LZH", earlier}};
+  // Texts built piece by piece: GCC 12 at -O3 takes a literal joined to a
+  // string for an overlapping copy (-Wrestrict).
+  const auto text = [](std::initializer_list<std::string_view> pieces) {
+    std::string made;
+    for (const std::string_view piece : pieces) made.append(piece);
+    return made;
+  };
   for (unsigned n = 1; n <= count; ++n) {
-    const std::string stem = "A" + std::to_string(n);
+    const std::string stem = text({"A", std::to_string(n)});
     if (failing.count(n) != 0) {
-      drive.Write("IN/" + stem + ".LZH", SampleLzh());
-      args.push_back("IN/" + stem + ".LZH");
-      ran.push_back("LHA x /m+ /c+ C:\\IN\\" + stem + ".LZH");
-      files["VORLANX/ERROR/" + (n == 51 ? stem + "~1" : stem) + ".LZH"] = SampleLzh();
+      drive.Write(text({"IN/", stem, ".LZH"}), SampleLzh());
+      args.push_back(text({"IN/", stem, ".LZH"}));
+      ran.push_back(text({"LHA x /m+ /c+ C:\\IN\\", stem, ".LZH"}));
+      files[text({"VORLANX/ERROR/", stem, n == 51 ? "~1" : "", ".LZH"})] = SampleLzh();
     } else {
-      drive.Write("IN/" + stem + ".ZIP", kZip);
-      args.push_back("IN/" + stem + ".ZIP");
-      ran.push_back("PKUNZIP -d -o C:\\IN\\" + stem + ".ZIP");
-      ran.push_back("ARJ m -a+ -r+ -y+ -jm C:\\IN\\" + stem + " *.*");
-      files["IN/" + stem + ".ARJ"] = "ARJ m -a+ -r+ -y+ -jm C:\\IN\\" + stem + " *.*\r\n";
+      drive.Write(text({"IN/", stem, ".ZIP"}), kZip);
+      args.push_back(text({"IN/", stem, ".ZIP"}));
+      ran.push_back(text({"PKUNZIP -d -o C:\\IN\\", stem, ".ZIP"}));
+      ran.push_back(text({"ARJ m -a+ -r+ -y+ -jm C:\\IN\\", stem, " *.*"}));
+      files[text({"IN/", stem, ".ARJ"})] =
+          text({"ARJ m -a+ -r+ -y+ -jm C:\\IN\\", stem, " *.*\r\n"});
     }
   }
 
