@@ -13,9 +13,9 @@
 //
 // DOSBox reads the batch again, by name, for every line, and a GOTO reads
 // it from its start to the label: the batch that runs is a copy of
-// C:\THEBATCH.BAT, each archive's lines in a small file of its own that
-// the copy's THEBATCH.BAT CALLs ("CALL X:\0\1.BAT"), in a host folder
-// outside drive C:,
+// C:\THEBATCH.BAT, the lines of each block of archives in a small file of
+// its own that the copy's THEBATCH.BAT CALLs ("CALL X:\0\1.BAT"), in a
+// host folder outside drive C:,
 // mounted read-only (a CD-ROM drive refuses every write), so that no
 // program the batch runs can change what it does next. DOSBox runs in the
 // host folder of C:\QUIBTMP, against which the batch's MOUNT lines name
@@ -35,6 +35,11 @@
 #include "host/preflight.h"
 
 namespace vorlanx {
+
+// The batch's copy holds the lines of this many archives in each of its
+// files: an archive's GOTO reads at most its block's file from the start,
+// and a drop of 100,000 files makes 2,000 files, not 100,000.
+inline constexpr unsigned kArchivesPerBlock = 50;
 
 struct RunnerSettings {
   std::string program = "dosbox";  // DOSBox executable; without '/' searched on the host PATH
