@@ -352,7 +352,11 @@ TEST_F(VcheckDosTest, FullDiskGivesTwo) {
   if (!small.Mounted()) GTEST_SKIP() << "cannot mount a small file system (not root?)";
   ASSERT_TRUE(e2e::LeaveFreePages(plat_.Host("FULL"), "FILL", 0));
   std::vector<std::pair<std::string, std::string>> work;
-  for (int i = 0; i < 200; ++i) work.emplace_back("F" + std::to_string(i) + ".TXT", "x");
+  for (int i = 0; i < 200; ++i) {
+    std::string name = "F";  // piece by piece: GCC 12 at -O3 warns falsely of "F" + string
+    (name += std::to_string(i)) += ".TXT";
+    work.emplace_back(name, "x");
+  }
   WriteTree("WORK", work);
   const std::vector<std::string> codes = RunLines({
       "Z:\\MOUNT.COM D \"" + plat_.Host("FULL") + "\"",

@@ -88,22 +88,23 @@ TEST_F(MembersTest, SampleArchivesListTheirMembers) {
 // the listing, which reads nothing else.
 std::string CentralEntry(const std::string& name, std::uint32_t size, std::uint32_t crc,
                          const std::string& extra = "", const std::string& comment = "") {
-  return "PK\x01\x02" + Le(20, 2) + Le(20, 2) + Le(0, 2) + Le(0, 2) + Le(0, 4) + Le(crc, 4) +
-         Le(size, 4) + Le(size, 4) + Le(static_cast<std::uint32_t>(name.size()), 2) +
+  return std::string("PK\x01\x02") + Le(20, 2) + Le(20, 2) + Le(0, 2) + Le(0, 2) + Le(0, 4) +
+         Le(crc, 4) + Le(size, 4) + Le(size, 4) + Le(static_cast<std::uint32_t>(name.size()), 2) +
          Le(static_cast<std::uint32_t>(extra.size()), 2) +
          Le(static_cast<std::uint32_t>(comment.size()), 2) + Le(0, 8) + Le(0, 4) + name + extra +
          comment;
 }
 std::string EndRecord(std::uint32_t entries, std::uint32_t central_size,
                       const std::string& comment = "") {
-  return "PK\x05\x06" + Le(0, 4) + Le(entries, 2) + Le(entries, 2) + Le(central_size, 4) +
-         Le(0, 4) + Le(static_cast<std::uint32_t>(comment.size()), 2) + comment;
+  return std::string("PK\x05\x06") + Le(0, 4) + Le(entries, 2) + Le(entries, 2) +
+         Le(central_size, 4) + Le(0, 4) + Le(static_cast<std::uint32_t>(comment.size()), 2) +
+         comment;
 }
 std::string Zip(const std::vector<std::string>& entries, const std::string& comment = "",
                 int count_off = 0, int size_off = 0) {
   std::string central;
   for (const std::string& e : entries) central += e;
-  return "local data" + central +
+  return std::string("local data") + central +
          EndRecord(static_cast<std::uint32_t>(static_cast<int>(entries.size()) + count_off),
                    static_cast<std::uint32_t>(static_cast<int>(central.size()) + size_off),
                    comment);
@@ -133,7 +134,7 @@ TEST_F(MembersTest, ZipDirectory) {
       {"an empty name", Zip({CentralEntry("", 1, 1)}), std::nullopt},
       {"not a central header", Zip({Patch(a, 3, "\x03")}), std::nullopt},
       {"a ZIP64 size", Zip({CentralEntry("BIG", 0xFFFFFFFF, 1)}), std::nullopt},
-      {"a ZIP64 count", "x" + EndRecord(0xFFFF, 0), std::nullopt},
+      {"a ZIP64 count", std::string("x") + EndRecord(0xFFFF, 0), std::nullopt},
       {"a second disk", Patch(Zip({a}), 10 + a.size() + 4, Le(1, 2)), std::nullopt},
       {"no end record", Zip({dir, a}).substr(0, 10 + dir.size() + a.size() + 21), std::nullopt},
       {"nothing", "", std::nullopt},
@@ -148,7 +149,7 @@ TEST_F(MembersTest, ZipDirectory) {
 // end; every header with its CRC-32.
 std::string ArjHeader(const std::string& basic) {
   const auto* b = reinterpret_cast<const std::uint8_t*>(basic.data());
-  return "\x60\xEA" + Le(static_cast<std::uint32_t>(basic.size()), 2) + basic +
+  return std::string("\x60\xEA") + Le(static_cast<std::uint32_t>(basic.size()), 2) + basic +
          Le(Crc32(b, basic.size()), 4) + Le(0, 2);
 }
 std::string ArjBasic(char type, std::uint32_t compressed, std::uint32_t size, std::uint32_t crc,

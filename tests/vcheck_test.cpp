@@ -283,8 +283,13 @@ TEST_F(VcheckTest, MembersFindsEachOfManyMembers) {
   std::vector<TreeFile> files;
   for (int i = 300; i-- > 0;) {
     const std::string bytes(static_cast<std::size_t>(i % 37), static_cast<char>('a' + i % 7));
-    members.push_back(M("F" + std::to_string(i), bytes));
-    files.push_back({"D" + std::to_string(i / 100) + "/F" + std::to_string(i), bytes});
+    // Built piece by piece: GCC 12 at -O3 warns falsely of "literal" + string.
+    std::string name = "F";
+    name += std::to_string(i);
+    std::string path = "D";
+    ((path += std::to_string(i / 100)) += '/') += name;
+    members.push_back(M(name, bytes));
+    files.push_back({path, bytes});
   }
   WriteMembers(members);
   MakeTree("OUT", files);
@@ -356,7 +361,7 @@ TEST_F(VcheckTest, RunsThatCannotDoTheirJobEndWithTwo) {
   };
   for (const std::vector<std::string>& run : runs) {
     std::string line;
-    for (const std::string& a : run) line += a + " ";
+    for (const std::string& a : run) (line += a) += ' ';
     SCOPED_TRACE(line);
     EXPECT_EQ(Run(run), VC_BROKEN);
   }
