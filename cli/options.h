@@ -60,7 +60,7 @@ inline constexpr Option kOptions[] = {
      "pattern PATTERN (may be given more than once)"},
     {OptionId::kNoRun, "", "--no-run", "", "",
      "write the batch file and check it as a start would (every program it names, MOVE.COM, "
-     "DOSBox), do not start it"},
+     "DOSBox and the folders it mounts), do not start it"},
     {OptionId::kWait, "", "--wait", "", "",
      "wait for the batch to end, then print what became of each archive (on a terminal, show "
      "how far it is)"},
@@ -108,7 +108,8 @@ inline constexpr ExitStatus kExitStatuses[] = {
      "no FILE goes into the batch; nothing was started (the batch file holds only its header)"},
     {kWouldNotStart,
      "with --no-run: the batch was written, but a start would refuse it (a program it names is "
-     "missing, MOVE.COM or DOSBox cannot be found); the message says what is missing"},
+     "missing, MOVE.COM or DOSBox cannot be found, DOSBox cannot mount drive C:); the message "
+     "says what is wrong"},
 };
 
 // The kind --target names: a kind's word ("ARJ", "PKZIP2", any case) or

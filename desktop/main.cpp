@@ -21,13 +21,13 @@ namespace vorlanx {
 namespace {
 
 constexpr char kUsageText[] =
-    "Usage: vorlanx [--minimized] [FILE...]\n"
+    "Usage: vorlanx [--minimized] [FILE|FOLDER...]\n"
     "\n"
     "Opens the Vorlanx window. Archives dropped on it are converted as\n"
     "VORLANX.CFG says, by a batch file \\THEBATCH.BAT on drive C: that runs in\n"
     "DOSBox; the window shows what was decided for each file, how far the\n"
-    "batch is and what became of each archive. FILEs are handled as one drop\n"
-    "right after the start.\n"
+    "batch is and what became of each archive. FILEs, and the files under\n"
+    "each FOLDER, are handled as one drop right after the start.\n"
     "\n"
     "  --minimized  start with the window minimised\n"
     "  --help       show this text\n"
@@ -35,6 +35,7 @@ constexpr char kUsageText[] =
     "\n"
     "Drive C:, the DOS path and the DOSBox program are set in\n"
     "$XDG_CONFIG_HOME/vorlanx/platform.ini (default ~/.config/vorlanx/platform.ini).\n"
+    "VORLANX.CFG is looked for as vorlanx-drop looks for it (vorlanx-drop --help).\n"
     "vorlanx-drop does the same from the command line.\n";
 
 constexpr char kNoDisplay[] =

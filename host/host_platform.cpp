@@ -265,6 +265,13 @@ HostPlatform::Runner HostPlatform::HandOverRunner() {
 std::vector<std::string> HostPlatform::WhatWouldStopTheBatch(const std::string& runner_program) {
   std::vector<std::string> problems;
   if (tools_dir_.empty()) problems.push_back("MOVE.COM, which the batch needs, is not installed");
+  // A start refuses what DOSBox cannot mount before it writes anything.
+  for (const std::string& problem :
+       {MountProblem("Drive C:'s directory", fs_.DriveDir()),
+        tools_dir_.empty() ? std::string()
+                           : MountProblem("The DOS tools' directory", tools_dir_)}) {
+    if (!problem.empty()) problems.push_back(problem);
+  }
   if (FindExecutable(runner_program).empty()) {
     problems.push_back("DOSBox, which runs the batch, cannot be found (\"" + runner_program +
                        "\"; name it in platform.ini, [runner] program =)");

@@ -67,9 +67,10 @@ class HostPlatform : public Platform {
   // ended is reaped first.
   BatchStart StartBatchInDosbox(const std::string& runner_program);
   // What would stop a start of the batch file on drive C: now, as the
-  // start checks it (MOVE.COM, DOSBox as `runner_program`, every program a
-  // line names), one sentence each; none when nothing would. The batch is
-  // read as it stands, not copied, and nothing is started.
+  // start checks it (MOVE.COM, DOSBox as `runner_program`, the folders
+  // DOSBox mounts, every program a line names), one sentence each; none
+  // when nothing would. The batch is read as it stands, not copied, and
+  // nothing is started.
   std::vector<std::string> WhatWouldStopTheBatch(const std::string& runner_program);
   // Waits for the batch started last to end; its exit status, or -1.
   // `while_waiting`, when given, is called every `every` with the seconds

@@ -144,5 +144,27 @@ TEST_F(OptionsTest, NoRunSaysWhatWouldStopTheBatch) {
   EXPECT_EQ(std::string::npos, found.err.find("Would not start")) << found.err;
 }
 
+// A drive C: that DOSBox cannot mount stops a start before anything is
+// written: --no-run says so too, rather than that nothing would stop it.
+TEST_F(OptionsTest, NoRunSaysWhenDosboxCannotMountDriveC) {
+  const std::string drive = std::string(240, 'D');
+  plat.WriteFile(".config/vorlanx/platform.ini",
+                 "[drives]\nC = " + plat.Host(drive) + "\n[dos]\npath = C:\\ARC\n");
+  plat.WriteFile(drive + "/VORLANX.CFG", "ARJ ARCHIVE\r\nCONVERT PKZIP2\r\nNO CREATE LOG\r\n");
+  plat.WriteFile(drive + "/IN/DEMO.ZIP", test::Zip2());
+  for (const char* program : {"PKUNZIP.EXE", "ARJ.EXE"}) {
+    plat.WriteFile(drive + "/ARC/" + program, test::DosExe());
+  }
+  const ProgramResult started = Drop({"IN/DEMO.ZIP"}, drive);
+  EXPECT_EQ(1, started.status) << started.err;
+  EXPECT_NE(std::string::npos, started.err.find("cannot be mounted in DOSBox")) << started.err;
+
+  const ProgramResult checked = Drop({"--no-run", "IN/DEMO.ZIP"}, drive);
+  EXPECT_EQ(6, checked.status) << checked.err;
+  EXPECT_NE(std::string::npos, checked.err.find("a start would refuse it: Drive C:'s directory"))
+      << checked.err;
+  EXPECT_NE(std::string::npos, checked.err.find("cannot be mounted in DOSBox")) << checked.err;
+}
+
 }  // namespace
 }  // namespace vorlanx
