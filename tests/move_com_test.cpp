@@ -53,7 +53,9 @@ class MoveComTest : public ::testing::Test {
 
   // Runs the MOVE command lines in one DOSBox session and returns the exit
   // code of each, "0" or "1" (as IF ERRORLEVEL saw it).
-  std::vector<std::string> RunMoves(const std::vector<std::string>& moves) const {
+  // `tools` is drive Y:'s host directory: the build's DOS tools unless given.
+  std::vector<std::string> RunMoves(const std::vector<std::string>& moves,
+                                    const std::string& tools = VORLANX_BUILD_DIR "/dos") const {
     std::string batch = "@ECHO OFF";
     for (const std::string& m : moves) {
       batch += "\r\n" + m + "\r\nIF ERRORLEVEL 1 ECHO 1>>\\CODES.TXT" +
@@ -62,7 +64,7 @@ class MoveComTest : public ::testing::Test {
     Write("THEBATCH.BAT", batch);
     RunnerSettings s;
     s.drive_dir = root_;
-    s.tools_dir = VORLANX_BUILD_DIR "/dos";
+    s.tools_dir = tools;
     s.console_log = root_ + "/dosbox.log";
     const DosboxStart started = StartDosbox(s, -1);
     EXPECT_GT(started.pid, 0) << started.error;
@@ -175,6 +177,34 @@ TEST_F(MoveComTest, TellsWhetherAFileIsThere) {
   }
   EXPECT_EQ(RunMoves(lines), expected);
   EXPECT_EQ(Files(), before);
+}
+
+// Drive Y: is read-only to the programs the batch runs: the batch's lines
+// trust MOVE.COM's answers, so no archiver may remove or replace it. Here
+// on a copy of the tools, outside drive C:. (No program is written over
+// MOVE.COM: were that to succeed, DOSBox would run the bytes written and
+// hang rather than fail.)
+TEST_F(MoveComTest, ToolsCannotBeChangedFromDos) {
+  const std::string tools = test::MakeTemporaryDirectory("vorlanx tools");
+  fs::copy_file(VORLANX_BUILD_DIR "/dos/MOVE.COM", tools + "/MOVE.COM");
+  const auto read = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+  };
+  const std::string before = read(tools + "/MOVE.COM");
+  Write("IN/DEMO.ARJ", "new");
+
+  const std::vector<std::string> codes =
+      RunMoves({"DEL Y:\\MOVE.COM", "ECHO X>Y:\\NEW.TXT", "MOVE /E C:\\IN\\DEMO.ARJ"}, tools);
+
+  ASSERT_EQ(codes.size(), 3u);
+  EXPECT_EQ(codes[2], "0");  // MOVE.COM still there and answering
+  EXPECT_EQ(read(tools + "/MOVE.COM"), before);
+  EXPECT_FALSE(fs::exists(tools + "/NEW.TXT"));
+  std::error_code ec;
+  fs::remove_all(tools, ec);
 }
 
 }  // namespace

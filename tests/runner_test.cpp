@@ -120,7 +120,7 @@ TEST(DosboxArgumentsTest, CommandsRunTheBatchAndEnd) {
   EXPECT_EQ(error, "");
   const std::vector<std::string> expected = {
       "dosbox", "-conf", "/dev/null", "-noautoexec", "-c", "CONFIG -set cpu cycles=max", "-c",
-      "MOUNT C \"" + s.drive_dir + "\"", "-c", "MOUNT Y \"" + s.tools_dir + "\"", "-c",
+      "MOUNT C \"" + s.drive_dir + "\"", "-c", "MOUNT Y \"" + s.tools_dir + "\" -t cdrom", "-c",
       // The batch that runs: a copy on a drive no DOS program can write.
       "MOUNT X \"" + s.batch_dir + "\" -t cdrom", "-c", "C:", "-c",
       // DOSBox reads its -c texts as batch lines: '%' doubled.
