@@ -104,9 +104,12 @@ int vc_set_stamp(const char* path, unsigned date, unsigned time) {
   return (got_date == date && got_time == time) ? 0 : -1;
 }
 
+/* The tests' stand-in archiver links these calls with a main of its own. */
+#ifndef VC_NO_MAIN
 int main(int argc, char** argv) {
   return vc_run(argc, argv);
 }
+#endif
 
 /* dos_set_dta(dta): INT 21h 1Ah.
  * dos_find(function, pattern, attrs): INT 21h with AH = function, 4Eh

@@ -28,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "recognition/stamp.h"
 #include "tests/support/run_program.h"
 #include "tests/support/samples.h"
 #include "tests/support/test_platform.h"
@@ -262,6 +263,17 @@ class DosDrive {
     return testing::AssertionSuccess();
   }
 
+  // Puts the stand-in archiver that really stores files
+  // (tests/data/e2e/fakearc.c) into C:\ARC as <name>.EXE, e.g. "ARJ".
+  void Archiver(const std::string& name) const {
+    Write("ARC/" + name + ".EXE", AsExe(ReadHost(VORLANX_BUILD_DIR "/tests/FAKEARC.COM")));
+  }
+  // Switches on one fault of the stand-in archiver `program` ("ARJ",
+  // "HALF"; see fakearc.c), the only one a drive has at a time.
+  void Fault(const std::string& program, const std::string& fault) const {
+    Write("FAULT.TXT", program + " " + fault + "\r\n");
+  }
+
   // Runs vorlanx-drop in drive C: with `args`.
   ProgramResult Drop(std::vector<std::string> args) const {
     args.insert(args.begin(), VORLANX_BUILD_DIR "/vorlanx-drop");
@@ -277,8 +289,8 @@ class DosDrive {
   // every drop writes (batch, configuration, log, the fakes' records).
   Tree Files() const {
     static const char* const kSetUp[] = {
-        "ARC",          "TBAV",        "RAN.TXT",     "SEEN.TXT",
-        "THEBATCH.BAT", "VORLANX.CFG", "VORLANX.LOG", "READ.TXT",
+        "ARC",         "TBAV",        "RAN.TXT",  "SEEN.TXT",  "THEBATCH.BAT",
+        "VORLANX.CFG", "VORLANX.LOG", "READ.TXT", "FAULT.TXT",
     };
     Tree tree;
     const fs::path root = DriveDir();
@@ -359,6 +371,68 @@ inline Tree WithDirectories(Tree tree) {
     }
   }
   return tree;
+}
+
+// A ZIP archive of `files` (path with '/' between its parts, bytes), each
+// stored: local headers, the central directory and its end record with
+// true sizes and CRC-32, as the host lists an original's members and the
+// stand-in archiver extracts them.
+inline std::string StoredZip(const std::vector<std::pair<std::string, std::string>>& files) {
+  std::string out, directory;
+  const auto put = [](std::string& to, std::uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) to += static_cast<char>((v >> (8 * i)) & 0xFF);
+  };
+  for (const auto& [name, bytes] : files) {
+    const std::uint32_t crc =
+        Crc32(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    const auto size = static_cast<std::uint32_t>(bytes.size());
+    const auto offset = static_cast<std::uint32_t>(out.size());
+    // Local header: signature, version 20 (PKZIP 2), flags, method 0,
+    // time, date.
+    put(out, 0x04034B50, 4);
+    put(out, 20, 2);
+    put(out, 0, 2);
+    put(out, 0, 2);
+    put(out, 0, 4);
+    put(out, crc, 4);
+    put(out, size, 4);
+    put(out, size, 4);
+    put(out, static_cast<std::uint32_t>(name.size()), 2);
+    put(out, 0, 2);
+    out += name + bytes;
+    // Central directory record: signature, made by, needed, flags,
+    // method, time and date, CRC, sizes, name, extra, comment lengths,
+    // disk, attributes (internal, external), the local header's offset.
+    put(directory, 0x02014B50, 4);
+    put(directory, 20, 2);
+    put(directory, 20, 2);
+    put(directory, 0, 2);
+    put(directory, 0, 2);
+    put(directory, 0, 4);
+    put(directory, crc, 4);
+    put(directory, size, 4);
+    put(directory, size, 4);
+    put(directory, static_cast<std::uint32_t>(name.size()), 2);
+    put(directory, 0, 2);
+    put(directory, 0, 2);
+    put(directory, 0, 2);
+    put(directory, 0, 2);
+    put(directory, 0, 4);
+    put(directory, offset, 4);
+    directory += name;
+  }
+  const auto at = static_cast<std::uint32_t>(out.size());
+  out += directory;
+  // End record: signature, disks, entries (this disk, all), the
+  // directory's size and offset, comment length.
+  put(out, 0x06054B50, 4);
+  put(out, 0, 4);
+  put(out, static_cast<std::uint32_t>(files.size()), 2);
+  put(out, static_cast<std::uint32_t>(files.size()), 2);
+  put(out, static_cast<std::uint32_t>(directory.size()), 4);
+  put(out, at, 4);
+  put(out, 0, 2);
+  return out;
 }
 
 // Fakes that convert: an extractor (that waits `extract_ticks`) and a
