@@ -85,7 +85,7 @@ struct packer_ext {
   char* ext;
 };
 static struct packer_ext packer_exts[] = {
-    {"ARJ", ".ARJ"},  {"LHA", ".LZH"}, {"LHARC", ".LZH"}, {"PKZIP", ".ZIP"},
+    {"ARJ", ".ARJ"},   {"LHA", ".LZH"}, {"LHARC", ".LZH"}, {"PKZIP", ".ZIP"},
     {"PKPAK", ".ARC"}, {"PAK", ".PAK"}, {"HA", ".HA"},     {0, 0},
 };
 static char* fault_names[] = {"", "LEAVE", "BYTE", "NOSUB", "HALF", "FLAT", "SKIP", 0};
@@ -97,11 +97,11 @@ int dos_program_name(char* to, int max);
 static unsigned char buffer[COPY_BUFFER];
 static char program[PATH_MAX_];
 static int fault;
-static int fault_used;     /* LEAVE, BYTE, SKIP act once */
-static vc_u32 budget;      /* HALF: bytes still to be written */
-static vc_u32 total;       /* HALF's first pass: the archive's size */
-static int counting;       /* HALF's first pass: nothing written */
-static int moving;         /* m: delete what was packed */
+static int fault_used; /* LEAVE, BYTE, SKIP act once */
+static vc_u32 budget;  /* HALF: bytes still to be written */
+static vc_u32 total;   /* HALF's first pass: the archive's size */
+static int counting;   /* HALF's first pass: nothing written */
+static int moving;     /* m: delete what was packed */
 
 static void put16(unsigned char* at, unsigned v) {
   at[0] = (unsigned char)(v & 255);
@@ -319,7 +319,8 @@ static void record(int argc, char** argv) {
   fclose(f);
 }
 
-int main(argc, argv) int argc;
+int main(argc, argv)
+int argc;
 char** argv;
 {
   char archive[PATH_MAX_], path[PATH_MAX_], verb[8], *dot, *slash;
@@ -458,4 +459,4 @@ name_end:
   pop bp
   ret
 #endasm
-/* clang-format on */
+                                                 /* clang-format on */
