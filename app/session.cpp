@@ -12,6 +12,11 @@ namespace vorlanx {
 std::string FindConfigFile(Platform& platform) {
   std::vector<std::string> dirs{platform.StartDirectory()};
   for (const std::string& dir : platform.PathDirectories()) dirs.push_back(dir);
+  // Started from another folder, the user's own file is still found, and
+  // then the one of the drive the batch runs on.
+  for (std::string dir : {platform.UserConfigDirectory(), platform.DriveRootDirectory()}) {
+    if (!dir.empty()) dirs.push_back(std::move(dir));
+  }
   for (const std::string& dir : dirs) {
     std::string found = platform.FindInDirectory(dir, kConfigName);
     if (!found.empty()) return found;
@@ -28,15 +33,25 @@ bool ReadNamedConfiguration(Run& run, const std::string& path) {
   return false;
 }
 
-void ReadStartupConfiguration(Run& run) {
-  const std::string found = FindConfigFile(run.platform);
-  if (found.empty()) {
+bool ReadStartupConfiguration(Run& run, const ConfigurationOverrides& overrides) {
+  Settings& s = run.settings;
+  if (!overrides.config_file.empty()) {
+    if (!ReadNamedConfiguration(run, overrides.config_file)) return false;
+    s.config_file = overrides.config_file;
+  } else if (const std::string found = FindConfigFile(run.platform); found.empty()) {
     run.platform.SetCaption("Vorlanx: no VORLANX.CFG found, the built-in settings are in use");
-    UseDefaults(run.platform, run.settings);
-    return;
+    UseDefaults(run.platform, s);
+  } else if (ReadNamedConfiguration(run, found)) {
+    // A file found but not read is not the file in use.
+    s.config_file = found;
   }
-  // A file found but not read is not the file in use.
-  if (ReadNamedConfiguration(run, found)) run.settings.config_file = found;
+  if (overrides.target != NOT_AN_ARCHIVE) s.target = overrides.target;
+  if (overrides.scan >= 0) s.scan = overrides.scan == 1;
+  if (!overrides.log_file.empty()) {
+    s.log_file = overrides.log_file;
+    s.write_log = true;
+  }
+  return true;
 }
 
 bool AcceptHostSettings(Platform& platform, const StartChecks& checks) {
@@ -50,11 +65,12 @@ bool AcceptHostSettings(Platform& platform, const StartChecks& checks) {
   return false;
 }
 
-bool StartRun(Run& run, const StartChecks& checks) {
+bool StartRun(Run& run, const StartChecks& checks, const ConfigurationOverrides& overrides) {
   if (!AcceptHostSettings(run.platform, checks)) return false;
-  // A configuration file that cannot be read has been reported; the run
-  // goes on with none of its settings, as the drop then shows.
-  ReadStartupConfiguration(run);
+  // A configuration file found but not read has been reported; the run
+  // goes on with none of its settings, as the drop then shows. One named
+  // for the run must be read.
+  if (!ReadStartupConfiguration(run, overrides)) return false;
   if (checks.batch_problem) {
     if (const std::string problem = checks.batch_problem(); !problem.empty()) {
       ReportError(run.platform, problem + ". Nothing was written.");

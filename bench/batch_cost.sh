@@ -4,7 +4,8 @@
 # tests' fake.asm), for N archives that all convert, N of which every tenth
 # is an LZH archive whose extraction fails, and N whose extraction all
 # fails (so every archive's lines end in a jump to its label). The time of
-# a batch of one archive (DOSBox starting and ending) is taken off.
+# a batch of one archive (DOSBox starting and ending) is taken off; DOSBox
+# is timed alone, from its start to its end.
 #
 #   bench/batch_cost.sh [BUILD_DIR] [N...]      (default: build 100 1000 5000)
 set -euo pipefail
@@ -47,7 +48,8 @@ run() {  # N UNZIP_CODE TENTH -> seconds
   drive="$work/drive-$n-$unzip-$tenth"
   rm -rf "$drive"
   mkdir -p "$drive/IN" "$drive/ARC" "$work/cfg/vorlanx"
-  printf '[drives]\nC = %s\n[dos]\npath = C:\\ARC\n' "$drive" > "$work/cfg/vorlanx/platform.ini"
+  printf '[drives]\nC = %s\n[dos]\npath = C:\\ARC\n[runner]\nprogram = %s\n' "$drive" \
+    "$work/timed-dosbox" > "$work/cfg/vorlanx/platform.ini"
   printf 'ARJ ARCHIVE\r\nCONVERT PKZIP2 LHA\r\n' > "$drive/VORLANX.CFG"
   fake PKUNZIP "$unzip"
   fake LHA 1
@@ -63,24 +65,39 @@ run() {  # N UNZIP_CODE TENTH -> seconds
     head -c 30 /dev/zero >> "$drive/IN/A$i.ZIP"
     files+=("IN/A$i.ZIP")
   done
-  local start end
-  start=$(date +%s.%N)
+  rm -f "$work/times"
   (cd "$drive" && XDG_CONFIG_HOME="$work/cfg" "$drop" --wait "${files[@]}" >/dev/null 2>&1 || true)
-  end=$(date +%s.%N)
   rm -rf "$drive"
-  awk -v a="$start" -v b="$end" 'BEGIN { print b - a }'
+  awk 'NR == 1 { a = $1 } NR == 2 { b = $1 } END { print b - a }' "$work/times"
+}
+
+# DOSBox as the drop starts it, timed from its start to its end: the drop's
+# --wait looks for the end only every quarter of a second.
+dosbox=$(command -v dosbox) || { echo "no dosbox on the PATH" >&2; exit 1; }
+printf '#!/bin/sh\ndate +%%s.%%N >> "%s/times"\n"%s" "$@"\nstatus=$?\ndate +%%s.%%N >> "%s/times"\nexit $status\n' \
+  "$work" "$dosbox" "$work" > "$work/timed-dosbox"
+chmod +x "$work/timed-dosbox"
+
+# The median of 3 runs for batches of up to 1,000 archives, one run for
+# larger ones: on a shared machine a short batch's time per archive
+# carries the others' load.
+timed() {  # N UNZIP_CODE TENTH -> seconds
+  local times=() i repeats=1
+  [ "$1" -le 1000 ] && repeats=3
+  for ((i = 0; i < repeats; i++)); do times+=("$(run "$@")"); done
+  printf '%s\n' "${times[@]}" | sort -g | awk '{ t[NR] = $1 } END { print t[int((NR + 1) / 2)] }'
 }
 
 # A drop with nothing to convert starts no DOSBox: the time of one archive
 # stands for DOSBox's start and end, and the others are counted beyond it.
-base_ok=$(run 1 0 0)
-base_bad=$(run 1 1 0)
+base_ok=$(timed 1 0 0)
+base_bad=$(timed 1 1 0)
 printf 'DOSBox with a batch of one archive: %.2f s\n' "$base_ok"
 printf '%8s %14s %14s %14s   (ms per archive)\n' archives "all convert" "10 % fail" "all fail"
 for n in "${counts[@]}"; do
-  ok=$(run "$n" 0 0)
-  tenth=$(run "$n" 0 1)
-  bad=$(run "$n" 1 0)
+  ok=$(timed "$n" 0 0)
+  tenth=$(timed "$n" 0 1)
+  bad=$(timed "$n" 1 0)
   awk -v n="$n" -v ok="$ok" -v tenth="$tenth" -v bad="$bad" -v bok="$base_ok" -v bbad="$base_bad" \
     'BEGIN { printf "%8d %14.2f %14.2f %14.2f\n", n, (ok - bok) * 1000 / (n - 1),
              (tenth - bok) * 1000 / (n - 1), (bad - bbad) * 1000 / (n - 1) }'

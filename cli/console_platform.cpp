@@ -1,8 +1,12 @@
 #include "cli/console_platform.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 
 #include "core/decisions.h"
@@ -15,20 +19,9 @@ namespace {
 // How often the progress line is brought up to date.
 constexpr std::chrono::milliseconds kProgressEvery{250};
 
-}  // namespace
+constexpr char kErrorTitle[] = "ERROR";
 
-ConsolePlatform::ConsolePlatform(PlatformSettings settings, bool run, bool follow, bool quiet)
-    : HostPlatform(settings.drive_c),
-      settings_(std::move(settings)),
-      run_(run),
-      follow_(follow),
-      quiet_(quiet) {
-  SetDosPrograms(settings_.dos_path, DosToolsDir());
-}
-
-void ConsolePlatform::ShowMessage(const std::string& title, const std::string& text,
-                                  Severity severity) {
-  if (severity == Severity::kFatal) return;
+void PrintMessage(const std::string& title, const std::string& text) {
   std::string line = title + ": " + text;
   for (char& c : line) {
     if (c == '\n' || c == '\r') c = ' ';
@@ -36,16 +29,69 @@ void ConsolePlatform::ShowMessage(const std::string& title, const std::string& t
   std::fprintf(stderr, "%s\n", line.c_str());
 }
 
+}  // namespace
+
+bool ProgressOnTerminal() {
+  const char* term = std::getenv("TERM");
+  return ::isatty(STDERR_FILENO) == 1 && term != nullptr && *term != '\0' &&
+         std::strcmp(term, "dumb") != 0;
+}
+
+ConsolePlatform::ConsolePlatform(PlatformSettings settings, bool run, bool follow, bool quiet)
+    : HostPlatform(settings.drive_c),
+      settings_(std::move(settings)),
+      run_(run),
+      follow_(follow),
+      quiet_(quiet),
+      merge_skips_(!quiet && ::isatty(STDOUT_FILENO) == 1 && ::isatty(STDERR_FILENO) == 1) {
+  SetDosPrograms(settings_.dos_path, DosToolsDir());
+}
+
+void ConsolePlatform::ShowMessage(const std::string& title, const std::string& text,
+                                  Severity severity) {
+  if (severity == Severity::kFatal) return;
+  if (holding_ && merge_skips_ && title == kErrorTitle && severity == Severity::kError) {
+    held_.push_back(text);
+    return;
+  }
+  PrintMessage(title, text);
+}
+
+void ConsolePlatform::HoldFileMessages(bool hold) {
+  holding_ = hold;
+  if (hold) return;
+  std::fflush(stdout);
+  for (const std::string& text : held_) PrintMessage(kErrorTitle, text);
+  held_.clear();
+}
+
 void ConsolePlatform::ReportDecision(const FileDecision& decision) {
   ++counts_[static_cast<std::size_t>(decision.decision)];
   // Only a batch that is followed (--wait) to its end reads them: a drop
   // of many archives that is not keeps none.
   if (follow_ && decision.decision == Decision::kConvert) archives_.push_back(decision);
-  if (!quiet_) {
-    std::string line = DecisionLine(decision);
-    line += '\n';
-    std::fwrite(line.data(), 1, line.size(), stdout);
+  if (quiet_) return;
+  std::string line = DecisionLine(decision);
+  // A held error that names the skipped file becomes its line's reason;
+  // any other is said as it was.
+  std::string reason;
+  for (const std::string& text : held_) {
+    const std::size_t at = text.find(decision.path);
+    if (decision.decision == Decision::kConvert || !reason.empty() || at == std::string::npos) {
+      PrintMessage(kErrorTitle, text);
+      continue;
+    }
+    const std::size_t after = at + decision.path.size();
+    reason = text.compare(after, 2, ": ") == 0 ? text.substr(after + 2) : text;
   }
+  held_.clear();
+  if (!reason.empty() && reason != decision.why) {
+    line += decision.why.empty() ? ": " : "; ";
+    line += reason;
+  }
+  line += '\n';
+  std::fflush(stderr);
+  std::fwrite(line.data(), 1, line.size(), stdout);
 }
 
 BatchStart ConsolePlatform::StartBatch() {

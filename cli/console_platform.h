@@ -16,6 +16,11 @@
 
 namespace vorlanx {
 
+// Whether the wait shows how far the batch is on a line of standard error
+// that it rewrites: only on a terminal, and not on a dumb one (TERM unset
+// or "dumb"), which cannot go back to the line's start.
+bool ProgressOnTerminal();
+
 class ConsolePlatform : public HostPlatform {
  public:
   ConsolePlatform(PlatformSettings settings, bool run, bool follow, bool quiet);
@@ -27,6 +32,17 @@ class ConsolePlatform : public HostPlatform {
   // The decision's line on standard output (not with --quiet).
   void ReportDecision(const FileDecision& decision) override;
   BatchStart StartBatch() override;
+
+  // While a drop's files are handled: when standard output and standard
+  // error are both a terminal (and not --quiet), the error a file is
+  // skipped for is said in its skip line only, not again as an "ERROR:"
+  // line. Ending the hold says what is still held.
+  void HoldFileMessages(bool hold);
+  // What would stop a start of the batch written (HostPlatform's check,
+  // with the runner of platform.ini).
+  std::vector<std::string> WhatWouldStopTheBatch() {
+    return HostPlatform::WhatWouldStopTheBatch(settings_.runner_program);
+  }
 
   // Waits for a started batch to end, showing on standard error how far it
   // is when `progress`; its exit status, or -1 (killed, or none started).
@@ -54,6 +70,9 @@ class ConsolePlatform : public HostPlatform {
   std::vector<FileDecision> archives_;  // the decisions to convert, kept to follow the batch
   DriveBefore before_;                  // the drive before the batch
   std::string stalled_archive_;         // see StalledArchive()
+  bool merge_skips_;                    // a skip's error said in its line (see HoldFileMessages)
+  bool holding_ = false;                // HoldFileMessages(true) is in force
+  std::vector<std::string> held_;       // "ERROR" texts held for the next decision's line
 };
 
 }  // namespace vorlanx

@@ -1,6 +1,8 @@
 // vorlanx-drop: the command-line front end. Handles its file arguments as
 // one drop, the way the window handles files dropped on it; or only
 // identifies files; or shows the settings a configuration gives.
+#include <fnmatch.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,41 +13,31 @@
 
 #include "app/session.h"
 #include "cli/console_platform.h"
+#include "cli/options.h"
 #include "core/decisions.h"
 #include "core/drop.h"
 #include "core/run.h"
+#include "host/folder_walk.h"
 #include "host/platform_settings.h"
 #include "host/start_checks.h"
 
 namespace vorlanx {
 namespace {
 
-// Exit codes.
-constexpr int kDone = 0;
-constexpr int kFailed = 1;
-constexpr int kUsage = 2;
-constexpr int kSomeMovedAside = 3;
-constexpr int kBatchNotToItsEnd = 4;
-constexpr int kNothingToConvert = 5;
-
-constexpr char kUsageText[] =
-    "Usage: vorlanx-drop [--no-run] [--wait] [--quiet] FILE...\n"
-    "       vorlanx-drop --identify FILE...\n"
-    "       vorlanx-drop --show-settings\n"
+constexpr char kUsageHead[] =
+    "Usage: vorlanx-drop [OPTION]... FILE|FOLDER...\n"
+    "       vorlanx-drop --identify [-r] FILE|FOLDER...\n"
+    "       vorlanx-drop --show-settings [OPTION]...\n"
     "\n"
     "Converts DOS archives from one archiver's format to another's: writes the\n"
     "batch file \\THEBATCH.BAT on drive C: that extracts, optionally scans and\n"
     "re-packs each FILE as VORLANX.CFG says, deleting the original once its new\n"
-    "archive exists, and starts it in DOSBox.\n"
+    "archive exists, and starts it in DOSBox. The options change the\n"
+    "configuration for this run only.\n"
     "\n"
-    "  --no-run         write the batch file, do not start it\n"
-    "  --wait           wait for the batch to end, then print what became of\n"
-    "                   each archive (on a terminal, show how far it is)\n"
-    "  --quiet          print no line per file and no end result\n"
-    "  --identify       only identify each FILE: one line CODE WORD PATH\n"
-    "  --show-settings  print the settings of the configuration as JSON\n"
-    "  --help           show this text\n"
-    "  --version        show the version\n"
+    "Options:\n";
+
+constexpr char kUsageMiddle[] =
     "\n"
     "A drop prints one line per FILE on standard output, what was decided and\n"
     "why (convert PKZIP2 -> ARJ C:\\IN\\DEMO.ZIP, skip not-an-archive ...),\n"
@@ -54,39 +46,35 @@ constexpr char kUsageText[] =
     "what else its holding folder holds, which is no original), and a summary.\n"
     "Messages go to standard error as TITLE: TEXT.\n"
     "\n"
-    "Exit status:\n"
-    "  0  done: the batch written and started (with --no-run: written); with\n"
-    "     --wait, every archive was converted\n"
-    "  1  the drop was refused, or the batch could not be written whole, or it\n"
-    "     was not started: a program it names is missing, MOVE.COM is missing,\n"
-    "     DOSBox cannot mount drive C:, no folder outside drive C: for its copy\n"
-    "     (without --wait also: DOSBox could not be started at all)\n"
-    "  2  bad usage\n"
-    "  3  with --wait: the batch ran to its end, but not every archive was\n"
-    "     converted (some moved to ERROR or VIRUS, or held)\n"
-    "  4  with --wait: the batch did not run to its end (DOSBox failed to\n"
-    "     start, ended early or was killed, made no progress for the stall\n"
-    "     time and was ended, or archives were left untouched),\n"
-    "     or an archive is gone: neither its original nor its new archive is\n"
-    "     anywhere\n"
-    "  5  no FILE goes into the batch; nothing was started (the batch file\n"
-    "     holds only its header)\n"
+    "Exit status:\n";
+
+constexpr char kUsageTail[] =
+    "\n"
     "A FILE that cannot be named as a DOS path on drive C: is refused with the\n"
     "reason (with --identify: its line shows 0 -).\n"
-    "Drive C:, the DOS path and the DOSBox program are set in\n"
+    "VORLANX.CFG is looked for in the working folder, on PATH, in\n"
+    "$XDG_CONFIG_HOME/vorlanx (default ~/.config/vorlanx) and at the root of\n"
+    "drive C:, in that order; the first found is used, and named on standard\n"
+    "error. Drive C:, the DOS path and the DOSBox program are set in\n"
     "$XDG_CONFIG_HOME/vorlanx/platform.ini (default ~/.config/vorlanx/platform.ini),\n"
     "and so is how long --wait lets a batch go without progress before it ends\n"
-    "DOSBox ([runner] stall = seconds, 600 unless set; 0: never).\n";
+    "DOSBox ([runner] stall = seconds, 600 unless set; 0: never).\n"
+    "See the manual page vorlanx-drop(1).\n";
 
 enum class Mode { Drop, Identify, ShowSettings };
 
 struct Options {
-  Mode mode = Mode::Drop;          // what to do
-  bool run = true;                 // start the batch (not with --no-run)
-  bool wait = false;               // wait for it (--wait)
-  bool quiet = false;              // no lines on standard output (--quiet)
-  std::vector<std::string> files;  // the file arguments, in order
+  Mode mode = Mode::Drop;             // what to do
+  bool run = true;                    // start the batch (not with --no-run)
+  bool wait = false;                  // wait for it (--wait)
+  bool quiet = false;                 // no lines on standard output (--quiet)
+  bool recursive = false;             // a folder stands for the files under it (-r)
+  std::vector<std::string> excludes;  // --exclude patterns, in order
+  ConfigurationOverrides overrides;   // --config, --target, --scan/--no-scan, --log
+  std::vector<std::string> files;     // the file and folder arguments, in order
 };
+
+using namespace cli;
 
 int Usage(const std::string& problem) {
   std::fprintf(stderr, "vorlanx-drop: %s\nTry 'vorlanx-drop --help'.\n", problem.c_str());
@@ -191,36 +179,119 @@ int Identify(Run& run, const std::vector<std::string>& files) {
   return kDone;
 }
 
-int Main(int argc, char** argv) {
-  // A launcher may hand SIGCHLD over ignored: DOSBox's exit status would
-  // then be lost, and a batch that ended well would count as killed.
-  std::signal(SIGCHLD, SIG_DFL);
-  Options opt;
+void ShowHelp() {
+  std::string text = kUsageHead;
+  text += OptionsHelp();
+  text += kUsageMiddle;
+  text += ExitStatusHelp();
+  text += kUsageTail;
+  std::fputs(text.c_str(), stdout);
+}
+
+// The option `arg` names ("--target", "--target=ARJ", "-r"), or nullptr.
+const Option* FindOption(const std::string& arg) {
+  const std::string name = arg.substr(0, arg.find('='));
+  for (const Option& o : kOptions) {
+    if (name == o.name || (*o.short_name && arg == o.short_name)) return &o;
+  }
+  return nullptr;
+}
+
+// The log's DOS path as --log gives it, upper-cased as a configuration
+// line is; "" with `why` set when it cannot be one.
+std::string LogPath(const std::string& value, std::string& why) {
+  if (value.find('/') != std::string::npos || value.empty()) {
+    why = "--log takes a DOS path on drive C:, such as C:\\RUN.LOG";
+  } else if (value.size() >= 2 && value[1] == ':' && value[0] != 'C' && value[0] != 'c') {
+    why = "--log takes a path on drive C:, the only drive the batch has";
+  } else if (value.size() >= kLogFileSize) {
+    why = "--log takes a path of at most " + std::to_string(kLogFileSize - 1) + " characters";
+  }
+  return why.empty() ? UpperCase(value) : std::string();
+}
+
+// The options of the command line into `opt`; a usage status when they
+// cannot be taken, -1 when the program goes on, kDone after --help or
+// --version.
+int ParseOptions(int argc, char** argv, Options& opt) {
   bool options_done = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (options_done || a.empty() || a[0] != '-' || a == "-") {
       opt.files.push_back(a);
-    } else if (a == "--") {
+      continue;
+    }
+    if (a == "--") {
       options_done = true;
-    } else if (a == "--help") {
-      std::fputs(kUsageText, stdout);
-      return kDone;
-    } else if (a == "--version") {
-      std::printf("vorlanx-drop %s\n", VORLANX_VERSION);
-      return kDone;
-    } else if (a == "--no-run") {
-      opt.run = false;
-    } else if (a == "--wait") {
-      opt.wait = true;
-    } else if (a == "--quiet") {
-      opt.quiet = true;
-    } else if (a == "--identify") {
-      opt.mode = Mode::Identify;
-    } else if (a == "--show-settings") {
-      opt.mode = Mode::ShowSettings;
-    } else {
-      return Usage("unknown option " + a);
+      continue;
+    }
+    const Option* o = FindOption(a);
+    if (o == nullptr) return Usage("unknown option " + a);
+    std::string value;
+    const std::size_t eq = a.find('=');
+    if (*o->value) {
+      if (eq != std::string::npos) {
+        value = a.substr(eq + 1);
+      } else if (i + 1 < argc) {
+        value = argv[++i];
+      } else {
+        return Usage(std::string(o->name) + " needs a " + o->value);
+      }
+    } else if (eq != std::string::npos) {
+      return Usage(std::string(o->name) + " takes no value");
+    }
+    std::string why;
+    switch (o->id) {
+      case OptionId::kConfig:
+        if (value.empty()) return Usage("--config needs a FILE");
+        opt.overrides.config_file = value;
+        break;
+      case OptionId::kTarget: {
+        opt.overrides.target = TargetKind(value);
+        if (opt.overrides.target == NOT_AN_ARCHIVE) {
+          std::string words;
+          for (const std::string& w : TargetWords()) (words += words.empty() ? "" : ", ") += w;
+          return Usage("--target " + value + ": not a kind Vorlanx can make (" + words + ")");
+        }
+        break;
+      }
+      case OptionId::kScan:
+        opt.overrides.scan = 1;
+        break;
+      case OptionId::kNoScan:
+        opt.overrides.scan = 0;
+        break;
+      case OptionId::kLog:
+        opt.overrides.log_file = LogPath(value, why);
+        if (!why.empty()) return Usage(why);
+        break;
+      case OptionId::kRecursive:
+        opt.recursive = true;
+        break;
+      case OptionId::kExclude:
+        opt.excludes.push_back(value);
+        break;
+      case OptionId::kNoRun:
+        opt.run = false;
+        break;
+      case OptionId::kWait:
+        opt.wait = true;
+        break;
+      case OptionId::kQuiet:
+        opt.quiet = true;
+        break;
+      case OptionId::kIdentify:
+        opt.mode = Mode::Identify;
+        break;
+      case OptionId::kShowSettings:
+        opt.mode = Mode::ShowSettings;
+        break;
+      case OptionId::kHelp:
+        ShowHelp();
+        return kDone;
+      case OptionId::kVersion:
+        std::printf("vorlanx-drop %s\n", VORLANX_VERSION);
+        return kDone;
     }
   }
   if (!opt.run && opt.wait) return Usage("--no-run and --wait do not go together");
@@ -231,12 +302,67 @@ int Main(int argc, char** argv) {
     return Usage("--show-settings takes no files");
   }
   if (opt.mode != Mode::ShowSettings && opt.files.empty()) return Usage("no files given");
+  return -1;
+}
+
+// True when the file named `path` on the command line is left out by an
+// --exclude: its name or its path as given matches.
+bool ExcludedByName(const std::string& path, const std::vector<std::string>& excludes) {
+  const std::size_t slash = path.find_last_of('/');
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  for (const std::string& pattern : excludes) {
+    if (::fnmatch(pattern.c_str(), name.c_str(), 0) == 0 ||
+        ::fnmatch(pattern.c_str(), path.c_str(), FNM_PATHNAME) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The files the arguments stand for: each file as it is, each folder with
+// -r as the files under it. Without -r a folder is dropped as it is, and
+// the drop says why it cannot take it.
+std::vector<std::string> FilesOfTheArguments(const Options& opt, Platform& plat) {
+  std::vector<std::string> files;
+  for (const std::string& arg : opt.files) {
+    struct stat st {};
+    if (!opt.recursive || ::stat(arg.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+      if (!ExcludedByName(arg, opt.excludes)) files.push_back(arg);
+      continue;
+    }
+    FolderFiles under = FilesUnder(arg, opt.excludes);
+    for (const std::string& problem : under.problems) {
+      plat.ShowMessage("ERROR", problem, Severity::kError);
+    }
+    for (std::string& f : under.files) files.push_back(std::move(f));
+  }
+  return files;
+}
+
+// The configuration file's start-up note: which file is in use.
+void SayWhichConfiguration(const Options& opt, const Run& run) {
+  if (opt.quiet || run.settings.config_file.empty() || run.settings.config_file[0] != '/') return;
+  std::fprintf(stderr, "Configuration: %s\n", run.settings.config_file.c_str());
+}
+
+int Main(int argc, char** argv) {
+  // A launcher may hand SIGCHLD over ignored: DOSBox's exit status would
+  // then be lost, and a batch that ended well would count as killed.
+  std::signal(SIGCHLD, SIG_DFL);
+  Options opt;
+  if (const int status = ParseOptions(argc, argv, opt); status >= 0) return status;
 
   // The host's settings: drive C:, the DOS path, the runner.
   char cwd[4096];
   const std::string working_dir = ::getcwd(cwd, sizeof cwd) ? cwd : ".";
+  if (!opt.overrides.config_file.empty() && opt.overrides.config_file[0] != '/') {
+    opt.overrides.config_file = working_dir + "/" + opt.overrides.config_file;
+  }
   const PlatformSettingsLoad loaded = LoadPlatformSettings(PlatformSettingsPath(), working_dir);
   ConsolePlatform plat(loaded.values, opt.run, opt.wait, opt.quiet);
+  // A configuration named for the run is a host path, as the search's are.
+  if (!opt.overrides.config_file.empty())
+    plat.FileSystem().AllowHostPath(opt.overrides.config_file);
   Run run(plat);
   // Only a batch that is to run needs DOSBox to mount drive C:.
   const StartChecks checks = HostStartChecks(loaded, plat, opt.mode == Mode::Drop && opt.run);
@@ -244,10 +370,11 @@ int Main(int argc, char** argv) {
   switch (opt.mode) {
     case Mode::Identify:
       if (!AcceptHostSettings(plat, checks)) return kFailed;
-      return Identify(run, opt.files);
+      return Identify(run, FilesOfTheArguments(opt, plat));
     case Mode::ShowSettings:
       if (!AcceptHostSettings(plat, checks)) return kFailed;
-      ReadStartupConfiguration(run);
+      if (!ReadStartupConfiguration(run, opt.overrides)) return kFailed;
+      SayWhichConfiguration(opt, run);
       ShowSettings(run.settings, loaded.values.verify);
       return kDone;
     case Mode::Drop:
@@ -255,18 +382,38 @@ int Main(int argc, char** argv) {
   }
 
   // The start every front end makes; the drop takes over its batch lock.
-  if (!StartRun(run, checks)) return kFailed;
-  const DropResult drop = HandleDrop(run, opt.files);
+  const std::vector<std::string> files = FilesOfTheArguments(opt, plat);
+  if (files.empty()) {
+    return Usage("no files to drop: the folders named hold none, or --exclude left out every one");
+  }
+  if (!StartRun(run, checks, opt.overrides)) return kFailed;
+  SayWhichConfiguration(opt, run);
+  plat.HoldFileMessages(true);
+  const DropResult drop = HandleDrop(run, files);
+  plat.HoldFileMessages(false);
   if (!drop.written) {
     EndRun(run);
     return kFailed;
   }
-  Print(opt, std::to_string(drop.archives) + " of " + std::to_string(opt.files.size()) +
+  Print(opt, std::to_string(drop.archives) + " of " + std::to_string(files.size()) +
                  " files go into the batch");
   if (drop.archives == 0) {
     plat.ShowMessage("Nothing to convert", NothingToConvert(plat.Counts()), Severity::kError);
     EndRun(run);
     return kNothingToConvert;
+  }
+  if (!opt.run) {
+    // What a start would refuse, said now rather than when it is tried.
+    std::string stops;
+    for (const std::string& problem : plat.WhatWouldStopTheBatch()) {
+      (stops += stops.empty() ? "" : "; ") += problem;
+    }
+    EndRun(run);
+    if (stops.empty()) return kDone;
+    plat.ShowMessage("Would not start",
+                     "The batch was written, but a start would refuse it: " + stops + ".",
+                     Severity::kError);
+    return kWouldNotStart;
   }
   const bool started = drop.start.outcome == BatchStart::Outcome::kStarted;
   if (!opt.wait || (!started && plat.StartRefused())) {
@@ -275,7 +422,7 @@ int Main(int argc, char** argv) {
   }
 
   // The batch's end, read from the drive before the tidy-up.
-  const int status = started ? plat.WaitForBatch(::isatty(STDERR_FILENO) == 1) : -1;
+  const int status = started ? plat.WaitForBatch(ProgressOnTerminal()) : -1;
   const std::vector<ArchiveResult> results =
       ReadEndResult(plat.FileSystem(), plat.Before(), run.settings.delete_originals);
   for (const ArchiveResult& r : results) Print(opt, EndResultLine(r));

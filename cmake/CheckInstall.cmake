@@ -13,6 +13,13 @@ foreach(file
     lib/vorlanx/dos/MOVE.COM
     lib/vorlanx/dos/VCHECK.COM
     share/icons/hicolor/32x32/apps/vorlanx.png
+    share/icons/hicolor/256x256/apps/vorlanx.png
+    share/icons/hicolor/scalable/apps/vorlanx.svg
+    share/man/man1/vorlanx-drop.1.gz
+    share/man/man1/vorlanx.1.gz
+    share/bash-completion/completions/vorlanx-drop
+    share/doc/vorlanx-drop/copyright
+    share/doc/vorlanx/copyright
     share/applications/vorlanx.desktop)
   if(NOT EXISTS ${PREFIX}/${file})
     message(FATAL_ERROR "not installed: ${file}")

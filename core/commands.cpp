@@ -189,11 +189,15 @@ void WriteArchiveLines(Run& run) {
                        .end = folders.label,
                        .failed_marker = s.delete_originals ? std::string() : holding});
   // The original goes only once its new archive is there: a packer that
-  // exits with 0 and makes nothing leaves it held, not lost.
+  // exits with 0 and makes nothing leaves it held, not lost. The new
+  // archive lies in the drop's folder, which IF EXIST would have DOSBox
+  // list whole: MOVE looks its one name up and says by its exit code.
   if (s.delete_originals) {
     std::string made_text;
-    WriteBatchText(run, {"@IF EXIST ", DoublePercentsView(made.back(), made_text), " IF EXIST ",
-                         held, " DEL ", held});
+    WriteBatchLine(run, {.command = "@MOVE",
+                         .target = kExistsSwitch,
+                         .arguments = DoublePercentsView(made.back(), made_text)});
+    WriteBatchText(run, {"@IF NOT ERRORLEVEL 1 IF EXIST ", held, " DEL ", held});
   }
   WriteBatchText(run, {":", folders.label});
   WriteBatchText(run, kWorkDrive);

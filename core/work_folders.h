@@ -35,11 +35,15 @@ inline constexpr char kVirusFolder[] = "\\VORLANX\\VIRUS";  // originals with a 
 inline constexpr char kExtractionDrive[] = "W:";          // the drive of the archive in hand
 inline constexpr char kWorkDrive[] = "C:";                // the drive of the work folders
 inline constexpr char kMountProgram[] = "Z:\\MOUNT.COM";  // DOSBox's own MOUNT
+// The switch of the project's MOVE that only tests that a file is there
+// (exit code 0) by looking up its one name, where IF EXIST has DOSBox list
+// its whole folder.
+inline constexpr char kExistsSwitch[] = "/E";
 
 // The line that begins each archive's lines in the batch, followed by its
-// folders' number and its path: the host cuts the batch into one small file
-// per archive at these lines, so that a GOTO reads no more than its
-// archive's lines.
+// folders' number and its path: the host cuts the batch into small files
+// of a block of archives each at these lines, so that a GOTO reads no more
+// than its block's lines.
 inline constexpr char kArchiveMarker[] = "@REM ARCHIVE ";
 
 // The empty file that strips an archive's comment: the archivers read the

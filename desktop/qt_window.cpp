@@ -59,19 +59,20 @@ QIcon ProgramIcon() {
 }
 
 std::string UserGuideFile() {
-  std::vector<std::string> candidates;
-  if (const std::string self = ProgramDirectory(); !self.empty()) {
-    candidates.push_back(self + "/../share/doc/vorlanx/README.md");
-  }
-  candidates.push_back(VORLANX_GUIDE_FILE);
-  candidates.push_back(VORLANX_SOURCE_DIR "/README.md");
-  for (const std::string& file : candidates) {
+  // Installed, the guide lies in share/doc/vorlanx beside the program's
+  // bin; in a build tree, the build copies it to doc/vorlanx beside the
+  // program. No path of the build is kept in the program.
+  const std::string self = ProgramDirectory();
+  if (self.empty()) return {};
+  const std::string installed = self + "/../share/doc/vorlanx/README.md";
+  for (const std::string& file : {installed, self + "/doc/vorlanx/README.md"}) {
     std::error_code ec;
     if (std::filesystem::is_regular_file(file, ec)) {
       return std::filesystem::weakly_canonical(file, ec).string();
     }
   }
-  return VORLANX_GUIDE_FILE;
+  std::error_code ec;
+  return std::filesystem::weakly_canonical(installed, ec).string();
 }
 
 void DropFeed::Push(ResultRow row, bool handled) {

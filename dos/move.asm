@@ -13,6 +13,13 @@
 ; arguments, FILE missing or a directory, DIR missing, no free name, the
 ; rename refused), and the file is then left where it was.
 ;
+;   MOVE /E FILE
+;
+; moves nothing: exit code 0 when FILE is there as a file, 1 when it is
+; not (missing, a directory, a name with wildcards). DOS get-attributes
+; looks the one name up, where a batch's IF EXIST (find-first) has DOSBox
+; copy the entries of the whole folder.
+;
 ; Built with: nasm -f bin -o MOVE.COM move.asm
 
         cpu     8086
@@ -65,6 +72,32 @@ start:
         call    skip_blanks
         cmp     byte [si], CR           ; anything after the second word?
         jne     fail_usage
+
+; --- MOVE /E FILE: is FILE there? --------------------------------------------
+
+        cmp     byte [src], '/'
+        jne     .move
+        mov     al, [src + 1]
+        or      al, 20h                 ; lower case
+        cmp     al, 'e'
+        jne     .move
+        cmp     byte [src + 2], 0
+        jne     .move
+        mov     si, dir
+        call    has_wildcard
+        jc      .absent
+        mov     dx, dir
+        mov     ax, 4300h               ; get attributes
+        int     21h
+        jc      .absent
+        test    cl, ATTR_DIR | ATTR_VOLUME
+        jnz     .absent
+        mov     ax, 4C00h
+        int     21h
+.absent:
+        mov     ax, 4C01h
+        int     21h
+.move:
 
 ; --- FILE must be one existing file ------------------------------------------
 ; A name with wildcards could reach another file than the one named.

@@ -30,21 +30,6 @@ std::string Quoted(const std::string& s) {
   return "\"" + s + "\"";
 }
 
-bool IsExecutableFile(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
-}
-
-// The host path of the DOSBox executable, "" when there is none.
-std::string FindExecutable(const std::string& program) {
-  if (program.find('/') != std::string::npos) return IsExecutableFile(program) ? program : "";
-  for (const std::string& dir : HostPathDirectories()) {
-    const std::string candidate = dir + "/" + program;
-    if (IsExecutableFile(candidate)) return candidate;
-  }
-  return {};
-}
-
 // `path` made absolute against the current directory: DOSBox runs in
 // another one.
 std::string Absolute(const std::string& path) {
@@ -74,20 +59,20 @@ std::string BatchCopyPrefix(const std::string& drive_dir) {
   return prefix + "-";
 }
 
-// Each archive's lines run from a file of their own, CALLed from the copy
-// of THEBATCH.BAT: DOSBox finds a GOTO's label by reading its batch file
-// from the start. The files lie in folders of this many, so that no folder
-// DOSBox lists is large.
-constexpr unsigned kPiecesPerFolder = 100;
+// The lines of each block of archives run from a file of their own,
+// CALLed from the copy of THEBATCH.BAT: DOSBox finds a GOTO's label by
+// reading its batch file from the start. The files lie in folders of this
+// many, so that no folder DOSBox lists is large.
+constexpr unsigned kBlocksPerFolder = 100;
 
-// The DOS path of piece `n` (1, 2, ...) on the batch's drive, and its
+// The DOS path of block `n` (1, 2, ...) on the batch's drive, and its
 // folder's host path in the copy's folder `dir`.
-std::string PieceDosPath(unsigned n) {
-  return std::string{kBatchDrive, ':', '\\'} + std::to_string(n / kPiecesPerFolder) + "\\" +
+std::string BlockDosPath(unsigned n) {
+  return std::string{kBatchDrive, ':', '\\'} + std::to_string(n / kBlocksPerFolder) + "\\" +
          std::to_string(n) + ".BAT";
 }
-std::string PieceFolder(const std::string& dir, unsigned n) {
-  return dir + "/" + std::to_string(n / kPiecesPerFolder);
+std::string BlockFolder(const std::string& dir, unsigned n) {
+  return dir + "/" + std::to_string(n / kBlocksPerFolder);
 }
 
 // Writes all of `text` to `fd`; false with errno set when it cannot.
@@ -117,10 +102,12 @@ bool WriteNewFile(const std::string& path, std::string_view text) {
 }
 
 // Writes the batch's copy line by line into the copy's folder: the lines
-// before the first archive, and a CALL of each archive's own file, into
-// THEBATCH.BAT; each archive's lines, from its marker line on, into its own
-// file. Every line that runs is handed to the preflight in the order it
-// runs, the CALL before the lines it calls.
+// before the first archive, and a CALL of each block's own file, into
+// THEBATCH.BAT; the lines of each block of kArchivesPerBlock archives, from
+// its first archive's marker line on, into the block's file. An archive's
+// label lies in its own lines, so in the file of its GOTOs. Every line that
+// runs is handed to the preflight in the order it runs, the CALL before
+// the lines it calls.
 class SplitCopy {
  public:
   SplitCopy(std::string dir, int top, ProgramCheck& check)
@@ -130,27 +117,27 @@ class SplitCopy {
   // errno set when the copy cannot be written.
   bool Line(std::string_view line) {
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
-    if (line.starts_with(kArchiveMarker)) {
-      if (!EndPiece()) return false;
-      ++pieces_;
-      if (pieces_ % kPiecesPerFolder == 0 || pieces_ == 1) {
-        if (::mkdir(PieceFolder(dir_, pieces_).c_str(), 0755) != 0) return false;
+    if (line.starts_with(kArchiveMarker) && archives_++ % kArchivesPerBlock == 0) {
+      if (!EndBlock()) return false;
+      ++blocks_;
+      if (blocks_ % kBlocksPerFolder == 0 || blocks_ == 1) {
+        if (::mkdir(BlockFolder(dir_, blocks_).c_str(), 0755) != 0) return false;
       }
-      const std::string call = "CALL " + PieceDosPath(pieces_);
-      check_.CalledBatch(PieceDosPath(pieces_));
+      const std::string call = "CALL " + BlockDosPath(blocks_);
+      check_.CalledBatch(BlockDosPath(blocks_));
       check_.Line(call);
       ((top_ += call) += kCrLf);
       if (top_.size() >= kFlushAt && !FlushTop()) return false;
     }
     check_.Line(line);
-    std::string& into = pieces_ == 0 ? top_ : piece_;
+    std::string& into = blocks_ == 0 ? top_ : block_;
     (into.append(line)) += kCrLf;
-    if (pieces_ == 0 && top_.size() >= kFlushAt) return FlushTop();
+    if (blocks_ == 0 && top_.size() >= kFlushAt) return FlushTop();
     return true;
   }
 
   // Writes what is left; false with errno set when it cannot.
-  bool End() { return EndPiece() && FlushTop(); }
+  bool End() { return EndBlock() && FlushTop(); }
 
  private:
   static constexpr std::size_t kFlushAt = 1 << 16;
@@ -160,20 +147,21 @@ class SplitCopy {
     top_.clear();
     return ok;
   }
-  bool EndPiece() {
-    if (pieces_ == 0) return true;
-    const std::string file = PieceFolder(dir_, pieces_) + "/" + std::to_string(pieces_) + ".BAT";
-    const bool ok = WriteNewFile(file, piece_);
-    piece_.clear();
+  bool EndBlock() {
+    if (blocks_ == 0) return true;
+    const std::string file = BlockFolder(dir_, blocks_) + "/" + std::to_string(blocks_) + ".BAT";
+    const bool ok = WriteNewFile(file, block_);
+    block_.clear();
     return ok;
   }
 
-  std::string dir_;      // the copy's folder
-  int top_fd_;           // THEBATCH.BAT of the copy
-  ProgramCheck& check_;  // the preflight, fed every line that runs
-  std::string top_;      // THEBATCH.BAT's lines not yet written
-  std::string piece_;    // the lines of the archive in hand
-  unsigned pieces_ = 0;  // the archives' files begun so far
+  std::string dir_;        // the copy's folder
+  int top_fd_;             // THEBATCH.BAT of the copy
+  ProgramCheck& check_;    // the preflight, fed every line that runs
+  std::string top_;        // THEBATCH.BAT's lines not yet written
+  std::string block_;      // the lines of the block in hand
+  unsigned archives_ = 0;  // the archives' marker lines seen so far
+  unsigned blocks_ = 0;    // the blocks' files begun so far
 };
 
 // Where a batch's copy is made: a directory of its own, and what became of
@@ -187,7 +175,7 @@ struct BatchCopy {
 // Makes a directory of its own for the batch's copy in `base` (outside
 // drive C:, see BatchCopyBase), its name beginning with `prefix`, and
 // copies the batch file `source` into it, cut into THEBATCH.BAT and one
-// file per archive (SplitCopy), handing each line to `check` as it is
+// file per block of archives (SplitCopy), handing each line to `check` as it is
 // copied: what the check reads is what runs, and the batch is never held
 // whole in memory.
 BatchCopy CopyBatch(const std::string& source, const std::string& base, const std::string& prefix,
@@ -373,9 +361,6 @@ std::string DosToolsDir() {
     dirs.push_back(self + "/dos");
     dirs.push_back(self + "/../lib/vorlanx/dos");
   }
-#ifdef VORLANX_DOS_TOOLS_DIR
-  dirs.push_back(VORLANX_DOS_TOOLS_DIR);
-#endif
   for (const std::string& dir : dirs) {
     struct stat st {};
     if (::stat((dir + "/MOVE.COM").c_str(), &st) == 0 && S_ISREG(st.st_mode)) return dir;

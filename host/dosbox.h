@@ -13,9 +13,9 @@
 //
 // DOSBox reads the batch again, by name, for every line, and a GOTO reads
 // it from its start to the label: the batch that runs is a copy of
-// C:\THEBATCH.BAT, each archive's lines in a small file of its own that
-// the copy's THEBATCH.BAT CALLs ("CALL X:\0\1.BAT"), in a host folder
-// outside drive C:,
+// C:\THEBATCH.BAT, the lines of each block of archives in a small file of
+// its own that the copy's THEBATCH.BAT CALLs ("CALL X:\0\1.BAT"), in a
+// host folder outside drive C:,
 // mounted read-only (a CD-ROM drive refuses every write), so that no
 // program the batch runs can change what it does next. DOSBox runs in the
 // host folder of C:\QUIBTMP, against which the batch's MOUNT lines name
@@ -36,6 +36,11 @@
 
 namespace vorlanx {
 
+// The batch's copy holds the lines of this many archives in each of its
+// files: an archive's GOTO reads at most its block's file from the start,
+// and a drop of 100,000 files makes 2,000 files, not 100,000.
+inline constexpr unsigned kArchivesPerBlock = 50;
+
 struct RunnerSettings {
   std::string program = "dosbox";  // DOSBox executable; without '/' searched on the host PATH
   std::string drive_dir;           // host directory of drive C:
@@ -50,9 +55,9 @@ struct RunnerSettings {
 // `tools_dir`; regular files only, checked for whether DOS can run them.
 DosFileProbe HostFileProbe(const std::string& drive_dir, const std::string& tools_dir);
 
-// The directory of the DOS tools: next to the running executable ("dos",
-// as in the build tree, or "../lib/vorlanx/dos"), else where they are
-// installed. The first that holds MOVE.COM; "" when none does.
+// The directory of the DOS tools, found relative to the running executable
+// wherever it is installed: "dos" beside it, as in the build tree, or
+// "../lib/vorlanx/dos". The first that holds MOVE.COM; "" when none does.
 std::string DosToolsDir();
 
 // The argument vector that runs the batch (argv[0] is settings.program).

@@ -12,10 +12,12 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "host/dosbox.h"
 #include "host/host_file.h"
+#include "host/platform_settings.h"
 #include "host/preflight.h"
 #include "host/search_path.h"
 
@@ -139,6 +141,10 @@ std::string HostPlatform::StartDirectory() {
   return start_dir_;
 }
 
+std::string HostPlatform::UserConfigDirectory() {
+  return UserSettingsFolder();
+}
+
 std::string HostPlatform::FindInDirectory(const std::string& dir, const std::string& name) {
   // Not a directory of that name; the exact spelling first, else the first
   // in byte order. A pipe or device is found too, so that its reader
@@ -254,6 +260,39 @@ HostPlatform::Runner HostPlatform::HandOverRunner() {
   child_ = -1;
   batch_copy_.clear();
   return runner;
+}
+
+std::vector<std::string> HostPlatform::WhatWouldStopTheBatch(const std::string& runner_program) {
+  std::vector<std::string> problems;
+  if (tools_dir_.empty()) problems.push_back("MOVE.COM, which the batch needs, is not installed");
+  if (FindExecutable(runner_program).empty()) {
+    problems.push_back("DOSBox, which runs the batch, cannot be found (\"" + runner_program +
+                       "\"; name it in platform.ini, [runner] program =)");
+  }
+  // Line by line, as a start's copy reads it: a batch of many archives is
+  // never held whole.
+  std::ifstream batch(fs_.Resolve(kBatchFile), std::ios::binary);
+  if (!batch) {
+    problems.push_back(std::string("the batch file C:") + kBatchFile + " cannot be read");
+    return problems;
+  }
+  ProgramCheck check(RunPath(dos_path_), HostFileProbe(fs_.DriveDir(), tools_dir_));
+  for (std::string line; std::getline(batch, line);) check.Line(line);
+  std::string names;
+  for (const MissingProgram& m : check.Missing()) {
+    if (!m.why.empty()) {
+      problems.push_back(m.why);
+    } else {
+      names += (names.empty() ? "" : ", ") + m.name;
+    }
+  }
+  if (!names.empty()) {
+    problems.push_back(
+        "DOS cannot find " + names + " on its path or where the batch names it (" +
+        (dos_path_.empty() ? std::string("no DOS path is set") : "the DOS path is " + dos_path_) +
+        "; set it in platform.ini, [dos] path =)");
+  }
+  return problems;
 }
 
 int HostPlatform::WaitForBatch(std::chrono::milliseconds every,

@@ -47,6 +47,8 @@ class HostPlatform : public Platform {
   LocalTime Now() override;
   std::vector<std::string> PathDirectories() override;
   std::string StartDirectory() override;
+  std::string UserConfigDirectory() override;
+  std::string DriveRootDirectory() override { return fs_.DriveDir(); }
   std::string FindInDirectory(const std::string& dir, const std::string& name) override;
   std::string LocateProgram(const std::string& program) override;
 
@@ -64,6 +66,11 @@ class HostPlatform : public Platform {
   // holds the batch lock from then on. A batch started earlier that has
   // ended is reaped first.
   BatchStart StartBatchInDosbox(const std::string& runner_program);
+  // What would stop a start of the batch file on drive C: now, as the
+  // start checks it (MOVE.COM, DOSBox as `runner_program`, every program a
+  // line names), one sentence each; none when nothing would. The batch is
+  // read as it stands, not copied, and nothing is started.
+  std::vector<std::string> WhatWouldStopTheBatch(const std::string& runner_program);
   // Waits for the batch started last to end; its exit status, or -1.
   // `while_waiting`, when given, is called every `every` with the seconds
   // waited so far.

@@ -190,12 +190,17 @@ PlatformSettings DefaultPlatformSettings(const std::string& working_dir) {
           .verify = true};
 }
 
-std::string PlatformSettingsPath() {
+std::string UserSettingsFolder() {
   const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  if (xdg && *xdg) return std::string(xdg) + "/vorlanx/platform.ini";
+  if (xdg && *xdg) return std::string(xdg) + "/vorlanx";
   const char* home = std::getenv("HOME");
-  if (home && *home) return std::string(home) + "/.config/vorlanx/platform.ini";
+  if (home && *home) return std::string(home) + "/.config/vorlanx";
   return {};
+}
+
+std::string PlatformSettingsPath() {
+  const std::string folder = UserSettingsFolder();
+  return folder.empty() ? folder : folder + "/platform.ini";
 }
 
 PlatformSettingsLoad LoadPlatformSettings(const std::string& path, const std::string& working_dir) {

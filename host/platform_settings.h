@@ -53,7 +53,11 @@ struct PlatformSettingsLoad {
 // The settings with every default, for a program started in `working_dir`.
 PlatformSettings DefaultPlatformSettings(const std::string& working_dir);
 
-// Where the settings file lives, from XDG_CONFIG_HOME or HOME ("" when neither is set).
+// The user's folder of Vorlanx's settings: $XDG_CONFIG_HOME/vorlanx, else
+// ~/.config/vorlanx ("" when neither variable is set).
+std::string UserSettingsFolder();
+
+// Where the settings file lives: platform.ini in that folder ("" when none).
 std::string PlatformSettingsPath();
 
 // Reads `path` (a missing file gives the defaults and no problem).

@@ -1,5 +1,6 @@
 #include "host/search_path.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -31,6 +32,24 @@ std::string ProgramDirectory() {
   std::string self(exe.data(), static_cast<std::size_t>(n));
   self.erase(self.rfind('/'));
   return self;
+}
+
+namespace {
+
+bool IsExecutableFile(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+}  // namespace
+
+std::string FindExecutable(const std::string& program) {
+  if (program.find('/') != std::string::npos) return IsExecutableFile(program) ? program : "";
+  for (const std::string& dir : HostPathDirectories()) {
+    const std::string candidate = dir + "/" + program;
+    if (IsExecutableFile(candidate)) return candidate;
+  }
+  return {};
 }
 
 }  // namespace vorlanx

@@ -14,4 +14,8 @@ std::vector<std::string> HostPathDirectories();
 // does not tell): what it ships with lies beside it.
 std::string ProgramDirectory();
 
+// The host path of the executable `program` (DOSBox's): itself when it
+// holds a '/', else the first on the PATH; "" when there is none.
+std::string FindExecutable(const std::string& program);
+
 }  // namespace vorlanx

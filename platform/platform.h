@@ -219,6 +219,12 @@ class Platform {
   // The host directory the program started in: where the start-up search for
   // the configuration file begins.
   virtual std::string StartDirectory() = 0;
+  // The user's folder of Vorlanx's own settings, searched for the
+  // configuration file after the PATH; "" when there is none.
+  virtual std::string UserConfigDirectory() { return {}; }
+  // The host directory of drive C:, whose root is searched last; "" when
+  // the platform has none.
+  virtual std::string DriveRootDirectory() { return {}; }
   // Full host path of a file named `name` (matched ignoring case) in the
   // host directory `dir`, not a directory; "" when there is none. Whether
   // it can be read is for Open to tell.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the formatting, builds, and runs every
-# test: the test suite in a plain build, the unit tests in a release build
-# (-O3 warns of more), the suite under AddressSanitizer and
+# test: the test suite in a plain build, the Debian packages built and
+# checked, the unit tests in a release build (-O3 warns of more), the
+# suite under AddressSanitizer and
 # UndefinedBehaviorSanitizer, and each fuzz target for a short, bounded
 # time. VORLANX_JOBS sets the number of build and test jobs (default: one
 # per processor).
@@ -19,7 +20,10 @@ scripts/check_format.sh
 echo "== plain build"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORLANX_WERROR=ON >/dev/null
 cmake --build build -j "$jobs"
-ctest --test-dir build --output-on-failure -j "$jobs"
+ctest --test-dir build --output-on-failure -j "$jobs" -LE package
+
+echo "== the Debian packages, from a build without the tests"
+VORLANX_JOBS=$jobs ctest --test-dir build --output-on-failure -L package
 
 echo "== release build (-O3, where GCC warns of more than at -O2)"
 cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORLANX_WERROR=ON >/dev/null

@@ -17,10 +17,19 @@ using test::RunProgram;
 
 class ConsoleTest : public ::testing::Test {
  protected:
+  // The archivers the batches of these tests name, as programs DOS can
+  // run, on the DOS path: a batch written with --no-run would start.
   void SetUp() override {
     plat.WriteFile(".config/vorlanx/platform.ini",
-                   "[drives]\nC = " + plat.FileSystem().DriveDir() + "\n");
+                   "[drives]\nC = " + plat.FileSystem().DriveDir() + "\n[dos]\npath = C:\\ARC\n");
+    for (const char* program : {"PKUNZIP.EXE", "PKZIP.EXE", "ARJ.EXE", "LHA.EXE"}) {
+      plat.WriteFile(std::string("ARC/") + program, test::DosExe());
+    }
     plat.WriteFile("IN/DEMO.ZIP", test::Zip2());
+  }
+  // The line that names the configuration file read.
+  std::string Named(const std::string& relative) const {
+    return "Configuration: " + plat.Host(relative) + "\n";
   }
   // Runs vorlanx-drop with `args`; `launcher` (e.g. env and its options)
   // goes in front of it.
@@ -100,7 +109,7 @@ TEST_F(ConsoleTest, ShowSettingsOfAConfigurationFile) {
                  "ARJ ARCHIVE\r\nCONVERT LHA\r\nc:\\logs\\v.log LOG FILE LOCATION\r\n");
   const ProgramResult r = Drop({"--show-settings"});
   EXPECT_EQ(0, r.status);
-  EXPECT_EQ("", r.err);
+  EXPECT_EQ("Configuration: " + plat.Host("vorlanx.cfg") + "\n", r.err);
   EXPECT_NE(std::string::npos, r.out.find("\"Selection\":401,"));
   EXPECT_NE(std::string::npos, r.out.find("\"x\":[402,0,"));
   EXPECT_NE(std::string::npos, r.out.find("\"LogFile\":\"C:\\\\LOGS\\\\V.LOG\""));
@@ -115,7 +124,7 @@ TEST_F(ConsoleTest, ShowSettingsEscapesEveryText) {
   plat.WriteFile("VORLANX.CFG", "c:\\av\"x\xE9\xFF\x7F\tz = SCAN FILE\r\n");
   const ProgramResult r = Drop({"--show-settings"});
   EXPECT_EQ(0, r.status);
-  EXPECT_EQ("", r.err);
+  EXPECT_EQ(Named("VORLANX.CFG"), r.err);
   EXPECT_EQ(
       "{\"Check4Virus\":0,\"VirusProgram\":3,\"DeleteFiles\":1,\"UseLog\":1,\"EXP_EXE\":0,"
       "\"Selection\":99,\"Normal2Extra\":0,\"StripComment\":0,\"AddComment\":0,\"BreakAv\":0,"
@@ -158,7 +167,7 @@ TEST_F(ConsoleTest, DropPrintsALinePerFileAndASummary) {
       "skip not-on-conversion-list PKZIP1 C:\\IN\\OLD.ZIP\n"
       "1 of 3 files go into the batch\n",
       r.out);
-  EXPECT_EQ("", r.err);
+  EXPECT_EQ(Named("VORLANX.CFG"), r.err);
 
   args.insert(args.begin(), "--quiet");
   const ProgramResult quiet = Drop(args);
@@ -180,10 +189,12 @@ TEST_F(ConsoleTest, NothingToConvertStartsNothing) {
     SCOPED_TRACE(wait);
     const ProgramResult r = Drop({wait, "IN/DEMO.ZIP"});
     EXPECT_EQ(5, r.status) << r.err;
+    EXPECT_EQ(std::string(wait) == "--quiet" ? "" : Named("VORLANX.CFG"),
+              r.err.substr(0, r.err.find("Nothing")));
     EXPECT_EQ(
         "Nothing to convert: No file goes into the batch, and nothing was started. 1 file: kind "
         "not on the CONVERT line of VORLANX.CFG.\n",
-        r.err);
+        r.err.substr(r.err.find("Nothing")));
     EXPECT_FALSE(std::filesystem::exists(plat.Host("started")));
     EXPECT_FALSE(std::filesystem::exists(plat.Host("QUIBTMP")));
     EXPECT_FALSE(std::filesystem::exists(plat.Host("VORLANX")));
@@ -340,10 +351,10 @@ TEST_F(ConsoleTest, BatchNotWrittenWholeFails) {
   // ignored, a write past the limit fails instead of ending the program.
   const ProgramResult r = Drop(args, {sh, "-c", "trap '' XFSZ; ulimit -f 8; exec \"$0\" \"$@\""});
   EXPECT_EQ(1, r.status) << r.err;
-  EXPECT_EQ(
-      "Error: The batch file C:\\THEBATCH.BAT could not be written whole (is drive C: full?): it "
-      "was emptied and not started\n",
-      r.err);
+  EXPECT_EQ(Named("VORLANX.CFG") +
+                "Error: The batch file C:\\THEBATCH.BAT could not be written whole (is drive C: "
+                "full?): it was emptied and not started\n",
+            r.err);
   EXPECT_TRUE(std::filesystem::exists(plat.Host("THEBATCH.BAT")));
   EXPECT_EQ("", plat.ReadFile("THEBATCH.BAT"));
   EXPECT_EQ(test::Zip2(), plat.ReadFile("IN/LONGNAME/LONGNAME/LONGNAME/ARCHIV12.ZIP"));

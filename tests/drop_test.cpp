@@ -81,7 +81,8 @@ std::vector<std::string> ToArj(unsigned n, const std::string& extraction,
   };
   lines = Concat(lines, comments);
   return Concat(lines, {
-                           "@IF EXIST " + dos_base + ".ARJ IF EXIST " + held + " DEL " + held,
+                           "@" + p.move + " /E " + dos_base + ".ARJ",
+                           "@IF NOT ERRORLEVEL 1 IF EXIST " + held + " DEL " + held,
                            ":V" + k,
                            "C:",
                            "Z:\\MOUNT.COM -u W:",
@@ -232,8 +233,8 @@ TEST_F(DropTest, ExampleDropToArjWithComments) {
           "@IF NOT EXIST C:\\VORLANX\\1\\DEMO.ZIP GOTO V1",
           "@IF EXIST C:\\VORLANX\\NOCOMENT.TXT ARJ.EXE c C:\\IN\\DEMO -zC:\\VORLANX\\NOCOMENT.TXT",
           "@IF EXIST C:\\COMMENT ARJ.EXE c C:\\IN\\DEMO -zC:\\COMMENT",
-          "@IF EXIST C:\\IN\\DEMO.ARJ IF EXIST C:\\VORLANX\\1\\DEMO.ZIP DEL "
-          "C:\\VORLANX\\1\\DEMO.ZIP",
+          "@MOVE /E C:\\IN\\DEMO.ARJ",
+          "@IF NOT ERRORLEVEL 1 IF EXIST C:\\VORLANX\\1\\DEMO.ZIP DEL C:\\VORLANX\\1\\DEMO.ZIP",
           ":V1",
           "C:",
           "Z:\\MOUNT.COM -u W:",
@@ -292,7 +293,8 @@ TEST_F(DropTest, ExampleDropWithScannerNamesEveryProgramByItsPath) {
                     "@IF ERRORLEVEL == 1 Y:\\MOVE.COM C:\\VORLANX\\1\\DEMO.ZIP C:\\VORLANX\\ERROR",
                     "@IF ERRORLEVEL == 1 GOTO V1",
                     "@IF NOT EXIST C:\\VORLANX\\1\\DEMO.ZIP GOTO V1",
-                    "@IF EXIST C:\\IN\\DEMO.ARJ IF EXIST C:\\VORLANX\\1\\DEMO.ZIP DEL "
+                    "@Y:\\MOVE.COM /E C:\\IN\\DEMO.ARJ",
+                    "@IF NOT ERRORLEVEL 1 IF EXIST C:\\VORLANX\\1\\DEMO.ZIP DEL "
                     "C:\\VORLANX\\1\\DEMO.ZIP",
                     ":V1",
                     "C:",

@@ -1,9 +1,9 @@
-// A batch of several archives runs each archive's lines from a file of its
-// own, CALLed from the copy of the batch: a failure's jump stays within its
-// archive's file and the batch goes on with the next archive, and a failed
-// extraction ends its archive's lines by its mark in the archive's own
-// folder, whether the originals are held aside or left in place. Real
-// DOSBox with the fakes of tests/data/e2e/fake.asm.
+// A batch of several archives runs the lines of each block of archives from
+// a file of its own, CALLed from the copy of the batch: a failure's jump
+// stays within its archive's lines and the batch goes on with the next
+// archive, and a failed extraction ends its archive's lines by its mark in
+// the archive's own folder, whether the originals are held aside or left in
+// place. Real DOSBox with the fakes of tests/data/e2e/fake.asm.
 #include <gtest/gtest.h>
 
 #include <fstream>

@@ -307,7 +307,7 @@ TEST_F(EndToEndTest, ProgressOnlyOnATerminal) {
   drive.Write("IN/TWO.ZIP", kZip);
   const ProgramResult plain = drive.Drop({"--wait", "IN/ONE.ZIP", "IN/TWO.ZIP"});
   EXPECT_EQ(0, plain.status) << plain.err;
-  EXPECT_EQ("", plain.err);
+  EXPECT_EQ("Configuration: " + drive.Host("VORLANX.CFG") + "\n", plain.err);  // no progress line
 }
 
 // The packer takes the extracted files, exits with 0 and makes no archive:
@@ -610,7 +610,7 @@ TEST_F(EndToEndTest, StoppedBatchHoldsTheOriginalUntilItIsMovedBack) {
   fs::rename(drive.Host("VORLANX/1/DEMO.ZIP"), drive.Host("IN/DEMO.ZIP"));
   const ProgramResult again = drive.Drop({"--no-run", "IN/DEMO.ZIP", "IN/OTHER.ZIP"});
   EXPECT_EQ(0, again.status) << again.err;
-  EXPECT_EQ("", again.err);
+  EXPECT_EQ("Configuration: " + drive.Host("VORLANX.CFG") + "\n", again.err);
   EXPECT_EQ(kZip, drive.Read("IN/DEMO.ZIP"));
 }
 

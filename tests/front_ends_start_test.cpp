@@ -131,7 +131,8 @@ TEST(FrontEndsStart, BothFrontEndsStartAlike) {
   // desktop's window shown, its event loop run); whether the earlier log
   // gave way to this run's banner (else it is kept byte for byte); the exit
   // codes of vorlanx-drop and of the desktop; what vorlanx-drop prints on
-  // standard error after the start's lines (its drop's own).
+  // standard error after the start's lines (its drop's own); whether it
+  // names the configuration file it read (a run begun with one).
   struct Case {
     const char* what;
     bool long_drive;
@@ -142,10 +143,11 @@ TEST(FrontEndsStart, BothFrontEndsStartAlike) {
     int console_exit;
     int desktop_exit;
     std::string console_rest;
+    bool names_configuration = false;
   };
   const Case cases[] = {
       {"all is fine", false, [](TestPlatform&, std::shared_ptr<void>&) {},
-       [](const TestPlatform&) { return std::vector<Message>{}; }, true, true, 0, 0, ""},
+       [](const TestPlatform&) { return std::vector<Message>{}; }, true, true, 0, 0, "", true},
       {"a batch running", false,
        [](TestPlatform& drive, std::shared_ptr<void>& holder) {
          holder = std::make_shared<RunningBatch>(drive);
@@ -223,7 +225,9 @@ TEST(FrontEndsStart, BothFrontEndsStartAlike) {
                                                drive->FileSystem().DriveDir(),
                                                {"XDG_CONFIG_HOME=" + drive->Host(".config")});
       EXPECT_EQ(c.console_exit, r.status) << r.err;
-      EXPECT_EQ(ConsoleLines(c.shown(*drive)) + c.console_rest, r.err);
+      const std::string named =
+          c.names_configuration ? "Configuration: " + drive->Host("VORLANX.CFG") + "\n" : "";
+      EXPECT_EQ(ConsoleLines(c.shown(*drive)) + named + c.console_rest, r.err);
       const std::string log = drive->ReadFile("VORLANX.LOG");
       if (c.new_log) {
         // The banner, then the drop's lines.

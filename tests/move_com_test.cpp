@@ -151,5 +151,31 @@ TEST_F(MoveComTest, FailsAndLeavesEverythingInPlace) {
   EXPECT_EQ(Files(), before);
 }
 
+// MOVE /E FILE says by its exit code whether FILE is there as a file, and
+// moves nothing: 0 for a file (in any case of its switch), 1 for a missing
+// name, a directory, wildcards, a missing argument or one too many.
+TEST_F(MoveComTest, TellsWhetherAFileIsThere) {
+  Write("IN/DEMO.ARJ", "new");
+  Write("IN/SUB/KEEP.TXT", "keep");
+  const std::map<std::string, std::string> before = Files();
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"MOVE /E C:\\IN\\DEMO.ARJ", "0"},
+      {"MOVE /e \\IN\\DEMO.ARJ", "0"},
+      {"MOVE /E C:\\IN\\GONE.ARJ", "1"},
+      {"MOVE /E C:\\IN\\SUB", "1"},
+      {"MOVE /E C:\\IN\\*.ARJ", "1"},
+      {"MOVE /E C:\\NOPE\\DEMO.ARJ", "1"},
+      {"MOVE /E", "1"},
+      {"MOVE /E C:\\IN\\DEMO.ARJ X", "1"},
+  };
+  std::vector<std::string> lines, expected;
+  for (const auto& [line, code] : cases) {
+    lines.push_back(line);
+    expected.push_back(code);
+  }
+  EXPECT_EQ(RunMoves(lines), expected);
+  EXPECT_EQ(Files(), before);
+}
+
 }  // namespace
 }  // namespace vorlanx

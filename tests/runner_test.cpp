@@ -368,32 +368,56 @@ std::vector<std::string> FoldersIn(const std::string& dir) {
   return names;
 }
 
+// The lines of archive `n` as a test batch has them: its marker line, a
+// jump to its label and the label.
+std::vector<std::string> ArchiveLines(unsigned n) {
+  const std::string number = std::to_string(n);
+  return {"@REM ARCHIVE " + number + " C:\\IN\\A" + number + ".ZIP",
+          "@IF ERRORLEVEL == 1 GOTO V" + number, ":V" + number};
+}
+
+// The same lines as a file holds them.
+std::string ArchiveText(unsigned first, unsigned last) {
+  std::string text;
+  for (unsigned n = first; n <= last; ++n) {
+    for (const std::string& line : ArchiveLines(n)) (text += line) += "\r\n";
+  }
+  return text;
+}
+
 // The copy that runs: the lines before the first archive and a CALL of
-// each archive's own file in THEBATCH.BAT, each archive's lines (from its
-// marker line on) in that file, and the preflight reads them all: a
-// program missing from an archive's lines refuses the start.
-TEST(StartDosboxTest, CutsTheCopyIntoOneFilePerArchive) {
+// each block's own file in THEBATCH.BAT, the lines of each block of
+// archives (from its first marker line on, each archive's label with its
+// jumps) in that file, the files in folders of 100; and the preflight reads
+// them all: a program missing from an archive's lines refuses the start.
+TEST(StartDosboxTest, CutsTheCopyIntoOneFilePerBlockOfArchives) {
   test::TestPlatform c, tools, tmp;
   tools.WriteFile("MOVE.COM", ExitProgram(0));
   c.WriteFile("ARC/PKUNZIP.EXE", test::DosExe());
-  c.WriteFile(
-      "THEBATCH.BAT",
-      test::DosLines({"MD \\QUIBTMP", "CD \\QUIBTMP", "@REM ARCHIVE 1 C:\\IN\\A.ZIP",
-                      "C:\\ARC\\PKUNZIP.EXE C:\\IN\\A.ZIP", ":V1", "@REM ARCHIVE 2 C:\\IN\\B.ZIP",
-                      "@IF ERRORLEVEL == 1 GOTO V2", ":V2", "RD \\QUIBTMP\\2"}));
+  const unsigned block = kArchivesPerBlock;
+  std::vector<std::string> lines = {"MD \\QUIBTMP", "CD \\QUIBTMP"};
+  for (unsigned n = 1; n <= 100 * block + 1; ++n) {
+    for (std::string& line : ArchiveLines(n)) lines.push_back(std::move(line));
+  }
+  lines.push_back("RD \\QUIBTMP");
+  c.WriteFile("THEBATCH.BAT", test::DosLines(lines));
   const DosboxStart started = StartWithTmpdir(c, tools, tmp.Host(""));
   ASSERT_GT(started.pid, 0) << started.error;
   const auto read = [&](const std::string& relative) {
     std::ifstream in(started.batch_dir + "/" + relative, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   };
-  EXPECT_EQ(read("THEBATCH.BAT"),
-            "MD \\QUIBTMP\r\nCD \\QUIBTMP\r\nCALL X:\\0\\1.BAT\r\nCALL X:\\0\\2.BAT\r\n");
-  EXPECT_EQ(read("0/1.BAT"),
-            "@REM ARCHIVE 1 C:\\IN\\A.ZIP\r\nC:\\ARC\\PKUNZIP.EXE C:\\IN\\A.ZIP\r\n:V1\r\n");
-  EXPECT_EQ(read("0/2.BAT"),
-            "@REM ARCHIVE 2 C:\\IN\\B.ZIP\r\n@IF ERRORLEVEL == 1 GOTO V2\r\n:V2\r\nRD "
-            "\\QUIBTMP\\2\r\n");
+  std::string top = "MD \\QUIBTMP\r\nCD \\QUIBTMP\r\n";
+  for (unsigned k = 1; k <= 101; ++k) {
+    ((top += "CALL X:\\") += std::to_string(k / 100) + "\\" + std::to_string(k)) += ".BAT\r\n";
+  }
+  EXPECT_EQ(read("THEBATCH.BAT"), top);
+  EXPECT_EQ(read("0/1.BAT"), ArchiveText(1, block));
+  EXPECT_EQ(read("0/2.BAT"), ArchiveText(block + 1, 2 * block));
+  EXPECT_EQ(read("0/99.BAT"), ArchiveText(98 * block + 1, 99 * block));
+  EXPECT_EQ(read("1/100.BAT"), ArchiveText(99 * block + 1, 100 * block));
+  EXPECT_EQ(read("1/101.BAT"), ArchiveText(100 * block + 1, 100 * block + 1) + "RD \\QUIBTMP\r\n");
+  EXPECT_EQ(FoldersIn(started.batch_dir), (std::vector<std::string>{"0", "1"}));
   RemoveBatchCopy(started.batch_dir);
 
   c.WriteFile("THEBATCH.BAT",

@@ -51,6 +51,56 @@ TEST_F(StartupTest, SearchFindsTheFirstFileAndReadsIt) {
   EXPECT_EQ(plat.Host("START/vorlanx.cfg"), FindConfigFile(plat));
 }
 
+// The search's order: the start directory, PATH, the user's folder, the
+// root of drive C:; the first place that holds the file wins, whatever the
+// later ones hold.
+TEST(StartupSearch, FirstPlaceInOrderWins) {
+  const char* const places[] = {"START", "BIN", "USER/vorlanx", ""};  // "" for drive C:'s root
+  for (std::size_t first = 0; first < std::size(places); ++first) {
+    SCOPED_TRACE(places[first]);
+    test::TestPlatform plat;
+    SetUpDirectories(plat);
+    plat.user_config_dir = plat.Host("USER/vorlanx");
+    fs::create_directories(plat.user_config_dir);
+    for (std::size_t i = first; i < std::size(places); ++i) {
+      const std::string dir = *places[i] ? std::string(places[i]) + "/" : "";
+      plat.WriteFile(dir + "VORLANX.CFG", "");
+    }
+    const std::string dir = *places[first] ? std::string(places[first]) + "/" : "";
+    EXPECT_EQ(plat.Host(dir + "VORLANX.CFG"), FindConfigFile(plat));
+  }
+}
+
+// A file named for the run is read in place of the search's, and the
+// run's changes go over what it says; one that cannot be read stops the
+// start, after saying so.
+TEST_F(StartupTest, OverridesGoOverTheFile) {
+  plat.WriteFile("START/VORLANX.CFG", "ARJ ARCHIVE\r\n");
+  plat.WriteFile("OTHER.CFG", "LHA ARCHIVE\r\nYES CHECK FOR VIRUS\r\nNO CREATE LOG\r\n");
+  ConfigurationOverrides overrides;
+  overrides.config_file = plat.Host("OTHER.CFG");
+  plat.FileSystem().AllowHostPath(overrides.config_file);  // as the command line does
+  EXPECT_TRUE(ReadStartupConfiguration(run, overrides));
+  EXPECT_EQ(LHA, run.settings.target);
+  EXPECT_EQ(plat.Host("OTHER.CFG"), run.settings.config_file);
+
+  overrides = {.config_file = {}, .target = ZOO, .scan = 0, .log_file = "C:\\RUN.LOG"};
+  EXPECT_TRUE(ReadStartupConfiguration(run, overrides));
+  EXPECT_EQ(plat.Host("START/VORLANX.CFG"), run.settings.config_file);
+  EXPECT_EQ(ZOO, run.settings.target);
+  EXPECT_FALSE(run.settings.scan);
+  EXPECT_TRUE(run.settings.write_log);
+  EXPECT_EQ("C:\\RUN.LOG", run.settings.log_file);
+
+  overrides = ConfigurationOverrides{};
+  overrides.config_file = plat.Host("MISSING.CFG");
+  plat.messages.clear();
+  EXPECT_FALSE(StartRun(run, {}, overrides));
+  ASSERT_EQ(1u, plat.messages.size());
+  EXPECT_NE(std::string::npos, plat.messages[0].text.find("MISSING.CFG cannot be read"));
+  EXPECT_FALSE(fs::exists(plat.Host("THEBATCH.BAT")));
+}
+
 // The caption names the file before the file is read: a configuration that
 // fails part-way still shows which file was in use.
 TEST(StartupCaption, SetBeforeTheFileIsRead) {

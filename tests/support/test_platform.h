@@ -64,6 +64,8 @@ class TestPlatform : public HeadlessPlatform {
   std::string StartDirectory() override {
     return start_dir.empty() ? FileSystem().DriveDir() : start_dir;
   }
+  // Never the user's own folder of the machine the tests run on.
+  std::string UserConfigDirectory() override { return user_config_dir; }
 
   std::vector<Message> messages;                               // every message shown, in order
   std::vector<std::string> captions;                           // every caption set
@@ -72,7 +74,8 @@ class TestPlatform : public HeadlessPlatform {
   BatchStart start_result{BatchStart::Outcome::kStarted, {}};  // what StartBatch answers
   LocalTime clock{1995, 3, 7, 9, 5, 1};                        // what Now() returns
   std::vector<std::string> path_dirs;                          // what PathDirectories() returns
-  std::string start_dir;  // what StartDirectory() returns; "" for drive C:
+  std::string start_dir;        // what StartDirectory() returns; "" for drive C:
+  std::string user_config_dir;  // what UserConfigDirectory() returns; "" for none
 };
 
 }  // namespace vorlanx::test
