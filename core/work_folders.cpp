@@ -38,8 +38,15 @@ std::vector<std::string> ArchiveFoldersUnder(Platform& platform, const std::stri
 
 ArchiveFolders FoldersOfArchive(unsigned n) {
   const std::string number = std::to_string(n);
-  return {std::string(kExtractionRoot) + "\\" + number, std::string(kHoldingRoot) + "\\" + number,
-          "V" + number};
+  const std::string check = std::string(kCheckFolder) + "\\" + number;
+  return {.extraction = std::string(kExtractionRoot) + "\\" + number,
+          .holding = std::string(kHoldingRoot) + "\\" + number,
+          .label = "V" + number,
+          .failed = "F" + number,
+          .readback = std::string(kExtractionRoot) + "\\" + number + "R",
+          .members = check + ".MEM",
+          .list = check + ".LST",
+          .report = check + ".REP"};
 }
 
 bool InWorkFolder(const std::string& dos_path) {

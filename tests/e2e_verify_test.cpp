@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -71,6 +72,91 @@ TEST_F(EndToEndTest, StoringStandInsCarryEveryFileOver) {
   auto expected = kFiles;
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(expected, Unpacked(drive.Read("IN/DEMO.ARJ")));
+  EXPECT_EQ("verified, 5 files\r\n", drive.Read("VORLANX/CHECK/1.REP"));
+  EXPECT_FALSE(fs::exists(drive.Host("VORLANX/ERROR/DEMO.ARJ")));
+}
+
+// One fault of the stand-ins at a time: the original goes intact into
+// ERROR, with whatever new archive was made beside it, and the check's
+// report says why. Columns: the program and its fault (see fakearc.c),
+// whether a new archive was made, and what the report says (the first file
+// the stand-in finds is the host's directory order).
+struct FaultCase {
+  const char* program;
+  const char* fault;
+  bool made;  // the packer ran and its archive went into ERROR
+  const char* report;
+};
+static const FaultCase kFaults[] = {
+    {"ARJ", "LEAVE", true, "the new archive lacks 1 file, first "},
+    {"ARJ", "BYTE", true, " differs"},
+    {"ARJ", "NOSUB", true, "the new archive lacks 3 files, first "},
+    {"ARJ", "HALF", true, "the new archive lacks "},
+    {"ARJ", "FLAT", true, "the new archive lacks "},
+    {"PKUNZIP", "SKIP", false, "the extraction gave 4 of 5 members"},
+    {"PKUNZIP", "FLAT", false, "the extraction gave 4 of 5 members"},
+};
+
+TEST_F(EndToEndTest, EveryFaultLeavesTheOriginalInError) {
+  for (const FaultCase& c : kFaults) {
+    SCOPED_TRACE(std::string(c.program) + " " + c.fault);
+    DosDrive drive(dosbox_, nasm_, timeout_);
+    StoringDrive(drive);
+    drive.Fault(c.program, c.fault);
+    const std::string original = drive.Read("IN/DEMO.ZIP");
+
+    const ProgramResult r = drive.Drop({"--wait", "IN/DEMO.ZIP"});
+
+    EXPECT_EQ(3, r.status) << r.out << r.err;
+    EXPECT_EQ(original, drive.Read("VORLANX/ERROR/DEMO.ZIP"));
+    EXPECT_FALSE(fs::exists(drive.Host("IN/DEMO.ZIP")));
+    EXPECT_FALSE(fs::exists(drive.Host("IN/DEMO.ARJ")));
+    EXPECT_EQ(c.made, fs::exists(drive.Host("VORLANX/ERROR/DEMO.ARJ")));
+    EXPECT_NE(std::string::npos, drive.Read("VORLANX/CHECK/1.REP").find(c.report))
+        << drive.Read("VORLANX/CHECK/1.REP");
+  }
+}
+
+// The self-extracting LHA target is checked on its LHA archive, before
+// LHA s makes the program of it; with a fault the .LZH goes into ERROR.
+TEST_F(EndToEndTest, SelfExtractingTargetIsCheckedOnItsLzh) {
+  for (const bool faulty : {false, true}) {
+    SCOPED_TRACE(faulty ? "with a fault" : "good");
+    DosDrive drive(dosbox_, nasm_, timeout_);
+    StoringDrive(drive);
+    drive.Write("VORLANX.CFG", "LHASFX ARCHIVE\r\nCONVERT PKZIP2 PKZIP1\r\n");
+    drive.Archiver("LHA");
+    if (faulty) drive.Fault("LHA", "LEAVE");
+
+    const ProgramResult r = drive.Drop({"--wait", "IN/DEMO.ZIP"});
+
+    EXPECT_EQ(faulty ? 3 : 0, r.status) << r.out << r.err;
+    EXPECT_EQ(!faulty, fs::exists(drive.Host("IN/DEMO.EXE")));
+    EXPECT_FALSE(fs::exists(drive.Host("IN/DEMO.LZH")));
+    EXPECT_EQ(faulty, fs::exists(drive.Host("VORLANX/ERROR/DEMO.ZIP")));
+    EXPECT_EQ(faulty, fs::exists(drive.Host("VORLANX/ERROR/DEMO.LZH")));
+    // LHA s never ran on a faulty archive.
+    const std::vector<std::string> ran = drive.Ran();
+    EXPECT_EQ(!faulty, std::any_of(ran.begin(), ran.end(),
+                                   [](const std::string& l) { return l.rfind("LHA s ", 0) == 0; }));
+  }
+}
+
+// verify = no: no check runs, and a packer that leaves a file out goes
+// unnoticed, as it did before the checks.
+TEST_F(EndToEndTest, VerifyNoRunsNoCheck) {
+  DosDrive drive(dosbox_, nasm_, timeout_);
+  StoringDrive(drive);
+  const std::string ini = drive.Beside(".config/vorlanx/platform.ini");
+  std::ofstream(ini, std::ios::app) << "[batch]\nverify = no\n";
+  drive.Fault("ARJ", "LEAVE");
+
+  const ProgramResult r = drive.Drop({"--wait", "IN/DEMO.ZIP"});
+
+  EXPECT_EQ(0, r.status) << r.out << r.err;
+  EXPECT_FALSE(fs::exists(drive.Host("IN/DEMO.ZIP")));
+  EXPECT_EQ(4U, Unpacked(drive.Read("IN/DEMO.ARJ")).size());
+  EXPECT_FALSE(fs::exists(drive.Host("VORLANX/CHECK/1.REP")));
 }
 
 }  // namespace
