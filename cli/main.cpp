@@ -423,8 +423,8 @@ int Main(int argc, char** argv) {
 
   // The batch's end, read from the drive before the tidy-up.
   const int status = started ? plat.WaitForBatch(ProgressOnTerminal()) : -1;
-  const std::vector<ArchiveResult> results =
-      ReadEndResult(plat.FileSystem(), plat.Before(), run.settings.delete_originals);
+  const std::vector<ArchiveResult> results = ReadEndResult(
+      plat.FileSystem(), plat.Before(), run.settings.delete_originals, plat.ChecksConversions());
   for (const ArchiveResult& r : results) Print(opt, EndResultLine(r));
   Print(opt, EndResultSummary(results));
   std::fflush(stdout);

@@ -13,10 +13,7 @@ namespace {
 // The work directories, in the order in which they can be removed (the
 // inner ones first).
 static const char* const kWorkDirectories[] = {
-    kExtractionRoot,
-    kErrorFolder,
-    kVirusFolder,
-    kHoldingRoot,
+    kExtractionRoot, kErrorFolder, kVirusFolder, kCheckFolder, kHoldingRoot,
 };
 
 // True for the name of a per-archive folder: decimal digits only.
@@ -182,6 +179,19 @@ void RemoveExtractionFolders(Platform& platform) {
   if (platform.IsSymbolicLink(kExtractionRoot)) return;
   for (const std::string& folder : ArchiveFoldersUnder(platform, kExtractionRoot)) {
     platform.RemoveTree(folder);
+  }
+  // The read-back folders <n>R hold copies of what a new archive holds,
+  // and the check tool's files only what it wrote: neither is anyone's
+  // only copy.
+  for (const DirEntry& e : platform.ListDirectory(kExtractionRoot)) {
+    if (e.directory && e.name.size() > 1 && (e.name.back() == 'R' || e.name.back() == 'r') &&
+        IsArchiveNumber(e.name.substr(0, e.name.size() - 1))) {
+      platform.RemoveTree(std::string(kExtractionRoot) + "\\" + e.name);
+    }
+  }
+  if (platform.Exists(kCheckFolder) && !platform.IsSymbolicLink(kHoldingRoot) &&
+      !platform.IsSymbolicLink(kCheckFolder)) {
+    platform.RemoveTree(kCheckFolder);
   }
 }
 

@@ -68,7 +68,7 @@ static_assert(InHoldingRoot(kErrorFolder) && InHoldingRoot(kVirusFolder) &&
 // The work folders every batch needs, made by the program before it writes
 // the batch: the outer ones first.
 inline constexpr const char* kBatchWorkFolders[] = {kHoldingRoot, kErrorFolder, kVirusFolder,
-                                                    kCheckFolder, kExtractionRoot};
+                                                    kExtractionRoot};
 
 // The folders of archive n (1, 2, ...): where it is extracted, where its
 // original is held, and the label that ends its lines.

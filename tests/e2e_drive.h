@@ -163,6 +163,9 @@ inline std::string AsExe(const std::string& image) {
 struct DriveOptions {
   int limit_seconds = kDosboxLimitSeconds;  // longest a DOSBox run may take
   std::string small;                        // drive C: on a tmpfs of this size ("64k"); "" for none
+  // [batch] verify: the checks of each conversion, which need archivers
+  // that really store files (Archiver); the fakes of fake.asm do not.
+  bool verify = false;
 };
 
 // A drive C: set up for vorlanx-drop: platform settings with the DOS path
@@ -174,7 +177,7 @@ class DosDrive {
  public:
   DosDrive(const std::string& dosbox, const std::string& nasm, const std::string& timeout,
            const DriveOptions& options = {})
-      : nasm_(nasm), drive_(plat_.Host("C")) {
+      : nasm_(nasm), drive_(plat_.Host("C")), verify_(options.verify) {
     fs::create_directories(drive_);
     if (!options.small.empty()) {
       small_ = std::make_unique<SmallFileSystem>(drive_, options.small);
@@ -200,24 +203,20 @@ class DosDrive {
 
   // Sets the [dos] path of the platform settings as it is written there.
   void SetDosPath(const std::string& dos_path) const {
-    plat_.WriteFile(".config/vorlanx/platform.ini",
-                    "[drives]\nC = " + DriveDir() + "\n[dos]\npath = " + dos_path +
-                        "\n[runner]\nprogram = " + plat_.Host("host/dosbox") + "\n");
+    WriteIni("[drives]\nC = " + DriveDir() + "\n[dos]\npath = " + dos_path +
+             "\n[runner]\nprogram = " + plat_.Host("host/dosbox") + "\n");
   }
 
   // Names `program` as the runner instead of the bounding wrapper.
   void SetRunner(const std::string& program) const {
-    plat_.WriteFile(".config/vorlanx/platform.ini",
-                    "[drives]\nC = " + DriveDir() +
-                        "\n[dos]\npath = C:\\ARC\n[runner]\nprogram = " + program + "\n");
+    WriteIni("[drives]\nC = " + DriveDir() +
+             "\n[dos]\npath = C:\\ARC\n[runner]\nprogram = " + program + "\n");
   }
   // Sets how long --wait lets the batch go without progress, in seconds,
   // with the bounding wrapper as the runner.
   void SetStall(int stall_seconds) const {
-    plat_.WriteFile(
-        ".config/vorlanx/platform.ini",
-        "[drives]\nC = " + DriveDir() + "\n[dos]\npath = C:\\ARC\n[runner]\nprogram = " +
-            plat_.Host("host/dosbox") + "\nstall = " + std::to_string(stall_seconds) + "\n");
+    WriteIni("[drives]\nC = " + DriveDir() + "\n[dos]\npath = C:\\ARC\n[runner]\nprogram = " +
+             plat_.Host("host/dosbox") + "\nstall = " + std::to_string(stall_seconds) + "\n");
   }
   // A host file beside drive C:, for a test's own runner.
   std::string Beside(const std::string& relative) const { return plat_.Host(relative); }
@@ -337,6 +336,12 @@ class DosDrive {
   }
 
  private:
+  // Writes the platform settings `text` and the drive's [batch] verify.
+  void WriteIni(const std::string& text) const {
+    plat_.WriteFile(".config/vorlanx/platform.ini",
+                    text + "[batch]\nverify = " + (verify_ ? "yes" : "no") + "\n");
+  }
+
   static std::string ReadHost(const std::string& host) {
     std::ifstream in(host, std::ios::binary);
     std::ostringstream out;
@@ -348,6 +353,7 @@ class DosDrive {
   std::string nasm_;                        // host path of nasm
   std::string drive_;                       // host directory of drive C:
   std::unique_ptr<SmallFileSystem> small_;  // drive C:'s tmpfs, unmounted before plat_ goes
+  bool verify_;                             // [batch] verify of the drive's settings
 };
 
 // The three commands the batch runs for C:\IN\<stem>.ZIP, as the fakes

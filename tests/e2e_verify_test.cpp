@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,6 +25,11 @@ const std::vector<std::pair<std::string, std::string>> kFiles = {
     {"SUB/DEEP/A.TXT", "twin"},
     {"SUB/DEEP/BIG.BIN", std::string(10000, 'x')},
 };
+
+// Drives with the checks on, and off.
+const DriveOptions kChecked = {.limit_seconds = kDosboxLimitSeconds, .small = {}, .verify = true};
+const DriveOptions kUnchecked = {
+    .limit_seconds = kDosboxLimitSeconds, .small = {}, .verify = false};
 
 // Sets `drive` up to convert C:\IN\DEMO.ZIP to ARJ with the storing
 // stand-ins and no scanner.
@@ -62,7 +66,7 @@ std::vector<std::pair<std::string, std::string>> Unpacked(const std::string& arc
 }
 
 TEST_F(EndToEndTest, StoringStandInsCarryEveryFileOver) {
-  DosDrive drive(dosbox_, nasm_, timeout_);
+  DosDrive drive(dosbox_, nasm_, timeout_, kChecked);
   StoringDrive(drive);
 
   const ProgramResult r = drive.Drop({"--wait", "IN/DEMO.ZIP"});
@@ -72,13 +76,15 @@ TEST_F(EndToEndTest, StoringStandInsCarryEveryFileOver) {
   auto expected = kFiles;
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(expected, Unpacked(drive.Read("IN/DEMO.ARJ")));
-  EXPECT_EQ("verified, 5 files\r\n", drive.Read("VORLANX/CHECK/1.REP"));
+  EXPECT_NE(std::string::npos,
+            r.out.find("converted C:\\IN\\DEMO.ZIP -> C:\\IN\\DEMO.ARJ (verified, 5 files)\n"))
+      << r.out;
   EXPECT_FALSE(fs::exists(drive.Host("VORLANX/ERROR/DEMO.ARJ")));
 }
 
 // One fault of the stand-ins at a time: the original goes intact into
 // ERROR, with whatever new archive was made beside it, and the check's
-// report says why. Columns: the program and its fault (see fakearc.c),
+// end report says why. Columns: the program and its fault (see fakearc.c),
 // whether a new archive was made, and what the report says (the first file
 // the stand-in finds is the host's directory order).
 struct FaultCase {
@@ -100,7 +106,7 @@ static const FaultCase kFaults[] = {
 TEST_F(EndToEndTest, EveryFaultLeavesTheOriginalInError) {
   for (const FaultCase& c : kFaults) {
     SCOPED_TRACE(std::string(c.program) + " " + c.fault);
-    DosDrive drive(dosbox_, nasm_, timeout_);
+    DosDrive drive(dosbox_, nasm_, timeout_, kChecked);
     StoringDrive(drive);
     drive.Fault(c.program, c.fault);
     const std::string original = drive.Read("IN/DEMO.ZIP");
@@ -112,8 +118,10 @@ TEST_F(EndToEndTest, EveryFaultLeavesTheOriginalInError) {
     EXPECT_FALSE(fs::exists(drive.Host("IN/DEMO.ZIP")));
     EXPECT_FALSE(fs::exists(drive.Host("IN/DEMO.ARJ")));
     EXPECT_EQ(c.made, fs::exists(drive.Host("VORLANX/ERROR/DEMO.ARJ")));
-    EXPECT_NE(std::string::npos, drive.Read("VORLANX/CHECK/1.REP").find(c.report))
-        << drive.Read("VORLANX/CHECK/1.REP");
+    const std::string line = "moved-to-error C:\\IN\\DEMO.ZIP -> C:\\VORLANX\\ERROR\\DEMO.ZIP: ";
+    const std::size_t at = r.out.find(line);
+    ASSERT_NE(std::string::npos, at) << r.out;
+    EXPECT_NE(std::string::npos, r.out.substr(at + line.size()).find(c.report)) << r.out;
   }
 }
 
@@ -122,7 +130,7 @@ TEST_F(EndToEndTest, EveryFaultLeavesTheOriginalInError) {
 TEST_F(EndToEndTest, SelfExtractingTargetIsCheckedOnItsLzh) {
   for (const bool faulty : {false, true}) {
     SCOPED_TRACE(faulty ? "with a fault" : "good");
-    DosDrive drive(dosbox_, nasm_, timeout_);
+    DosDrive drive(dosbox_, nasm_, timeout_, kChecked);
     StoringDrive(drive);
     drive.Write("VORLANX.CFG", "LHASFX ARCHIVE\r\nCONVERT PKZIP2 PKZIP1\r\n");
     drive.Archiver("LHA");
@@ -145,10 +153,8 @@ TEST_F(EndToEndTest, SelfExtractingTargetIsCheckedOnItsLzh) {
 // verify = no: no check runs, and a packer that leaves a file out goes
 // unnoticed, as it did before the checks.
 TEST_F(EndToEndTest, VerifyNoRunsNoCheck) {
-  DosDrive drive(dosbox_, nasm_, timeout_);
+  DosDrive drive(dosbox_, nasm_, timeout_, kUnchecked);
   StoringDrive(drive);
-  const std::string ini = drive.Beside(".config/vorlanx/platform.ini");
-  std::ofstream(ini, std::ios::app) << "[batch]\nverify = no\n";
   drive.Fault("ARJ", "LEAVE");
 
   const ProgramResult r = drive.Drop({"--wait", "IN/DEMO.ZIP"});
@@ -156,7 +162,9 @@ TEST_F(EndToEndTest, VerifyNoRunsNoCheck) {
   EXPECT_EQ(0, r.status) << r.out << r.err;
   EXPECT_FALSE(fs::exists(drive.Host("IN/DEMO.ZIP")));
   EXPECT_EQ(4U, Unpacked(drive.Read("IN/DEMO.ARJ")).size());
-  EXPECT_FALSE(fs::exists(drive.Host("VORLANX/CHECK/1.REP")));
+  EXPECT_NE(std::string::npos,
+            r.out.find("converted C:\\IN\\DEMO.ZIP -> C:\\IN\\DEMO.ARJ (not verified)\n"))
+      << r.out;
 }
 
 }  // namespace

@@ -124,6 +124,7 @@ const char* const kPrograms[] = {
 // and the log of it all.
 TEST(GoldenTest, EveryKindToArj) {
   test::TestPlatform plat;
+  plat.checks_conversions = true;
   ToolsFolder tools;
   plat.SetDosPrograms("C:\\ARC", tools.path);
   for (const char* program : kPrograms)
@@ -182,6 +183,7 @@ TEST(GoldenTest, DemoZipToEveryTarget) {
     const std::string name = row ? std::string("TO_") + row->word + ".BAT" : "NO_TARGET.BAT";
     SCOPED_TRACE(name);
     test::TestPlatform plat;
+    plat.checks_conversions = true;
     plat.WriteFile("IN/DEMO.ZIP", test::Zip2());
     plat.WriteFile("COMMENT", "Converted by Vorlanx");
     vorlanx::Run run{plat};
