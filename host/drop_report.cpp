@@ -247,7 +247,9 @@ std::string ProgressMark(HostFileSystem& fs, const std::vector<FileDecision>& ar
   // files still changes in its first ones while it fills.
   constexpr std::size_t kMostEntries = 4096;
   const ArchiveFolders folders = FoldersOfArchive(at);
-  for (const std::string& folder : {folders.extraction, folders.holding}) {
+  // The read-back folder too: the new archive's extraction for its check
+  // writes there.
+  for (const std::string& folder : {folders.extraction, folders.holding, folders.readback}) {
     const std::string host = fs.Resolve(folder);
     std::error_code ec;
     if (host.empty() || !std::filesystem::is_directory(host, ec)) continue;
