@@ -99,6 +99,7 @@ static const FaultCase kFaults[] = {
     {"ARJ", "NOSUB", true, "the new archive lacks 3 files, first "},
     {"ARJ", "HALF", true, "the new archive lacks "},
     {"ARJ", "FLAT", true, "the new archive lacks "},
+    {"ARJ", "FAIL", true, ""},
     {"PKUNZIP", "SKIP", false, "the extraction gave 4 of 5 members"},
     {"PKUNZIP", "FLAT", false, "the extraction gave 4 of 5 members"},
 };
@@ -118,7 +119,10 @@ TEST_F(EndToEndTest, EveryFaultLeavesTheOriginalInError) {
     EXPECT_FALSE(fs::exists(drive.Host("IN/DEMO.ZIP")));
     EXPECT_FALSE(fs::exists(drive.Host("IN/DEMO.ARJ")));
     EXPECT_EQ(c.made, fs::exists(drive.Host("VORLANX/ERROR/DEMO.ARJ")));
-    const std::string line = "moved-to-error C:\\IN\\DEMO.ZIP -> C:\\VORLANX\\ERROR\\DEMO.ZIP: ";
+    // A failed creation line has no check's reason.
+    const std::string line =
+        std::string("moved-to-error C:\\IN\\DEMO.ZIP -> C:\\VORLANX\\ERROR\\DEMO.ZIP") +
+        (*c.report ? ": " : "\n");
     const std::size_t at = r.out.find(line);
     ASSERT_NE(std::string::npos, at) << r.out;
     EXPECT_NE(std::string::npos, r.out.substr(at + line.size()).find(c.report)) << r.out;

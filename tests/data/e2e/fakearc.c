@@ -45,6 +45,7 @@
  *   NOSUB    pack     subfolders are not packed (nor deleted)
  *   HALF     pack     only the first half of the archive's bytes is
  *                     written; the exit code is still 0
+ *   FAIL     pack     the whole archive is written, and the exit code is 1
  *   FLAT     extract  members are written without their folders, so two
  *                     of one name overwrite each other
  *   SKIP     extract  the first member is not written
@@ -77,6 +78,7 @@
 #define F_HALF 4
 #define F_FLAT 5
 #define F_SKIP 6
+#define F_FAIL 7
 
 /* The extension each packer gives an archive named without one. Columns:
  * the program's name, its extension. */
@@ -88,7 +90,7 @@ static struct packer_ext packer_exts[] = {
     {"ARJ", ".ARJ"},   {"LHA", ".LZH"}, {"LHARC", ".LZH"}, {"PKZIP", ".ZIP"},
     {"PKPAK", ".ARC"}, {"PAK", ".PAK"}, {"HA", ".HA"},     {0, 0},
 };
-static char* fault_names[] = {"", "LEAVE", "BYTE", "NOSUB", "HALF", "FLAT", "SKIP", 0};
+static char* fault_names[] = {"", "LEAVE", "BYTE", "NOSUB", "HALF", "FLAT", "SKIP", "FAIL", 0};
 
 int dos_mkdir(char* path);
 int dos_rmdir(char* path);
@@ -375,7 +377,8 @@ char** argv;
     fclose(f);
     return 1;
   }
-  return fclose(f) == 0 ? 0 : 1;
+  if (fclose(f) != 0) return 1;
+  return fault == F_FAIL ? 1 : 0;
 }
 
 /* dos_mkdir(path), dos_rmdir(path): INT 21h 39h, 3Ah; 0 or the DOS error.
