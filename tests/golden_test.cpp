@@ -67,7 +67,8 @@ void ConvertEveryKind(Settings& s) {
 // A host folder of the test's own, removed at its end: the DOS tools drive.
 struct ToolsFolder {
   ToolsFolder() : path(test::MakeTemporaryDirectory("vorlanx-tools")) {
-    std::ofstream(path + "/MOVE.COM", std::ios::binary) << "\xC3";  // RET
+    std::ofstream(path + "/MOVE.COM", std::ios::binary) << "\xC3";    // RET
+    std::ofstream(path + "/VCHECK.COM", std::ios::binary) << "\xC3";  // RET
   }
   ~ToolsFolder() {
     std::error_code ec;
