@@ -364,8 +364,12 @@ void WriteArchiveLines(Run& run) {
   WriteBatchText(run, {"RD ", folders.extraction});
   WriteBatchText(run, {"RD ", folders.holding});
   if (checks) {
-    // The read-back's drive goes; its folder's files stay for the tidy-up
-    // (copies of what the new archive holds).
+    // The read-back's files go (copies of what the new archive holds), and
+    // its folder: \QUIBTMP stays small, as DOSBox lists it for every
+    // archive. Where V: was never mounted, CLEAN finds no folder.
+    WriteBatchLine(
+        run,
+        {.command = kCheckTool, .target = "CLEAN", .arguments = std::string(kCheckDrive) + "\\"});
     WriteBatchText(run, {kMountProgram, " -u ", kCheckDrive});
     WriteBatchText(run, {"RD ", folders.readback});
   }

@@ -381,7 +381,8 @@ char** argv;
   return fault == F_FAIL ? 1 : 0;
 }
 
-/* dos_mkdir(path), dos_rmdir(path): INT 21h 39h, 3Ah; 0 or the DOS error.
+/* dos_mkdir(path): INT 21h 39h; 0 or the DOS error (dos_rmdir is the check
+ * tool's).
  * dos_program_name(to, max): the program's path, which DOS puts after the
  *   environment (its segment at offset 2Ch of the program segment prefix,
  *   whose segment INT 21h 62h gives: bcc's data segment is another): the
@@ -399,19 +400,6 @@ _dos_mkdir:
   jc mkdir_failed
   xor ax,ax
 mkdir_failed:
-  pop bp
-  ret
-
-export _dos_rmdir
-_dos_rmdir:
-  push bp
-  mov bp,sp
-  mov dx,4[bp]
-  mov ah,#$3A
-  int $21
-  jc rmdir_failed
-  xor ax,ax
-rmdir_failed:
   pop bp
   ret
 
