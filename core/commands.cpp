@@ -358,6 +358,14 @@ void WriteArchiveLines(Run& run) {
     }
   }
   WriteBatchText(run, {":", folders.label});
+  // What an extraction left in the work folder (of an archive that failed
+  // or had a find, whose original is in ERROR or VIRUS) goes too, so that
+  // \QUIBTMP stays small for the archives after it.
+  if (checks) {
+    WriteBatchLine(run, {.command = kCheckTool,
+                         .target = "CLEAN",
+                         .arguments = std::string(kExtractionDrive) + "\\"});
+  }
   WriteBatchText(run, kWorkDrive);
   WriteBatchText(run, {kMountProgram, " -u ", kExtractionDrive});
   WriteBatchText(run, {"CD ", kExtractionRoot});
