@@ -118,14 +118,17 @@ void WriteFolderCheck(Run& run, std::string_view what, const std::string& argume
                        .found_marker = holding});
 }
 
-// Writes \VORLANX\CHECK\<n>.MEM, what the original's directory says it
-// holds, for a kind that can be listed: true when written. The earlier
-// batch's list and report of the number go, so that the end report reads
-// only this batch's.
+// Makes the folder of the archive's check files, and writes <n>.MEM there:
+// what the original's directory says it holds, for a kind that can be
+// listed; true when written. (The tidy-up before the batch removed an
+// earlier batch's files.)
 bool WriteMembers(Run& run, const ArchiveFolders& folders) {
-  run.platform.RemoveFile(folders.list);
-  run.platform.RemoveFile(folders.report);
-  run.platform.RemoveFile(folders.members);
+  // The folder of its group of archives; where it cannot be made, the
+  // list cannot be written either and the archive goes into ERROR.
+  if (folders.check_group != run.batch.check_group) {
+    run.platform.MakeWorkFolder(folders.check_group);
+    run.batch.check_group = folders.check_group;
+  }
   if (!CanListMembers(run.file.kind)) return false;
   std::optional<std::vector<ArchiveMember>> members;
   if (auto original = run.platform.Open(run.file.path, "rb")) {

@@ -35,12 +35,16 @@ std::vector<std::string> ArchiveFoldersUnder(Platform& platform, const std::stri
 
 ArchiveFolders FoldersOfArchive(unsigned n) {
   const std::string number = std::to_string(n);
-  const std::string check = std::string(kCheckFolder) + "\\" + number;
+  // The check tool's files in groups of a hundred archives: no folder DOSBox
+  // looks a file up in grows with the batch.
+  const std::string group = std::string(kCheckFolder) + "\\" + std::to_string(n / 100);
+  const std::string check = group + "\\" + number;
   return {.extraction = std::string(kExtractionRoot) + "\\" + number,
           .holding = std::string(kHoldingRoot) + "\\" + number,
           .label = "V" + number,
           .failed = "F" + number,
           .readback = std::string(kExtractionRoot) + "\\" + number + "R",
+          .check_group = group,
           .members = check + ".MEM",
           .list = check + ".LST",
           .report = check + ".REP"};

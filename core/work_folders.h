@@ -7,7 +7,8 @@
 //                       is made; deleted once the new one exists
 //   \VORLANX\ERROR      originals whose extraction or repacking failed
 //   \VORLANX\VIRUS      originals in which the scanner found something
-//   \VORLANX\CHECK      the check tool's files of each archive: <n>.MEM what
+//   \VORLANX\CHECK      the check tool's files of each archive, in a folder
+//                       <n / 100> of a hundred archives each: <n>.MEM what
 //                       the original says it holds (written with the batch),
 //                       <n>.LST the work folder's list, <n>.REP the report,
 //                       which the end report reads
@@ -73,14 +74,15 @@ inline constexpr const char* kBatchWorkFolders[] = {kHoldingRoot, kErrorFolder, 
 // The folders of archive n (1, 2, ...): where it is extracted, where its
 // original is held, and the label that ends its lines.
 struct ArchiveFolders {
-  std::string extraction;  // "\QUIBTMP\<n>"
-  std::string holding;     // "\VORLANX\<n>"
-  std::string label;       // "V<n>"
-  std::string failed;      // "F<n>": the label of a failed creation or check
-  std::string readback;    // "\QUIBTMP\<n>R": the new archive extracted for its check
-  std::string members;     // "\VORLANX\CHECK\<n>.MEM"
-  std::string list;        // "\VORLANX\CHECK\<n>.LST"
-  std::string report;      // "\VORLANX\CHECK\<n>.REP"
+  std::string extraction;   // "\QUIBTMP\<n>"
+  std::string holding;      // "\VORLANX\<n>"
+  std::string label;        // "V<n>"
+  std::string failed;       // "F<n>": the label of a failed creation or check
+  std::string readback;     // "\QUIBTMP\<n>R": the new archive extracted for its check
+  std::string check_group;  // "\VORLANX\CHECK\<n / 100>": the folder of the three below
+  std::string members;      // "\VORLANX\CHECK\<n / 100>\<n>.MEM"
+  std::string list;         // "\VORLANX\CHECK\<n>.LST"
+  std::string report;       // "\VORLANX\CHECK\<n>.REP"
 };
 ArchiveFolders FoldersOfArchive(unsigned n);
 

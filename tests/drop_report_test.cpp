@@ -225,7 +225,7 @@ TEST(DropReport, TellsWhatTheCheckSaid) {
   struct Case {
     const char* what;
     bool converted;      // the batch converted it, else moved it into ERROR
-    const char* report;  // \VORLANX\CHECK\1.REP; nullptr for none
+    const char* report;  // \VORLANX\CHECK\0\1.REP; nullptr for none
     bool verified;       // [batch] verify
     const char* line;
   };
@@ -246,7 +246,7 @@ TEST(DropReport, TellsWhatTheCheckSaid) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
     test::TestPlatform plat;
-    for (const char* dir : {"VORLANX/ERROR", "VORLANX/CHECK", "QUIBTMP"}) {
+    for (const char* dir : {"VORLANX/ERROR", "VORLANX/CHECK/0", "QUIBTMP"}) {
       fs::create_directories(plat.Host(dir));
     }
     plat.WriteFile("IN/DEMO.ZIP", "the original");
@@ -257,7 +257,7 @@ TEST(DropReport, TellsWhatTheCheckSaid) {
     } else {
       fs::rename(plat.Host("IN/DEMO.ZIP"), plat.Host("VORLANX/ERROR/DEMO.ZIP"));
     }
-    if (c.report != nullptr) plat.WriteFile("VORLANX/CHECK/1.REP", c.report);
+    if (c.report != nullptr) plat.WriteFile("VORLANX/CHECK/0/1.REP", c.report);
 
     const std::vector<ArchiveResult> results =
         ReadEndResult(plat.FileSystem(), before, true, c.verified);
