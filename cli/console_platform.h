@@ -53,6 +53,7 @@ class ConsolePlatform : public HostPlatform {
   const std::string& StalledArchive() const { return stalled_archive_; }
   // The stall of platform.ini, in seconds.
   long StallSeconds() const { return settings_.stall_seconds; }
+  bool ChecksConversions() override { return settings_.verify; }
 
   // How many files of the drop each decision took, by decision.
   using DecisionCounts = std::array<std::size_t, std::size(kDecisionNames)>;

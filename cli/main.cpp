@@ -101,8 +101,9 @@ std::string Json(const std::string& s) {
 }
 
 // The settings as one JSON object, each under the name the documentation
-// gives it: flags and codes as numbers, texts as strings.
-void ShowSettings(const Settings& s) {
+// gives it: flags and codes as numbers, texts as strings. Last, Verify:
+// platform.ini's [batch] verify.
+void ShowSettings(const Settings& s, bool verify) {
   std::string list;
   for (std::size_t i = 0; i < kConversionListUsed; ++i) {
     if (i > 0) list += ',';
@@ -112,11 +113,12 @@ void ShowSettings(const Settings& s) {
       "{\"Check4Virus\":%d,\"VirusProgram\":%d,\"DeleteFiles\":%d,\"UseLog\":%d,"
       "\"EXP_EXE\":%d,\"Selection\":%d,\"Normal2Extra\":%d,\"StripComment\":%d,"
       "\"AddComment\":%d,\"BreakAv\":%d,\"x\":[%s],\"ScanFile\":%s,\"ScanSwitch\":%s,"
-      "\"ConfigFile\":%s,\"CommentFile\":%s,\"LogFile\":%s}\n",
+      "\"ConfigFile\":%s,\"CommentFile\":%s,\"LogFile\":%s,\"Verify\":%d}\n",
       s.scan, static_cast<int>(s.scanner), s.delete_originals, s.write_log, s.take_executables,
       s.target, s.skip_maximum_compression, s.strip_comment, s.add_comment, s.break_stamps,
       list.c_str(), Json(s.scanner_program).c_str(), Json(s.scanner_switches).c_str(),
-      Json(s.config_file).c_str(), Json(s.comment_file).c_str(), Json(s.log_file).c_str());
+      Json(s.config_file).c_str(), Json(s.comment_file).c_str(), Json(s.log_file).c_str(),
+      verify ? 1 : 0);
 }
 
 // A line on standard output, unless --quiet.
@@ -373,7 +375,7 @@ int Main(int argc, char** argv) {
       if (!AcceptHostSettings(plat, checks)) return kFailed;
       if (!ReadStartupConfiguration(run, opt.overrides)) return kFailed;
       SayWhichConfiguration(opt, run);
-      ShowSettings(run.settings);
+      ShowSettings(run.settings, loaded.values.verify);
       return kDone;
     case Mode::Drop:
       break;
@@ -421,8 +423,8 @@ int Main(int argc, char** argv) {
 
   // The batch's end, read from the drive before the tidy-up.
   const int status = started ? plat.WaitForBatch(ProgressOnTerminal()) : -1;
-  const std::vector<ArchiveResult> results =
-      ReadEndResult(plat.FileSystem(), plat.Before(), run.settings.delete_originals);
+  const std::vector<ArchiveResult> results = ReadEndResult(
+      plat.FileSystem(), plat.Before(), run.settings.delete_originals, plat.ChecksConversions());
   for (const ArchiveResult& r : results) Print(opt, EndResultLine(r));
   Print(opt, EndResultSummary(results));
   std::fflush(stdout);

@@ -92,7 +92,13 @@ std::unique_ptr<File> CreateBatch(Platform& platform) {
   // The work directories, then the change into the one that is extracted
   // into and packed from.
   std::string header;
-  for (const char* folder : kBatchWorkFolders) (header += "MD ") += std::string(folder) + kCrLf;
+  for (const char* folder : kBatchWorkFolders) {
+    (header += "MD ") += std::string(folder) + kCrLf;
+    // The check tool's folder, in the program's own, once that is made.
+    if (folder == kVirusFolder && platform.ChecksConversions()) {
+      (header += "MD ") += std::string(kCheckFolder) + kCrLf;
+    }
+  }
   (header += "CD ") += kExtractionRoot;
   if (!bat->Write(header) || !bat->Flush()) return nullptr;
   return bat;

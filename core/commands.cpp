@@ -5,8 +5,10 @@
 
 #include "core/batch.h"
 #include "core/log.h"
+#include "core/members_file.h"
 #include "core/work_folders.h"
 #include "platform/text.h"
+#include "recognition/members.h"
 
 namespace vorlanx {
 
@@ -39,6 +41,105 @@ static const CommentLine kCommentLines[] = {
 // drive C:'s letter, as they run on the archive's own drive.
 std::string OnWorkDrive(const std::string& path) {
   return path.starts_with('\\') ? kWorkDrive + path : path;
+}
+
+// The check tool, on drive Y: beside MOVE, and its sub-commands.
+constexpr std::string_view kCheckTool = "VCHECK";
+// The drive the new archive is extracted on for its check, its folder
+// \QUIBTMP\<n>R as the root.
+constexpr char kCheckDrive[] = "V:";
+
+// The kind whose extraction line reads the new archive back, and the file
+// it reads: the self-extracting LHA target is checked on the LHA archive it
+// makes first, before LHA s turns it into a program.
+struct CheckedArchive {
+  ArchiveKind kind;
+  const char* extension;
+};
+CheckedArchive CheckedKind(ArchiveKind target) {
+  if (target == LHASFX) return {LHA, ".LZH"};
+  const Archiver* a = FindArchiver(target);
+  return {target, a != nullptr ? a->makes[0] : nullptr};
+}
+
+// The creation line after which the new archive is read back: the first of
+// the self-extracting LHA target (its .LZH), else the last.
+std::size_t CheckAfterLine(ArchiveKind target, const Archiver& a) {
+  if (target == LHASFX) return 0;
+  std::size_t last = 0;
+  for (std::size_t i = 0; i < std::size(a.creation); ++i) {
+    if (a.creation[i].program != nullptr) last = i;
+  }
+  return last;
+}
+
+// The read-back: the new archive extracted with its kind's own line into
+// an empty folder of the archive's own on a drive of its own, then compared
+// with the work folder's list. Any failure jumps to `failed`.
+void WriteReadBack(Run& run, const Repacking& repacking) {
+  const ArchiveFolders folders = FoldersOfArchive(repacking.number);
+  const CheckedArchive checked = CheckedKind(run.settings.target);
+  const Archiver* reader = FindArchiver(checked.kind);
+  const std::string archive = DoublePercents(run.file.base) + checked.extension;
+  const std::string number = std::to_string(repacking.number);
+  WriteBatchText(run, kWorkDrive);
+  // A folder there already (a stopped batch's) may hold files: no check.
+  WriteBatchText(run, {"@IF EXIST ", folders.readback, "\\NUL GOTO ", repacking.failed});
+  WriteBatchText(run, {"MD ", folders.readback});
+  WriteBatchText(run, {"@IF NOT EXIST ", folders.readback, "\\NUL GOTO ", repacking.failed});
+  WriteBatchText(run, {kMountProgram, " ", kCheckDrive, " ", number, "R"});
+  WriteBatchText(run, kCheckDrive);
+  WriteBatchText(run, {"@IF EXIST ", kExtractionRoot, "\\NUL GOTO ", repacking.failed});
+  const Placeholder fill[] = {{kArchivePlaceholder, archive}};
+  WriteBatchLine(run, {.command = reader->extraction.program,
+                       .target = reader->extraction.second,
+                       .arguments = reader->extraction.third,
+                       .fill = fill});
+  WriteBatchText(run, {"@IF ERRORLEVEL 1 GOTO ", repacking.failed});
+  WriteBatchText(run, kWorkDrive);
+  WriteBatchLine(run, {.command = kCheckTool,
+                       .target = "COMPARE",
+                       .arguments = std::string(kCheckDrive) + "\\ " + kWorkDrive + folders.list +
+                                    " " + kWorkDrive + folders.report});
+  WriteBatchText(run, {"@IF ERRORLEVEL 1 GOTO ", repacking.failed});
+  WriteBatchText(run, kExtractionDrive);
+}
+
+// A check of the work folder before the original is held: its failure (or
+// the tool's) moves the original into \VORLANX\ERROR, marked by the
+// holding folder, and ends the archive's lines.
+void WriteFolderCheck(Run& run, std::string_view what, const std::string& arguments,
+                      const std::string& holding, const std::string& end) {
+  WriteBatchLine(run, {.command = kCheckTool,
+                       .target = what,
+                       .arguments = arguments,
+                       .follow_up = FollowUp::kError,
+                       .end = end,
+                       .found_marker = holding});
+}
+
+// Makes the folder of the archive's check files, and writes <n>.MEM there:
+// what the original's directory says it holds, for a kind that can be
+// listed; true when written. (The tidy-up before the batch removed an
+// earlier batch's files.)
+bool WriteMembers(Run& run, const ArchiveFolders& folders) {
+  // The folder of its group of archives; where it cannot be made, the
+  // list cannot be written either and the archive goes into ERROR.
+  if (folders.check_group != run.batch.check_group) {
+    run.platform.MakeWorkFolder(folders.check_group);
+    run.batch.check_group = folders.check_group;
+  }
+  if (!CanListMembers(run.file.kind)) return false;
+  std::optional<std::vector<ArchiveMember>> members;
+  if (auto original = run.platform.Open(run.file.path, "rb")) {
+    members = ListMembers(*original, run.file.kind);
+  }
+  if (!members) return false;
+  auto out = run.platform.Open(folders.members, "wb");
+  if (out && WriteMembersFile(*out, *members)) return true;
+  out.reset();
+  run.platform.RemoveFile(folders.members);
+  return false;
 }
 
 }  // namespace
@@ -83,9 +184,22 @@ void WriteRepacking(Run& run, const Repacking& repacking) {
   // (the self-extracting LHA target's deletion of its intermediate archive
   // among them) runs only after a success.
   const std::string archive = DoublePercents(run.file.base);
-  for (const CommandLine& line : target->creation) {
+  const bool checks = !repacking.failed.empty();
+  const std::size_t check_after = CheckAfterLine(run.settings.target, *target);
+  for (std::size_t i = 0; i < std::size(target->creation); ++i) {
+    const CommandLine& line = target->creation[i];
     if (line.program == nullptr) break;
     const Placeholder fill[] = {{kArchivePlaceholder, archive}};
+    if (checks) {
+      // A failed creation line leaves a partial archive: it goes into
+      // \VORLANX\ERROR with the original.
+      WriteBatchLine(
+          run,
+          {.command = line.program, .target = line.second, .arguments = line.third, .fill = fill});
+      WriteBatchText(run, {"@IF ERRORLEVEL 1 GOTO ", repacking.failed});
+      if (i == check_after) WriteReadBack(run, repacking);
+      continue;
+    }
     WriteBatchLine(run, {.command = line.program,
                          .target = line.second,
                          .arguments = line.third,
@@ -175,8 +289,29 @@ void WriteArchiveLines(Run& run) {
   // for the original in the drop's folder, which DOSBox would list whole
   // for every archive.
   const std::string holding = kWorkDrive + folders.holding;
+  // The checks: only where an original is to be deleted, and the target's
+  // kind can read its own archives back.
+  const Archiver* target = FindArchiver(s.target);
+  const bool checks = s.delete_originals && run.platform.ChecksConversions() && target != nullptr &&
+                      target->creation[0].program != nullptr &&
+                      CanExtract(CheckedKind(s.target).kind) &&
+                      CheckedKind(s.target).extension != nullptr;
+  const bool members = checks && WriteMembers(run, folders);
   WriteExtraction(run, folders.label, holding);
+  // A member the extractor skipped or overwrote stops the archive before
+  // its original is held.
+  if (members) {
+    WriteFolderCheck(run, "MEMBERS",
+                     std::string(kExtractionDrive) + "\\ " + kWorkDrive + folders.members + " " +
+                         kWorkDrive + folders.report,
+                     holding, folders.label);
+  }
   if (s.scan) WriteScan(run, holding, folders.label);
+  if (checks) {
+    WriteFolderCheck(run, "MANIFEST",
+                     std::string(kExtractionDrive) + "\\ " + kWorkDrive + folders.list, holding,
+                     folders.label);
+  }
   // Where the packer takes the original from: its holding folder, or in place.
   const std::string name = run.file.path.substr(FileNameStart(run.file.path));
   const std::string held =
@@ -187,7 +322,9 @@ void WriteArchiveLines(Run& run) {
   }
   WriteRepacking(run, {.original = held,
                        .end = folders.label,
-                       .failed_marker = s.delete_originals ? std::string() : holding});
+                       .failed_marker = s.delete_originals ? std::string() : holding,
+                       .failed = checks ? folders.failed : std::string(),
+                       .number = run.batch.number});
   // The original goes only once its new archive is there: a packer that
   // exits with 0 and makes nothing leaves it held, not lost. The new
   // archive lies in the drop's folder, which IF EXIST would have DOSBox
@@ -199,12 +336,54 @@ void WriteArchiveLines(Run& run) {
                          .arguments = DoublePercentsView(made.back(), made_text)});
     WriteBatchText(run, {"@IF NOT ERRORLEVEL 1 IF EXIST ", held, " DEL ", held});
   }
+  if (checks) {
+    // A failed creation or check: the held original and whatever new
+    // archive was made go into \VORLANX\ERROR, so that no partial or
+    // unchecked archive stands in the original's place.
+    WriteBatchText(run, {"@GOTO ", folders.label});
+    WriteBatchText(run, {":", folders.failed});
+    WriteBatchText(run, kWorkDrive);
+    WriteBatchLine(
+        run,
+        {.command = "@MOVE", .target = held, .arguments = kWorkDrive + std::string(kErrorFolder)});
+    for (const std::string& file : made) {
+      std::string file_text;
+      const std::string_view new_file = DoublePercentsView(file, file_text);
+      WriteBatchLine(run, {.command = "@MOVE", .target = kExistsSwitch, .arguments = new_file});
+      WriteBatchText(run, {"@IF NOT ERRORLEVEL 1 ", BatchCommand(run, "MOVE"), " ", new_file, " ",
+                           kWorkDrive, kErrorFolder});
+    }
+    if (run.settings.target == LHASFX) {
+      std::string lzh = DoublePercents(run.file.base) + ".LZH";
+      WriteBatchLine(run, {.command = "@MOVE", .target = kExistsSwitch, .arguments = lzh});
+      WriteBatchText(run, {"@IF NOT ERRORLEVEL 1 ", BatchCommand(run, "MOVE"), " ", lzh, " ",
+                           kWorkDrive, kErrorFolder});
+    }
+  }
   WriteBatchText(run, {":", folders.label});
+  // What an extraction left in the work folder (of an archive that failed
+  // or had a find, whose original is in ERROR or VIRUS) goes too, so that
+  // \QUIBTMP stays small for the archives after it.
+  if (checks) {
+    WriteBatchLine(run, {.command = kCheckTool,
+                         .target = "CLEAN",
+                         .arguments = std::string(kExtractionDrive) + "\\"});
+  }
   WriteBatchText(run, kWorkDrive);
   WriteBatchText(run, {kMountProgram, " -u ", kExtractionDrive});
   WriteBatchText(run, {"CD ", kExtractionRoot});
   WriteBatchText(run, {"RD ", folders.extraction});
   WriteBatchText(run, {"RD ", folders.holding});
+  if (checks) {
+    // The read-back's files go (copies of what the new archive holds), and
+    // its folder: \QUIBTMP stays small, as DOSBox lists it for every
+    // archive. Where V: was never mounted, CLEAN finds no folder.
+    WriteBatchLine(
+        run,
+        {.command = kCheckTool, .target = "CLEAN", .arguments = std::string(kCheckDrive) + "\\"});
+    WriteBatchText(run, {kMountProgram, " -u ", kCheckDrive});
+    WriteBatchText(run, {"RD ", folders.readback});
+  }
 }
 
 }  // namespace vorlanx

@@ -36,6 +36,11 @@ struct Repacking {
   // (the drop's) DOSBox would list whole to see it gone. "": the original
   // is held aside, in a folder of its own, and is looked for there.
   std::string failed_marker = {};
+  // With the checks on: the label of the lines that move the held original
+  // and the new archive into \VORLANX\ERROR, which a failed creation line
+  // jumps to, and the archive's number; "": no checks.
+  std::string failed = {};
+  unsigned number = 0;
 };
 
 // Logs "Creating New Archive <base> " and writes the creation line or lines

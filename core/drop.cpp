@@ -485,6 +485,7 @@ bool PrepareDrop(Run& run) {
   for (const char* folder : kBatchWorkFolders) {
     if (!WorkFolderUsable(platform, folder)) return false;
   }
+  if (platform.ChecksConversions() && !WorkFolderUsable(platform, kCheckFolder)) return false;
   run.batch = BatchInProgress{};
   NoteWhatIsInTheWay(run);
   run.batch.add_comment = CommentFileUsable(run);

@@ -13,10 +13,7 @@ namespace {
 // The work directories, in the order in which they can be removed (the
 // inner ones first).
 static const char* const kWorkDirectories[] = {
-    kExtractionRoot,
-    kErrorFolder,
-    kVirusFolder,
-    kHoldingRoot,
+    kExtractionRoot, kErrorFolder, kVirusFolder, kCheckFolder, kHoldingRoot,
 };
 
 // True for the name of a per-archive folder: decimal digits only.
@@ -38,8 +35,19 @@ std::vector<std::string> ArchiveFoldersUnder(Platform& platform, const std::stri
 
 ArchiveFolders FoldersOfArchive(unsigned n) {
   const std::string number = std::to_string(n);
-  return {std::string(kExtractionRoot) + "\\" + number, std::string(kHoldingRoot) + "\\" + number,
-          "V" + number};
+  // The check tool's files in groups of a hundred archives: no folder DOSBox
+  // looks a file up in grows with the batch.
+  const std::string group = std::string(kCheckFolder) + "\\" + std::to_string(n / 100);
+  const std::string check = group + "\\" + number;
+  return {.extraction = std::string(kExtractionRoot) + "\\" + number,
+          .holding = std::string(kHoldingRoot) + "\\" + number,
+          .label = "V" + number,
+          .failed = "F" + number,
+          .readback = std::string(kExtractionRoot) + "\\" + number + "R",
+          .check_group = group,
+          .members = check + ".MEM",
+          .list = check + ".LST",
+          .report = check + ".REP"};
 }
 
 bool InWorkFolder(const std::string& dos_path) {
@@ -175,6 +183,19 @@ void RemoveExtractionFolders(Platform& platform) {
   if (platform.IsSymbolicLink(kExtractionRoot)) return;
   for (const std::string& folder : ArchiveFoldersUnder(platform, kExtractionRoot)) {
     platform.RemoveTree(folder);
+  }
+  // The read-back folders <n>R hold copies of what a new archive holds,
+  // and the check tool's files only what it wrote: neither is anyone's
+  // only copy.
+  for (const DirEntry& e : platform.ListDirectory(kExtractionRoot)) {
+    if (e.directory && e.name.size() > 1 && (e.name.back() == 'R' || e.name.back() == 'r') &&
+        IsArchiveNumber(e.name.substr(0, e.name.size() - 1))) {
+      platform.RemoveTree(std::string(kExtractionRoot) + "\\" + e.name);
+    }
+  }
+  if (platform.Exists(kCheckFolder) && !platform.IsSymbolicLink(kHoldingRoot) &&
+      !platform.IsSymbolicLink(kCheckFolder)) {
+    platform.RemoveTree(kCheckFolder);
   }
 }
 

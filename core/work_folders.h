@@ -7,6 +7,12 @@
 //                       is made; deleted once the new one exists
 //   \VORLANX\ERROR      originals whose extraction or repacking failed
 //   \VORLANX\VIRUS      originals in which the scanner found something
+//   \VORLANX\CHECK      the check tool's files of each archive, in a folder
+//                       <n / 100> of a hundred archives each: <n>.MEM what
+//                       the original says it holds (written with the batch),
+//                       <n>.LST the work folder's list, <n>.REP the report,
+//                       which the end report reads
+//   \QUIBTMP\<n>R       the new archive of archive n extracted for its check
 //
 // A file left in a \VORLANX\<n> means a batch was stopped between holding
 // an original and finishing its new archive: it is the only copy of that
@@ -26,6 +32,7 @@ inline constexpr char kExtractionRoot[] = "\\QUIBTMP";      // where the batch w
 inline constexpr char kHoldingRoot[] = "\\VORLANX";         // the program's own folder
 inline constexpr char kErrorFolder[] = "\\VORLANX\\ERROR";  // failed originals
 inline constexpr char kVirusFolder[] = "\\VORLANX\\VIRUS";  // originals with a find
+inline constexpr char kCheckFolder[] = "\\VORLANX\\CHECK";  // the check tool's files
 
 // Each archive's lines run on a drive of its own, whose root is its folder
 // \QUIBTMP\<n>: what its extractor writes through "..\" or "\" stays in
@@ -57,7 +64,7 @@ constexpr bool InHoldingRoot(std::string_view path) {
   return path.size() > root.size() + 1 && path.starts_with(root) && path[root.size()] == '\\';
 }
 static_assert(InHoldingRoot(kErrorFolder) && InHoldingRoot(kVirusFolder) &&
-              InHoldingRoot(kEmptyCommentFile));
+              InHoldingRoot(kCheckFolder) && InHoldingRoot(kEmptyCommentFile));
 
 // The work folders every batch needs, made by the program before it writes
 // the batch: the outer ones first.
@@ -67,9 +74,15 @@ inline constexpr const char* kBatchWorkFolders[] = {kHoldingRoot, kErrorFolder, 
 // The folders of archive n (1, 2, ...): where it is extracted, where its
 // original is held, and the label that ends its lines.
 struct ArchiveFolders {
-  std::string extraction;  // "\QUIBTMP\<n>"
-  std::string holding;     // "\VORLANX\<n>"
-  std::string label;       // "V<n>"
+  std::string extraction;   // "\QUIBTMP\<n>"
+  std::string holding;      // "\VORLANX\<n>"
+  std::string label;        // "V<n>"
+  std::string failed;       // "F<n>": the label of a failed creation or check
+  std::string readback;     // "\QUIBTMP\<n>R": the new archive extracted for its check
+  std::string check_group;  // "\VORLANX\CHECK\<n / 100>": the folder of the three below
+  std::string members;      // "\VORLANX\CHECK\<n / 100>\<n>.MEM"
+  std::string list;         // "\VORLANX\CHECK\<n>.LST"
+  std::string report;       // "\VORLANX\CHECK\<n>.REP"
 };
 ArchiveFolders FoldersOfArchive(unsigned n);
 

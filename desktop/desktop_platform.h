@@ -28,6 +28,7 @@ class DesktopPlatform : public HostPlatform {
   // The settings of the run, read when a batch starts (whether originals
   // are deleted decides how its end is read).
   void FollowSettings(const Settings& settings) { settings_in_force_ = &settings; }
+  bool ChecksConversions() override { return settings_.verify; }
 
   // While a dropped file is handled (from its beginning to its decision), a
   // message that does not stop the drop becomes the reason in the file's

@@ -108,10 +108,15 @@ std::pair<std::string, Outcome> EndWords(const ArchiveResult& r, const std::stri
   std::pair<std::string, Outcome> end;
   switch (r.end) {
     case ArchiveEnd::kConverted:
-      end = {"converted to " + target + ": " + r.where, Outcome::kConverted};
+      end = {"converted to " + target + ": " + r.where +
+                 (r.check.empty() ? std::string() : " (" + r.check + ")"),
+             Outcome::kConverted};
       break;
     case ArchiveEnd::kError:
-      end = {"moved to " + r.where + ": a step of its conversion failed, see the log",
+      // A failed check says why; another failed step is in the log.
+      end = {"moved to " + r.where + ": " +
+                 (r.check.empty() ? std::string("a step of its conversion failed, see the log")
+                                  : r.check),
              Outcome::kError};
       break;
     case ArchiveEnd::kVirus:

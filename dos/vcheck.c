@@ -14,6 +14,11 @@
  *       a file of its size and CRC-32 for each (names are not compared, as
  *       DOS extractors may change them; two members of one size and CRC need
  *       two files). Else exit 1, the reason in <report>.
+ *   VCHECK CLEAN <folder>
+ *       Removes every file and subfolder under <folder> (the folder stays):
+ *       a read-back folder emptied, so that the folder it lies in stays
+ *       small for the next archive. Exit 0, or 2 when something could not
+ *       be removed (or the folder is not there).
  *   VCHECK STAMP <from> <to>
  *       Gives file <to> the DOS date and time of file <from>, and reads it
  *       back: DOSBox 0.74 answers the call that sets a date and keeps the
@@ -290,7 +295,8 @@ struct walk {
   char path[VC_PATH_MAX + 1]; /* the folder, then each file's path */
   unsigned root;              /* where the path relative to the folder starts */
   int (*visit)(struct walk* w);
-  void* ctx; /* the sub-command's own state */
+  int (*leave)(struct walk* w); /* after a subfolder (w->path), or NULL */
+  void* ctx;                    /* the sub-command's own state */
 };
 
 /* Walks the folder in w->path[0..len): 0, or the code that stopped it. */
@@ -306,6 +312,7 @@ static int walk_folder(struct walk* w, unsigned len) {
         rc = fail(VC_BROKEN, "path too long for DOS:", w->path);
       } else {
         rc = (d.attr & VC_ATTR_DIRECTORY) ? walk_folder(w, n) : w->visit(w);
+        if (rc == VC_GOOD && (d.attr & VC_ATTR_DIRECTORY) && w->leave) rc = w->leave(w);
       }
       w->path[len] = 0;
       if (rc != VC_GOOD) break;
@@ -359,6 +366,7 @@ static int run_manifest(const char* folder, const char* list) {
   if (out_open(&m.list, list) != 0) return fail(VC_BROKEN, "cannot write the list", list);
   m.count = 0;
   w.visit = manifest_file;
+  w.leave = 0;
   w.ctx = &m;
   rc = walk_tree(&w, folder);
   if (rc == VC_GOOD) {
@@ -465,6 +473,7 @@ static int run_compare(const char* folder, const char* list, const char* report)
   /* Nothing else: as many files in the folder as listed ones found. */
   size = 0;
   w.visit = count_file;
+  w.leave = 0;
   w.ctx = &size;
   rc = walk_tree(&w, folder);
   if (rc != VC_GOOD) return rc;
@@ -616,6 +625,7 @@ static int run_members(const char* folder, const char* members, const char* repo
   }
   m.matched = 0;
   w.visit = member_file;
+  w.leave = 0;
   w.ctx = &m;
   rc = walk_tree(&w, folder);
   free(m.found);
@@ -652,6 +662,30 @@ static int run_stamp(const char* from, const char* to) {
   return VC_GOOD;
 }
 
+/* --- CLEAN ----------------------------------------------------------------- */
+
+static int clean_file(struct walk* w) {
+  return vc_remove(w->path) == 0 ? VC_GOOD : fail(VC_BROKEN, "cannot remove", w->path);
+}
+
+static int clean_folder(struct walk* w) {
+  return vc_rmdir(w->path) == 0 ? VC_GOOD : fail(VC_BROKEN, "cannot remove", w->path);
+}
+
+static int run_clean(const char* folder) {
+  struct walk w;
+  struct vc_dir d;
+  /* A folder that is not there is no folder emptied. */
+  if (vc_dir_first(&d, folder, VC_ATTRS_ALL) < 0) {
+    return fail(VC_BROKEN, "cannot read the folder", folder);
+  }
+  vc_dir_end(&d);
+  w.visit = clean_file;
+  w.leave = clean_folder;
+  w.ctx = 0;
+  return walk_tree(&w, folder);
+}
+
 /* --- The command line ------------------------------------------------------ */
 
 /* The sub-commands: their word, and how many arguments follow it. */
@@ -659,15 +693,12 @@ static const struct {
   const char* word;
   int arguments;
 } commands[] = {
-    {"MANIFEST", 2},
-    {"COMPARE", 3},
-    {"MEMBERS", 3},
-    {"STAMP", 2},
+    {"MANIFEST", 2}, {"COMPARE", 3}, {"MEMBERS", 3}, {"STAMP", 2}, {"CLEAN", 1},
 };
 
 static const char usage[] =
     "VCHECK MANIFEST folder list | COMPARE folder list report |\r\n"
-    "       MEMBERS folder members report | STAMP from to\r\n"
+    "       MEMBERS folder members report | STAMP from to | CLEAN folder\r\n"
     "Exit code: 0 good, 1 a check failed (see the report), 2 the tool could not do its job\r\n";
 
 int vc_run(int argc, char** argv) {
@@ -701,8 +732,11 @@ int vc_run(int argc, char** argv) {
     case 2:
       rc = run_members(argv[2], argv[3], argv[4]);
       break;
-    default:
+    case 3:
       rc = run_stamp(argv[2], argv[3]);
+      break;
+    default:
+      rc = run_clean(argv[2]);
       break;
   }
   if (rc == VC_BROKEN && (which == 1 || which == 2)) {

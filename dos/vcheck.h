@@ -68,6 +68,8 @@ void vc_rec_close(int handle);
 
 /* Removes a file by its DOS path: 0 when done. */
 int vc_remove(const char* path);
+/* Removes an empty folder by its DOS path: 0 when done. */
+int vc_rmdir(const char* path);
 
 /* The DOS date and time of a file (as INT 21h 5700h gives them), and
  * setting them: 0 when done, -1 when not. */

@@ -36,6 +36,8 @@ int dos_open_read(char* path);
 int dos_read_at(int handle, vc_u32 at, unsigned char* bytes, unsigned n);
 vc_u32 dos_size(int handle);
 void dos_close(int handle);
+/* Removes an empty folder (3Ah): 0, or the DOS error code. */
+int dos_rmdir(char* path);
 
 /* The entry a search call found (`err` 0), none, or an error. */
 static int found(struct vc_dir* d, int err) {
@@ -96,6 +98,10 @@ int vc_remove(const char* path) {
   return unlink(path);
 }
 
+int vc_rmdir(const char* path) {
+  return dos_rmdir((char*)path);
+}
+
 int vc_set_stamp(const char* path, unsigned date, unsigned time) {
   unsigned got_date, got_time;
   if (dos_file_time((char*)path, 1, &date, &time)) return -1;
@@ -104,9 +110,12 @@ int vc_set_stamp(const char* path, unsigned date, unsigned time) {
   return (got_date == date && got_time == time) ? 0 : -1;
 }
 
+/* The tests' stand-in archiver links these calls with a main of its own. */
+#ifndef VC_NO_MAIN
 int main(int argc, char** argv) {
   return vc_run(argc, argv);
 }
+#endif
 
 /* dos_set_dta(dta): INT 21h 1Ah.
  * dos_find(function, pattern, attrs): INT 21h with AH = function, 4Eh
@@ -250,6 +259,19 @@ _dos_size:
   mov ax,#$FFFF
   mov dx,ax
 sized:
+  pop bp
+  ret
+
+export _dos_rmdir
+_dos_rmdir:
+  push bp
+  mov bp,sp
+  mov dx,4[bp]
+  mov ah,#$3A
+  int $21
+  jc rmdir_failed
+  xor ax,ax
+rmdir_failed:
   pop bp
   ret
 

@@ -118,6 +118,14 @@ int vc_remove(const char* path) {
   return unlink(host);
 }
 
+int vc_rmdir(const char* path) {
+  char host[4096];
+  struct stat st;
+  host_path(host, path, sizeof host);
+  if (lstat(host, &st) != 0 || !S_ISDIR(st.st_mode)) return -1;
+  return rmdir(host);
+}
+
 int vc_get_stamp(const char* path, unsigned* date, unsigned* time_of_day) {
   char host[4096];
   struct stat st;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <utility>
 
@@ -75,8 +76,38 @@ DriveBefore LookBeforeTheBatch(HostFileSystem& fs, const std::vector<FileDecisio
   return before;
 }
 
+namespace {
+
+// The first line of the check tool's report of archive n, without its line
+// break; "" when there is none.
+std::string CheckReport(HostFileSystem& fs, unsigned n) {
+  const std::string host = fs.Resolve(FoldersOfArchive(n).report);
+  if (host.empty()) return {};
+  std::ifstream in(host, std::ios::binary);
+  std::string line;
+  std::getline(in, line);
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
+// What the check says of an archive that ended as `r`; see ArchiveResult.
+std::string CheckOf(HostFileSystem& fs, const ArchiveResult& r, unsigned n, bool checked) {
+  if (r.end == ArchiveEnd::kConverted) {
+    if (!checked) return "not verified";
+    const std::string report = CheckReport(fs, n);
+    return report.starts_with("verified") ? report : std::string("not verified");
+  }
+  if (r.end != ArchiveEnd::kError || !checked) return {};
+  // A report of a check that passed (the members all there) tells no reason.
+  const std::string report = CheckReport(fs, n);
+  return (report.starts_with("verified") || report.starts_with("all ")) ? std::string() : report;
+}
+
+}  // namespace
+
 std::vector<ArchiveResult> ReadEndResult(HostFileSystem& fs, const DriveBefore& before,
-                                         bool originals_deleted) {
+                                         bool originals_deleted, bool verified) {
+  const bool checked = verified && originals_deleted;
   fs.ForgetListings();
   std::map<Identity, std::string> in_error = FilesByIdentity(fs, kErrorFolder);
   std::map<Identity, std::string> in_virus = FilesByIdentity(fs, kVirusFolder);
@@ -125,6 +156,7 @@ std::vector<ArchiveResult> ReadEndResult(HostFileSystem& fs, const DriveBefore& 
       r.end = ArchiveEnd::kConverted;
       r.where = d.new_archive;
     }
+    r.check = CheckOf(fs, r, d.archive, checked);
     results.push_back(r);
   }
   return results;
@@ -136,9 +168,11 @@ namespace {
 std::string EndLine(const ArchiveResult& r) {
   switch (r.end) {
     case ArchiveEnd::kConverted:
-      return "converted " + r.original + " -> " + r.where;
+      return "converted " + r.original + " -> " + r.where +
+             (r.check.empty() ? std::string() : " (" + r.check + ")");
     case ArchiveEnd::kError:
-      return "moved-to-error " + r.original + " -> " + r.where;
+      return "moved-to-error " + r.original + " -> " + r.where +
+             (r.check.empty() ? std::string() : ": " + r.check);
     case ArchiveEnd::kVirus:
       return "moved-to-virus " + r.original + " -> " + r.where;
     case ArchiveEnd::kHeld:
@@ -213,7 +247,9 @@ std::string ProgressMark(HostFileSystem& fs, const std::vector<FileDecision>& ar
   // files still changes in its first ones while it fills.
   constexpr std::size_t kMostEntries = 4096;
   const ArchiveFolders folders = FoldersOfArchive(at);
-  for (const std::string& folder : {folders.extraction, folders.holding}) {
+  // The read-back folder too: the new archive's extraction for its check
+  // writes there.
+  for (const std::string& folder : {folders.extraction, folders.holding, folders.readback}) {
     const std::string host = fs.Resolve(folder);
     std::error_code ec;
     if (host.empty() || !std::filesystem::is_directory(host, ec)) continue;

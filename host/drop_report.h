@@ -50,14 +50,22 @@ struct ArchiveResult {
   // The DOS paths of what else its holding folder holds: no original (an
   // extractor may have put it there), left as it was.
   std::vector<std::string> others = {};
+  // With the checks on: for a converted archive "verified, 12 files" (the
+  // check's report), "not verified" with them off; for one moved into
+  // ERROR the check's reason when a check failed ("the extraction gave 3
+  // of 5 members"); "" otherwise.
+  std::string check = {};
 };
 
 // Reads the end of every archive from the drive; `originals_deleted` as the
-// configuration says (DELETE FILES).
+// configuration says (DELETE FILES), `verified` as platform.ini's [batch]
+// verify (the batch checks conversions only where originals are deleted).
 std::vector<ArchiveResult> ReadEndResult(HostFileSystem& fs, const DriveBefore& before,
-                                         bool originals_deleted);
+                                         bool originals_deleted, bool verified);
 
-// One line per archive ("converted C:\IN\DEMO.ZIP -> C:\IN\DEMO.ARJ"),
+// One line per archive ("converted C:\IN\DEMO.ZIP -> C:\IN\DEMO.ARJ
+// (verified, 12 files)", "moved-to-error ... -> ...: the new archive lacks
+// 2 files, first SUB\README.TXT"),
 // followed by what else its holding folder holds ("; not an original, left
 // in its holding folder: C:\VORLANX\2\X.TXT"), and the summary ("1 converted, 0 moved to ERROR,
 // ...").

@@ -52,6 +52,28 @@ void OnStall(PlatformSettingsLoad& load, int line, const std::string& value) {
   load.values.stall_seconds = seconds;
 }
 
+// A yes-or-no setting: yes, no, true, false, on, off, 1, 0, in any case;
+// a bad value keeps `flag` as it is.
+void OnFlag(PlatformSettingsLoad& load, int line, const std::string& name, const std::string& value,
+            bool& flag) {
+  static const char* const kYes[] = {"yes", "true", "on", "1"};
+  static const char* const kNo[] = {"no", "false", "off", "0"};
+  for (const char* word : kYes) {
+    if (Is(value, word)) {
+      flag = true;
+      return;
+    }
+  }
+  for (const char* word : kNo) {
+    if (Is(value, word)) {
+      flag = false;
+      return;
+    }
+  }
+  load.problems.push_back(Where(load, line) + "the " + name + " setting \"" + value +
+                          "\" is neither yes nor no; using " + (flag ? "yes" : "no"));
+}
+
 // Takes one setting; a bad value is noted as a problem of its line.
 void OnValue(PlatformSettingsLoad& load, const std::string& working_dir, int line,
              const std::string& section, const std::string& name, const std::string& value) {
@@ -82,6 +104,8 @@ void OnValue(PlatformSettingsLoad& load, const std::string& working_dir, int lin
     }
   } else if (Is(section, "runner") && Is(name, "stall")) {
     OnStall(load, line, value);
+  } else if (Is(section, "batch") && Is(name, "verify")) {
+    OnFlag(load, line, "verify", value, load.values.verify);
   } else {
     load.problems.push_back(Where(load, line) + "unknown setting [" + section + "] " + name);
   }
@@ -162,7 +186,8 @@ PlatformSettings DefaultPlatformSettings(const std::string& working_dir) {
   return {.drive_c = working_dir,
           .dos_path = "",
           .runner_program = "dosbox",
-          .stall_seconds = kDefaultStallSeconds};
+          .stall_seconds = kDefaultStallSeconds,
+          .verify = true};
 }
 
 std::string UserSettingsFolder() {

@@ -9,6 +9,9 @@
 //   program = dosbox        ; the DOSBox executable; default: dosbox on the host PATH
 //   stall = 600             ; seconds a batch may go without progress before a front
 //                           ; that follows it ends DOSBox; 0: never; default 600
+//   [batch]
+//   verify = yes            ; read each new archive back before its original goes;
+//                           ; no: the original goes once the new archive is there
 //
 // A missing file or key takes the default; a bad value or a malformed line is
 // reported (the caller shows it) and the default is used. A file that is
@@ -37,6 +40,7 @@ struct PlatformSettings {
   std::string runner_program;  // DOSBox executable, a name on the host PATH or a path
   long stall_seconds =
       kDefaultStallSeconds;  // a batch without progress this long is ended; 0: never
+  bool verify = true;        // the batch checks each conversion before the original goes
 };
 
 struct PlatformSettingsLoad {

@@ -157,6 +157,10 @@ class Platform {
   // Why the batch file could not be opened when LockBatch answered
   // kUnavailable (for the user); "" when the platform cannot tell.
   virtual std::string BatchFileProblem() { return {}; }
+  // True when the batch is to check each conversion (the new archive read
+  // back, the original's members counted) before it deletes the original;
+  // the host's setting [batch] verify.
+  virtual bool ChecksConversions() { return true; }
   // True while a started batch still runs (holds the lock).
   virtual bool BatchRunning() = 0;
 

@@ -97,7 +97,7 @@ TEST_F(ConsoleTest, ShowSettingsOfTheDefaults) {
       "\"x\":[399,400,401,402,403,404,405,406,407,408,409,410,411,412,413,414,415,416,417,"
       "0,0,0,0,0,0,0,0,0,0,0],\"ScanFile\":\"C:\\\\TBAV\\\\TBSCAN.EXE\",\"ScanSwitch\":\" \","
       "\"ConfigFile\":\"C:\\\\VORLANX.CFG\",\"CommentFile\":\"C:\\\\COMMENT\","
-      "\"LogFile\":\"C:\\\\VORLANX.LOG\"}\n",
+      "\"LogFile\":\"C:\\\\VORLANX.LOG\",\"Verify\":1}\n",
       r.out);
   EXPECT_FALSE(std::filesystem::exists(plat.Host("VORLANX.LOG")));
 }
@@ -131,7 +131,7 @@ TEST_F(ConsoleTest, ShowSettingsEscapesEveryText) {
       "\"x\":[0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0],"
       "\"ScanFile\":\"C:\\\\AV\\\"X\\u00e9\\u00ff\\u007f\\u0009Z\",\"ScanSwitch\":\"\","
       "\"ConfigFile\":\"" +
-          plat.Host("VORLANX.CFG") + "\",\"CommentFile\":\"\",\"LogFile\":\"\"}\n",
+          plat.Host("VORLANX.CFG") + "\",\"CommentFile\":\"\",\"LogFile\":\"\",\"Verify\":1}\n",
       r.out);
 }
 

@@ -476,7 +476,10 @@ TEST_F(DesktopTest, BatchStandInConvertsFailsAndHolds) {
     EXPECT_FALSE(ZombieChild());
     const std::vector<ResultRow> rows = Rows(View());
     const std::vector<ResultRow> expected = {
-        {plat.Host("IN/A.ZIP"), "PKZIP2", "converted to ARJ: C:\\IN\\A.ARJ", Outcome::kConverted},
+        // The stand-in batch writes no check report: the checks are on, and
+        // nothing says the conversion was verified.
+        {plat.Host("IN/A.ZIP"), "PKZIP2", "converted to ARJ: C:\\IN\\A.ARJ (not verified)",
+         Outcome::kConverted},
         {plat.Host("IN/B.ZIP"), "PKZIP2",
          "moved to C:\\VORLANX\\ERROR\\B.ZIP: a step of its conversion failed, see the log",
          Outcome::kError},

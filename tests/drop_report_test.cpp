@@ -43,13 +43,13 @@ TEST(DropReport, EndOfEachArchiveFromTheDrive) {
          fs::remove(p.Host("IN/DEMO.ZIP"));
        },
        true,
-       {"converted C:\\IN\\DEMO.ZIP -> C:\\IN\\DEMO.ARJ"}},
+       {"converted C:\\IN\\DEMO.ZIP -> C:\\IN\\DEMO.ARJ (not verified)"}},
       {"converted, the original kept",
        {demo},
        nothing,
        [](test::TestPlatform& p) { p.WriteFile("IN/DEMO.ARJ", "new"); },
        false,
-       {"converted C:\\IN\\DEMO.ZIP -> C:\\IN\\DEMO.ARJ"}},
+       {"converted C:\\IN\\DEMO.ZIP -> C:\\IN\\DEMO.ARJ (not verified)"}},
       {"moved to ERROR beside an earlier one, and its new archive left half made",
        {demo},
        [](test::TestPlatform& p) { p.WriteFile("VORLANX/ERROR/DEMO.ZIP", "earlier"); },
@@ -140,7 +140,7 @@ TEST(DropReport, EndOfEachArchiveFromTheDrive) {
          fs::remove(p.Host("IN/DEMO.ZIP"));
        },
        true,
-       {"converted C:\\IN\\DEMO.ZIP -> C:\\IN\\DEMO.ARJ",
+       {"converted C:\\IN\\DEMO.ZIP -> C:\\IN\\DEMO.ARJ (not verified)",
         "untouched C:\\IN\\OTHER.ZIP; not an original, left in its holding folder: "
         "C:\\VORLANX\\2\\X.TXT"}},
       {"held beside a planted file",
@@ -173,7 +173,7 @@ TEST(DropReport, EndOfEachArchiveFromTheDrive) {
          fs::remove(p.Host("VORLANX/1/DEMO.ZIP"));
        },
        true,
-       {"converted C:\\IN\\DEMO.ZIP -> C:\\IN\\DEMO.ZIP"}},
+       {"converted C:\\IN\\DEMO.ZIP -> C:\\IN\\DEMO.ZIP (not verified)"}},
       {"the original's own name, never reached",
        {Archive(1, "C:\\IN\\DEMO.ZIP", "C:\\IN\\DEMO.ZIP")},
        nothing,
@@ -210,10 +210,59 @@ TEST(DropReport, EndOfEachArchiveFromTheDrive) {
     c.batch(plat);
 
     std::vector<std::string> lines;
-    for (const ArchiveResult& r : ReadEndResult(plat.FileSystem(), before, c.originals_deleted)) {
+    for (const ArchiveResult& r :
+         ReadEndResult(plat.FileSystem(), before, c.originals_deleted, false)) {
       lines.push_back(EndResultLine(r));
     }
     EXPECT_EQ(c.lines, lines);
+  }
+}
+
+// With the checks on, the end report tells what the check tool's report
+// says: the count of a verified conversion, the reason of a failed check,
+// none for a check that passed before a later step failed.
+TEST(DropReport, TellsWhatTheCheckSaid) {
+  struct Case {
+    const char* what;
+    bool converted;      // the batch converted it, else moved it into ERROR
+    const char* report;  // \VORLANX\CHECK\0\1.REP; nullptr for none
+    bool verified;       // [batch] verify
+    const char* line;
+  };
+  static const Case kCases[] = {
+      {"verified", true, "verified, 12 files\r\n", true,
+       "converted C:\\IN\\DEMO.ZIP -> C:\\IN\\DEMO.ARJ (verified, 12 files)"},
+      {"checks off", true, "verified, 12 files\r\n", false,
+       "converted C:\\IN\\DEMO.ZIP -> C:\\IN\\DEMO.ARJ (not verified)"},
+      {"no report", true, nullptr, true,
+       "converted C:\\IN\\DEMO.ZIP -> C:\\IN\\DEMO.ARJ (not verified)"},
+      {"a check failed", false, "the extraction gave 3 of 5 members\r\n", true,
+       "moved-to-error C:\\IN\\DEMO.ZIP -> C:\\VORLANX\\ERROR\\DEMO.ZIP: the extraction gave 3 "
+       "of 5 members"},
+      {"members passed, packer failed", false, "all 5 members\r\n", true,
+       "moved-to-error C:\\IN\\DEMO.ZIP -> C:\\VORLANX\\ERROR\\DEMO.ZIP"},
+  };
+  const std::vector<FileDecision> demo = {Archive(1, "C:\\IN\\DEMO.ZIP", "C:\\IN\\DEMO.ARJ")};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    test::TestPlatform plat;
+    for (const char* dir : {"VORLANX/ERROR", "VORLANX/CHECK/0", "QUIBTMP"}) {
+      fs::create_directories(plat.Host(dir));
+    }
+    plat.WriteFile("IN/DEMO.ZIP", "the original");
+    const DriveBefore before = LookBeforeTheBatch(plat.FileSystem(), demo);
+    if (c.converted) {
+      fs::remove(plat.Host("IN/DEMO.ZIP"));
+      plat.WriteFile("IN/DEMO.ARJ", "new");
+    } else {
+      fs::rename(plat.Host("IN/DEMO.ZIP"), plat.Host("VORLANX/ERROR/DEMO.ZIP"));
+    }
+    if (c.report != nullptr) plat.WriteFile("VORLANX/CHECK/0/1.REP", c.report);
+
+    const std::vector<ArchiveResult> results =
+        ReadEndResult(plat.FileSystem(), before, true, c.verified);
+    ASSERT_EQ(1U, results.size());
+    EXPECT_EQ(c.line, EndResultLine(results[0]));
   }
 }
 

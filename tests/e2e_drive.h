@@ -28,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "recognition/stamp.h"
 #include "tests/support/run_program.h"
 #include "tests/support/samples.h"
 #include "tests/support/test_platform.h"
@@ -162,6 +163,9 @@ inline std::string AsExe(const std::string& image) {
 struct DriveOptions {
   int limit_seconds = kDosboxLimitSeconds;  // longest a DOSBox run may take
   std::string small;                        // drive C: on a tmpfs of this size ("64k"); "" for none
+  // [batch] verify: the checks of each conversion, which need archivers
+  // that really store files (Archiver); the fakes of fake.asm do not.
+  bool verify = false;
 };
 
 // A drive C: set up for vorlanx-drop: platform settings with the DOS path
@@ -173,7 +177,7 @@ class DosDrive {
  public:
   DosDrive(const std::string& dosbox, const std::string& nasm, const std::string& timeout,
            const DriveOptions& options = {})
-      : nasm_(nasm), drive_(plat_.Host("C")) {
+      : nasm_(nasm), drive_(plat_.Host("C")), verify_(options.verify) {
     fs::create_directories(drive_);
     if (!options.small.empty()) {
       small_ = std::make_unique<SmallFileSystem>(drive_, options.small);
@@ -199,24 +203,20 @@ class DosDrive {
 
   // Sets the [dos] path of the platform settings as it is written there.
   void SetDosPath(const std::string& dos_path) const {
-    plat_.WriteFile(".config/vorlanx/platform.ini",
-                    "[drives]\nC = " + DriveDir() + "\n[dos]\npath = " + dos_path +
-                        "\n[runner]\nprogram = " + plat_.Host("host/dosbox") + "\n");
+    WriteIni("[drives]\nC = " + DriveDir() + "\n[dos]\npath = " + dos_path +
+             "\n[runner]\nprogram = " + plat_.Host("host/dosbox") + "\n");
   }
 
   // Names `program` as the runner instead of the bounding wrapper.
   void SetRunner(const std::string& program) const {
-    plat_.WriteFile(".config/vorlanx/platform.ini",
-                    "[drives]\nC = " + DriveDir() +
-                        "\n[dos]\npath = C:\\ARC\n[runner]\nprogram = " + program + "\n");
+    WriteIni("[drives]\nC = " + DriveDir() +
+             "\n[dos]\npath = C:\\ARC\n[runner]\nprogram = " + program + "\n");
   }
   // Sets how long --wait lets the batch go without progress, in seconds,
   // with the bounding wrapper as the runner.
   void SetStall(int stall_seconds) const {
-    plat_.WriteFile(
-        ".config/vorlanx/platform.ini",
-        "[drives]\nC = " + DriveDir() + "\n[dos]\npath = C:\\ARC\n[runner]\nprogram = " +
-            plat_.Host("host/dosbox") + "\nstall = " + std::to_string(stall_seconds) + "\n");
+    WriteIni("[drives]\nC = " + DriveDir() + "\n[dos]\npath = C:\\ARC\n[runner]\nprogram = " +
+             plat_.Host("host/dosbox") + "\nstall = " + std::to_string(stall_seconds) + "\n");
   }
   // A host file beside drive C:, for a test's own runner.
   std::string Beside(const std::string& relative) const { return plat_.Host(relative); }
@@ -262,6 +262,17 @@ class DosDrive {
     return testing::AssertionSuccess();
   }
 
+  // Puts the stand-in archiver that really stores files
+  // (tests/data/e2e/fakearc.c) into C:\ARC as <name>.EXE, e.g. "ARJ".
+  void Archiver(const std::string& name) const {
+    Write("ARC/" + name + ".EXE", AsExe(ReadHost(VORLANX_BUILD_DIR "/tests/FAKEARC.COM")));
+  }
+  // Switches on one fault of the stand-in archiver `program` ("ARJ",
+  // "HALF"; see fakearc.c), the only one a drive has at a time.
+  void Fault(const std::string& program, const std::string& fault) const {
+    Write("FAULT.TXT", program + " " + fault + "\r\n");
+  }
+
   // Runs vorlanx-drop in drive C: with `args`.
   ProgramResult Drop(std::vector<std::string> args) const {
     args.insert(args.begin(), VORLANX_BUILD_DIR "/vorlanx-drop");
@@ -277,8 +288,8 @@ class DosDrive {
   // every drop writes (batch, configuration, log, the fakes' records).
   Tree Files() const {
     static const char* const kSetUp[] = {
-        "ARC",          "TBAV",        "RAN.TXT",     "SEEN.TXT",
-        "THEBATCH.BAT", "VORLANX.CFG", "VORLANX.LOG", "READ.TXT",
+        "ARC",         "TBAV",        "RAN.TXT",  "SEEN.TXT",  "THEBATCH.BAT",
+        "VORLANX.CFG", "VORLANX.LOG", "READ.TXT", "FAULT.TXT",
     };
     Tree tree;
     const fs::path root = DriveDir();
@@ -325,6 +336,12 @@ class DosDrive {
   }
 
  private:
+  // Writes the platform settings `text` and the drive's [batch] verify.
+  void WriteIni(const std::string& text) const {
+    plat_.WriteFile(".config/vorlanx/platform.ini",
+                    text + "[batch]\nverify = " + (verify_ ? "yes" : "no") + "\n");
+  }
+
   static std::string ReadHost(const std::string& host) {
     std::ifstream in(host, std::ios::binary);
     std::ostringstream out;
@@ -336,6 +353,7 @@ class DosDrive {
   std::string nasm_;                        // host path of nasm
   std::string drive_;                       // host directory of drive C:
   std::unique_ptr<SmallFileSystem> small_;  // drive C:'s tmpfs, unmounted before plat_ goes
+  bool verify_;                             // [batch] verify of the drive's settings
 };
 
 // The three commands the batch runs for C:\IN\<stem>.ZIP, as the fakes
@@ -359,6 +377,68 @@ inline Tree WithDirectories(Tree tree) {
     }
   }
   return tree;
+}
+
+// A ZIP archive of `files` (path with '/' between its parts, bytes), each
+// stored: local headers, the central directory and its end record with
+// true sizes and CRC-32, as the host lists an original's members and the
+// stand-in archiver extracts them.
+inline std::string StoredZip(const std::vector<std::pair<std::string, std::string>>& files) {
+  std::string out, directory;
+  const auto put = [](std::string& to, std::uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) to += static_cast<char>((v >> (8 * i)) & 0xFF);
+  };
+  for (const auto& [name, bytes] : files) {
+    const std::uint32_t crc =
+        Crc32(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    const auto size = static_cast<std::uint32_t>(bytes.size());
+    const auto offset = static_cast<std::uint32_t>(out.size());
+    // Local header: signature, version 20 (PKZIP 2), flags, method 0,
+    // time, date.
+    put(out, 0x04034B50, 4);
+    put(out, 20, 2);
+    put(out, 0, 2);
+    put(out, 0, 2);
+    put(out, 0, 4);
+    put(out, crc, 4);
+    put(out, size, 4);
+    put(out, size, 4);
+    put(out, static_cast<std::uint32_t>(name.size()), 2);
+    put(out, 0, 2);
+    out += name + bytes;
+    // Central directory record: signature, made by, needed, flags,
+    // method, time and date, CRC, sizes, name, extra, comment lengths,
+    // disk, attributes (internal, external), the local header's offset.
+    put(directory, 0x02014B50, 4);
+    put(directory, 20, 2);
+    put(directory, 20, 2);
+    put(directory, 0, 2);
+    put(directory, 0, 2);
+    put(directory, 0, 4);
+    put(directory, crc, 4);
+    put(directory, size, 4);
+    put(directory, size, 4);
+    put(directory, static_cast<std::uint32_t>(name.size()), 2);
+    put(directory, 0, 2);
+    put(directory, 0, 2);
+    put(directory, 0, 2);
+    put(directory, 0, 2);
+    put(directory, 0, 4);
+    put(directory, offset, 4);
+    directory += name;
+  }
+  const auto at = static_cast<std::uint32_t>(out.size());
+  out += directory;
+  // End record: signature, disks, entries (this disk, all), the
+  // directory's size and offset, comment length.
+  put(out, 0x06054B50, 4);
+  put(out, 0, 4);
+  put(out, static_cast<std::uint32_t>(files.size()), 2);
+  put(out, static_cast<std::uint32_t>(files.size()), 2);
+  put(out, static_cast<std::uint32_t>(directory.size()), 4);
+  put(out, at, 4);
+  put(out, 0, 2);
+  return out;
 }
 
 // Fakes that convert: an extractor (that waits `extract_ticks`) and a

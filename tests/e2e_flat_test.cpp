@@ -100,7 +100,8 @@ struct KeptCase {
 static const KeptCase kKeptCases[] = {
     {"creation fails", 1, false, "VORLANX/ERROR/ONE.ZIP",
      "moved-to-error C:\\IN\\ONE.ZIP -> C:\\VORLANX\\ERROR\\ONE.ZIP"},
-    {"creation succeeds", 0, true, "IN/ONE.ZIP", "converted C:\\IN\\ONE.ZIP -> C:\\IN\\ONE.ARJ"},
+    {"creation succeeds", 0, true, "IN/ONE.ZIP",
+     "converted C:\\IN\\ONE.ZIP -> C:\\IN\\ONE.ARJ (not verified)"},
 };
 
 TEST_F(EndToEndTest, FailedCreationWithOriginalsKeptEndsOnlyItsOwnArchive) {

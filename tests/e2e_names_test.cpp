@@ -120,9 +120,11 @@ TEST_F(EndToEndTest, StrayFileInAWorkFolderCostsItsNumberOnly) {
   std::vector<std::string> ran = CommandsFor("DEMO");
   for (const std::string& line : CommandsFor("OTHER")) ran.push_back(line);
   EXPECT_EQ(drive.Ran(), ran);
-  EXPECT_NE(std::string::npos, r.out.find("converted C:\\IN\\DEMO.ZIP -> C:\\IN\\DEMO.ARJ"))
+  EXPECT_NE(std::string::npos,
+            r.out.find("converted C:\\IN\\DEMO.ZIP -> C:\\IN\\DEMO.ARJ (not verified)"))
       << r.out;
-  EXPECT_NE(std::string::npos, r.out.find("converted C:\\IN\\OTHER.ZIP -> C:\\IN\\OTHER.ARJ"))
+  EXPECT_NE(std::string::npos,
+            r.out.find("converted C:\\IN\\OTHER.ZIP -> C:\\IN\\OTHER.ARJ (not verified)"))
       << r.out;
   EXPECT_EQ(drive.Files(), WithDirectories({{"QUIBTMP/1", "left by an extractor"},
                                             {"IN/DEMO.ARJ", NewArjIn("IN", "DEMO")},

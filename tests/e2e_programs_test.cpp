@@ -67,7 +67,7 @@ TEST_F(EndToEndTest, ABatchFileProgramIsCalledAndTheBatchGoesOn) {
       const std::string line =
           *c.where
               ? std::string(c.end) + " " + original + " -> C:\\VORLANX\\VIRUS\\" + stem + ".ZIP"
-              : std::string(c.end) + " " + original + " -> C:\\IN\\" + stem + ".ARJ";
+              : std::string(c.end) + " " + original + " -> C:\\IN\\" + stem + ".ARJ (not verified)";
       EXPECT_NE(std::string::npos, r.out.find("\n" + line + "\n")) << r.out;
       std::vector<std::string> commands = CommandsFor(stem);
       if (*c.where) commands.pop_back();
@@ -107,7 +107,8 @@ TEST_F(EndToEndTest, TheScannerDroppedWithAnArchiveIsNotConverted) {
   EXPECT_EQ(0, r.status) << r.err;
   EXPECT_NE(std::string::npos, r.out.find("skip program-of-the-batch ARJ C:\\TBAV\\TBSCAN.EXE\n"))
       << r.out;
-  EXPECT_NE(std::string::npos, r.out.find("\nconverted C:\\IN\\DEMO.ZIP -> C:\\IN\\DEMO.ARJ\n"))
+  EXPECT_NE(std::string::npos,
+            r.out.find("\nconverted C:\\IN\\DEMO.ZIP -> C:\\IN\\DEMO.ARJ (not verified)\n"))
       << r.out;
   EXPECT_NE(std::string::npos, r.err.find("C:\\TBAV\\TBSCAN.EXE: it is a program the batch runs"))
       << r.err;

@@ -134,7 +134,7 @@ TEST_F(EndToEndTest, WhereTheDroppedArchiveEndsUp) {
     std::string where = "C:\\" + c.lands;
     std::replace(where.begin(), where.end(), '/', '\\');
     const std::string end =
-        c.lands.empty() ? "converted " + original + " -> C:\\IN\\" + c.stem + ".ARJ"
+        c.lands.empty() ? "converted " + original + " -> C:\\IN\\" + c.stem + ".ARJ (not verified)"
         : c.lands.rfind("VORLANX/ERROR/", 0) == 0 ? "moved-to-error " + original + " -> " + where
         : c.lands.rfind("VORLANX/VIRUS/", 0) == 0 ? "moved-to-virus " + original + " -> " + where
                                                   : "held " + original + " -> " + where;
@@ -174,7 +174,7 @@ TEST_F(EndToEndTest, EndResultWithOriginalsKept) {
 
     EXPECT_EQ(unzip == 0 ? 0 : 3, r.status) << r.err;
     const std::string end =
-        unzip == 0 ? "converted C:\\IN\\DEMO.ZIP -> C:\\IN\\DEMO.ARJ\n"
+        unzip == 0 ? "converted C:\\IN\\DEMO.ZIP -> C:\\IN\\DEMO.ARJ (not verified)\n"
                    : "moved-to-error C:\\IN\\DEMO.ZIP -> C:\\VORLANX\\ERROR\\DEMO.ZIP\n";
     EXPECT_NE(std::string::npos, r.out.find(end)) << r.out;
   }

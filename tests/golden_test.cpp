@@ -67,7 +67,8 @@ void ConvertEveryKind(Settings& s) {
 // A host folder of the test's own, removed at its end: the DOS tools drive.
 struct ToolsFolder {
   ToolsFolder() : path(test::MakeTemporaryDirectory("vorlanx-tools")) {
-    std::ofstream(path + "/MOVE.COM", std::ios::binary) << "\xC3";  // RET
+    std::ofstream(path + "/MOVE.COM", std::ios::binary) << "\xC3";    // RET
+    std::ofstream(path + "/VCHECK.COM", std::ios::binary) << "\xC3";  // RET
   }
   ~ToolsFolder() {
     std::error_code ec;
@@ -124,6 +125,7 @@ const char* const kPrograms[] = {
 // and the log of it all.
 TEST(GoldenTest, EveryKindToArj) {
   test::TestPlatform plat;
+  plat.checks_conversions = true;
   ToolsFolder tools;
   plat.SetDosPrograms("C:\\ARC", tools.path);
   for (const char* program : kPrograms)
@@ -182,6 +184,7 @@ TEST(GoldenTest, DemoZipToEveryTarget) {
     const std::string name = row ? std::string("TO_") + row->word + ".BAT" : "NO_TARGET.BAT";
     SCOPED_TRACE(name);
     test::TestPlatform plat;
+    plat.checks_conversions = true;
     plat.WriteFile("IN/DEMO.ZIP", test::Zip2());
     plat.WriteFile("COMMENT", "Converted by Vorlanx");
     vorlanx::Run run{plat};

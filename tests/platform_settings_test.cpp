@@ -38,6 +38,7 @@ TEST_F(PlatformSettingsTest, MissingFileGivesTheDefaults) {
   EXPECT_EQ("", got.values.dos_path);
   EXPECT_EQ("dosbox", got.values.runner_program);
   EXPECT_EQ(kDefaultStallSeconds, got.values.stall_seconds);
+  EXPECT_TRUE(got.values.verify);
   EXPECT_TRUE(got.problems.empty());
 }
 
@@ -88,6 +89,31 @@ TEST_F(PlatformSettingsTest, StallIsSecondsUpToADay) {
     ASSERT_EQ(c.problem ? 1U : 0U, got.problems.size());
     if (c.problem) {
       EXPECT_NE(std::string::npos, got.problems[0].find("line 2: the stall"));
+    }
+  }
+}
+
+// [batch] verify takes yes or no in a few spellings; anything else is named
+// and the checks stay on.
+TEST_F(PlatformSettingsTest, VerifyIsYesOrNo) {
+  struct Case {
+    const char* value;
+    bool verify;  // what is in force
+    bool problem;
+  };
+  const Case cases[] = {
+      {"no", false, false},    {"OFF", false, false}, {"0", false, false},
+      {"False", false, false}, {"yes", true, false},  {"on", true, false},
+      {"1", true, false},      {"nein", true, true},  {"", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    const PlatformSettingsLoad got =
+        LoadPlatformSettings(Ini(std::string("[batch]\nverify = ") + c.value + "\n"), "/w");
+    EXPECT_EQ(c.verify, got.values.verify);
+    ASSERT_EQ(c.problem ? 1U : 0U, got.problems.size());
+    if (c.problem) {
+      EXPECT_NE(std::string::npos, got.problems[0].find("line 2: the verify"));
     }
   }
 }

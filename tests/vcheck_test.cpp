@@ -316,6 +316,18 @@ TEST_F(VcheckTest, StampGivesTheDateOfAnotherFile) {
   EXPECT_LT(std::chrono::abs(apart), std::chrono::seconds(2));
 }
 
+// CLEAN empties a read-back folder, subfolders and hidden files too, and
+// keeps the folder; a folder that is not there ends with 2.
+TEST_F(VcheckTest, CleanEmptiesTheFolderAndKeepsIt) {
+  MakeTree("BACK", {{"A.TXT", "a"}, {"SUB/DEEP/B.TXT", "b"}, {"SUB/.HIDDEN", "h"}, {"EMPTY", ""}});
+  MakeTree("KEEP", {{"C.TXT", "c"}});
+  EXPECT_EQ(Run({"CLEAN", Host("BACK")}), VC_GOOD);
+  EXPECT_TRUE(fs::is_directory(Host("BACK")));
+  EXPECT_TRUE(fs::is_empty(Host("BACK")));
+  EXPECT_TRUE(fs::exists(Host("KEEP/C.TXT")));
+  EXPECT_EQ(Run({"CLEAN", Host("GONE")}), VC_BROKEN);
+}
+
 // --- What the tool cannot do: exit 2 ------------------------------------------
 
 TEST_F(VcheckTest, RunsThatCannotDoTheirJobEndWithTwo) {

@@ -26,8 +26,11 @@ class HeadlessPlatform : public HostPlatform {
   void ShowMessage(const std::string&, const std::string&, Severity) override { ++message_count; }
   void SetCaption(const std::string&) override {}
   BatchStart StartBatch() override { return {BatchStart::Outcome::kNotStarted, {}}; }
+  bool ChecksConversions() override { return checks_conversions; }
 
-  std::size_t message_count = 0;  // messages shown so far
+  std::size_t message_count = 0;    // messages shown so far
+  bool checks_conversions = false;  // [batch] verify: off, so that tests of other lines see
+                                    // them alone
 };
 
 }  // namespace vorlanx::test
