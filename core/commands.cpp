@@ -73,6 +73,25 @@ std::size_t CheckAfterLine(ArchiveKind target, const Archiver& a) {
   return last;
 }
 
+// The target's comment lines, where their file can be read. Each runs
+// only while its file is there: DOSBox reads the keyboard for a "<" from a
+// missing file, and the batch would wait for ever.
+void WriteCommentLines(Run& run, const Archiver& target, const std::string& archive) {
+  for (const CommentLine& comment : kCommentLines) {
+    const CommandLine& line = target.*comment.line;
+    if (!(run.settings.*comment.when) || !(run.batch.*comment.usable)) continue;
+    if (line.program == nullptr) continue;
+    const std::string source = DoublePercents(OnWorkDrive(
+        comment.file != nullptr ? run.settings.*comment.file : std::string(kEmptyCommentFile)));
+    const Placeholder fill[] = {{kArchivePlaceholder, archive}, {kCommentFilePlaceholder, source}};
+    WriteBatchLine(run, {.command = line.program,
+                         .target = line.second,
+                         .arguments = line.third,
+                         .fill = fill,
+                         .only_if_exists = source});
+  }
+}
+
 // The read-back: the new archive extracted with its kind's own line into
 // an empty folder of the archive's own on a drive of its own, then compared
 // with the work folder's list. Any failure jumps to `failed`.
@@ -197,7 +216,12 @@ void WriteRepacking(Run& run, const Repacking& repacking) {
           run,
           {.command = line.program, .target = line.second, .arguments = line.third, .fill = fill});
       WriteBatchText(run, {"@IF ERRORLEVEL 1 GOTO ", repacking.failed});
-      if (i == check_after) WriteReadBack(run, repacking);
+      if (i == check_after) {
+        // The comment lines rewrite the archive: they run before the
+        // read-back, so that what is checked is the archive that stays.
+        WriteCommentLines(run, *target, archive);
+        WriteReadBack(run, repacking);
+      }
       continue;
     }
     WriteBatchLine(run, {.command = line.program,
@@ -213,22 +237,7 @@ void WriteRepacking(Run& run, const Repacking& repacking) {
     }
   }
 
-  // The target's comment lines, where their file can be read. Each runs
-  // only while its file is there: DOSBox reads the keyboard for a "<" from
-  // a missing file, and the batch would wait for ever.
-  for (const CommentLine& comment : kCommentLines) {
-    const CommandLine& line = target->*comment.line;
-    if (!(run.settings.*comment.when) || !(run.batch.*comment.usable)) continue;
-    if (line.program == nullptr) continue;
-    const std::string source = DoublePercents(OnWorkDrive(
-        comment.file != nullptr ? run.settings.*comment.file : std::string(kEmptyCommentFile)));
-    const Placeholder fill[] = {{kArchivePlaceholder, archive}, {kCommentFilePlaceholder, source}};
-    WriteBatchLine(run, {.command = line.program,
-                         .target = line.second,
-                         .arguments = line.third,
-                         .fill = fill,
-                         .only_if_exists = source});
-  }
+  if (!checks) WriteCommentLines(run, *target, archive);
 }
 
 std::vector<std::string> NewArchiveFiles(const Run& run) {

@@ -32,9 +32,12 @@ const DriveOptions kUnchecked = {
     .limit_seconds = kDosboxLimitSeconds, .small = {}, .verify = false};
 
 // Sets `drive` up to convert C:\IN\DEMO.ZIP to ARJ with the storing
-// stand-ins and no scanner.
+// stand-ins and no scanner, adding the comment C:\COMMENT.
 void StoringDrive(const DosDrive& drive) {
-  drive.Write("VORLANX.CFG", "ARJ ARCHIVE\r\nCONVERT PKZIP2 PKZIP1\r\n");
+  drive.Write("VORLANX.CFG",
+              "ARJ ARCHIVE\r\nCONVERT PKZIP2 PKZIP1\r\nC:\\COMMENT COMMENT FILE\r\n"
+              "YES ADD COMMENT\r\n");
+  drive.Write("COMMENT", "a comment\r\n");
   drive.Archiver("PKUNZIP");
   drive.Archiver("ARJ");
   drive.Write("IN/DEMO.ZIP", StoredZip(kFiles));
@@ -100,6 +103,9 @@ static const FaultCase kFaults[] = {
     {"ARJ", "HALF", true, "the new archive lacks "},
     {"ARJ", "FLAT", true, "the new archive lacks "},
     {"ARJ", "FAIL", true, ""},
+    // The comment line rewrites the archive after its creation: the check
+    // reads back the archive that stays.
+    {"ARJ", "CUT", true, "the new archive lacks 5 files, first "},
     {"PKUNZIP", "SKIP", false, "the extraction gave 4 of 5 members"},
     {"PKUNZIP", "FLAT", false, "the extraction gave 4 of 5 members"},
 };

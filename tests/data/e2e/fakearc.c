@@ -21,6 +21,9 @@
  *   x, e, -d, -e, -x            extract the archive into the current folder
  *   s                           self-extracting: <archive>.LZH copied to
  *                               <archive>.EXE behind the text "SFX"
+ *   c                           comment: does nothing to the archive
+ *                               (with the program's extension when it has
+ *                               none), unless the fault is CUT
  *
  * The archive: ZIP local headers and stored data, no central directory,
  * so that the tests can also hand it ZIP originals they write themselves.
@@ -49,6 +52,8 @@
  *   FLAT     extract  members are written without their folders, so two
  *                     of one name overwrite each other
  *   SKIP     extract  the first member is not written
+ *   CUT      comment  the archive is left empty, as by a rewrite cut short;
+ *                     the exit code is still 0
  *
  * Exit codes: 0 done, 1 a file could not be read or written, 2 bad
  * command line. */
@@ -79,6 +84,7 @@
 #define F_FLAT 5
 #define F_SKIP 6
 #define F_FAIL 7
+#define F_CUT 8
 
 /* The extension each packer gives an archive named without one. Columns:
  * the program's name, its extension. */
@@ -90,7 +96,8 @@ static struct packer_ext packer_exts[] = {
     {"ARJ", ".ARJ"},   {"LHA", ".LZH"}, {"LHARC", ".LZH"}, {"PKZIP", ".ZIP"},
     {"PKPAK", ".ARC"}, {"PAK", ".PAK"}, {"HA", ".HA"},     {0, 0},
 };
-static char* fault_names[] = {"", "LEAVE", "BYTE", "NOSUB", "HALF", "FLAT", "SKIP", "FAIL", 0};
+static char* fault_names[] = {"",     "LEAVE", "BYTE", "NOSUB", "HALF",
+                              "FLAT", "SKIP",  "FAIL", "CUT",   0};
 
 int dos_mkdir(char* path);
 int dos_rmdir(char* path);
@@ -355,7 +362,7 @@ char** argv;
   }
   if (strcmp(verb, "s") == 0) return self_extracting(archive);
   if (verb[0] == '-') verb[0] = verb[1];
-  if (verb[0] != 'a' && verb[0] != 'm') return 2;
+  if (verb[0] != 'a' && verb[0] != 'm' && strcmp(verb, "c") != 0) return 2;
   moving = verb[0] == 'm';
 
   slash = strrchr(archive, '\\');
@@ -363,6 +370,13 @@ char** argv;
     for (i = 0; packer_exts[i].program; ++i) {
       if (strcmp(packer_exts[i].program, program) == 0) strcat(archive, packer_exts[i].ext);
     }
+  }
+  if (strcmp(verb, "c") == 0) {
+    if (fault == F_CUT) {
+      f = fopen(archive, "wb");
+      if (!f || fclose(f) != 0) return 1;
+    }
+    return 0;
   }
   path[0] = 0;
   if (fault == F_HALF) {
