@@ -2,15 +2,19 @@
 # Installs what is missing, builds Vorlanx, and runs its whole job for real
 # on a sample it makes: a DOS drive C: in ./sample-drive with a few
 # archives, a VORLANX.CFG that asks for ARJ, and, in C:\FAKES, stand-ins
-# for the DOS archivers (the test fakes of tests/data/e2e/fake.asm, built
-# with nasm). vorlanx-drop --wait writes the batch, runs it in DOSBox
-# (headless when there is no display) and tells what became of each file.
+# for the DOS archivers from the test suite. vorlanx-drop --wait writes the
+# batch, runs it in DOSBox (headless when there is no display), checks each
+# new archive by reading it back, and tells what became of each file.
 #
-# The stand-ins are not archivers: they record their command line in
-# C:\RAN.TXT, "extract" a file or two and "pack" a new archive that holds
-# only that record. Put your own DOS archivers in their place for real
-# conversions (README.md, "Running the batch in DOSBox"). VORLANX_JOBS sets
-# the number of build jobs (default: one per processor).
+# The stand-ins are not real archivers: PKUNZIP and ARJ are the suite's
+# storing stand-in (tests/data/e2e/fakearc.c, built with bcc), which packs
+# files into stored ZIP records and extracts them again, so that the
+# read-back check has something to compare; LHA is a fake of
+# tests/data/e2e/fake.asm (built with nasm) that "extracts" two files
+# holding its command line. Each records its command line in C:\RAN.TXT.
+# Put your own DOS archivers in their place for real conversions
+# (README.md, "Running the batch in DOSBox"). VORLANX_JOBS sets the number
+# of build jobs (default: one per processor).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
@@ -24,7 +28,8 @@ drive="$PWD/sample-drive"
 rm -rf "$drive"
 mkdir -p "$drive/IN" "$drive/FAKES" "$drive/.config/vorlanx" "$drive/.build"
 printf 'A small text file, packed by zip for the Vorlanx sample.\r\n' >"$drive/README.TXT"
-(cd "$drive" && zip -q -9 IN/DEMO.ZIP README.TXT && mv README.TXT IN/)
+# Stored (-0): the storing stand-in extracts stored members only.
+(cd "$drive" && zip -q -0 IN/DEMO.ZIP README.TXT && mv README.TXT IN/)
 printf -- '--lh5-\0\0\0\0 an LHA archive as Vorlanx recognises one' >"$drive/IN/TOOLS.LZH"
 printf '\x60\xea an ARJ archive, a kind this sample does not convert' >"$drive/IN/OLD.ARJ"
 
@@ -35,21 +40,25 @@ words() {
 }
 # fake NAME DEFINES...: C:\FAKES\NAME.EXE, the test fake built with nasm and
 # put behind an MZ header (the batch names these programs as .EXE files).
-fake() {
-  local name=$1 image="$drive/.build/$1.COM" size
-  shift
-  nasm -f bin "-DNAME='$name'" "$@" -o "$image" tests/data/e2e/fake.asm
+# A .COM image behind an MZ header, as the preflight asks of a program
+# named .EXE.
+exe() {
+  local name=$1 image=$2 size
   size=$((32 + $(stat -c %s "$image")))
-  # MZ, bytes in the last page, pages, no relocations, a 32-byte header,
-  # memory, SS:SP and CS:IP so that it runs as the .COM image does.
   { words 0x5A4D $((size % 512)) $(((size + 511) / 512)) 0 2 0x1000 0xFFFF 0xFFF0 0xFFFE 0 \
       0x0100 0xFFF0 28 0
     printf '\0\0\0\0'
     cat "$image"; } >"$drive/FAKES/$name.EXE"
 }
-fake PKUNZIP -DEXTRACT=1 "-DEXTRACTED='README.TXT',0"
+fake() {
+  local name=$1 image="$drive/.build/$1.COM"
+  shift
+  nasm -f bin "-DNAME='$name'" "$@" -o "$image" tests/data/e2e/fake.asm
+  exe "$name" "$image"
+}
+exe PKUNZIP build/tests/FAKEARC.COM
+exe ARJ build/tests/FAKEARC.COM
 fake LHA -DEXTRACT=1 "-DEXTRACTED='TOOL.COM',0,'TOOL.DOC',0"
-fake ARJ -DPACK=1 -DMAKE=6 "-DMAKEEXT='.ARJ'"
 
 cat >"$drive/VORLANX.CFG" <<'CFG'
 ; Vorlanx configuration for the sample run
