@@ -425,6 +425,7 @@ int Main(int argc, char** argv) {
   const int status = started ? plat.WaitForBatch(ProgressOnTerminal()) : -1;
   const std::vector<ArchiveResult> results = ReadEndResult(
       plat.FileSystem(), plat.Before(), run.settings.delete_originals, plat.ChecksConversions());
+  DateVerifiedArchives(plat.FileSystem(), plat.Before(), results);
   for (const ArchiveResult& r : results) Print(opt, EndResultLine(r));
   Print(opt, EndResultSummary(results));
   std::fflush(stdout);

@@ -135,6 +135,7 @@ void DesktopPlatform::EndWatch(int status) {
   RemoveBatchCopy(ended->runner.batch_copy);
   const std::vector<ArchiveResult> results =
       ReadEndResult(watch_files_, ended->before, ended->originals_deleted, settings_.verify);
+  DateVerifiedArchives(watch_files_, ended->before, results);
   window_.TakeFeed();
   window_.View().SetEnd(ended->batch, ended->before, results);
   const auto converted = static_cast<std::size_t>(

@@ -1,5 +1,6 @@
 #include "host/drop_report.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -160,6 +161,25 @@ std::vector<ArchiveResult> ReadEndResult(HostFileSystem& fs, const DriveBefore& 
     results.push_back(r);
   }
   return results;
+}
+
+std::size_t DateVerifiedArchives(HostFileSystem& fs, const DriveBefore& before,
+                                 const std::vector<ArchiveResult>& results) {
+  std::size_t dated = 0;
+  // The results are in the order of the archives before the batch.
+  for (std::size_t i = 0; i < results.size() && i < before.archives.size(); ++i) {
+    const ArchiveResult& r = results[i];
+    const ArchiveBefore& a = before.archives[i];
+    if (r.end != ArchiveEnd::kConverted || !r.check.starts_with("verified") || !a.present) {
+      continue;
+    }
+    const std::string host = fs.Resolve(r.where);
+    struct stat st {};
+    if (host.empty() || ::lstat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    const struct timespec times[2] = {{.tv_sec = 0, .tv_nsec = UTIME_OMIT}, a.changed};
+    if (::utimensat(AT_FDCWD, host.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0) ++dated;
+  }
+  return dated;
 }
 
 namespace {

@@ -63,6 +63,14 @@ struct ArchiveResult {
 std::vector<ArchiveResult> ReadEndResult(HostFileSystem& fs, const DriveBefore& before,
                                          bool originals_deleted, bool verified);
 
+// Gives each verified new archive its original's date and time, as the
+// original had it before the batch (DOSBox keeps a file's date whatever a
+// DOS program sets, so the batch itself cannot). An archive not verified,
+// or whose new archive is no plain file, keeps its own date. The number
+// of archives dated.
+std::size_t DateVerifiedArchives(HostFileSystem& fs, const DriveBefore& before,
+                                 const std::vector<ArchiveResult>& results);
+
 // One line per archive ("converted C:\IN\DEMO.ZIP -> C:\IN\DEMO.ARJ
 // (verified, 12 files)", "moved-to-error ... -> ...: the new archive lacks
 // 2 files, first SUB\README.TXT"),

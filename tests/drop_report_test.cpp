@@ -2,7 +2,9 @@
 // it, and how far a running batch is.
 #include "host/drop_report.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -250,6 +252,10 @@ TEST(DropReport, TellsWhatTheCheckSaid) {
       fs::create_directories(plat.Host(dir));
     }
     plat.WriteFile("IN/DEMO.ZIP", "the original");
+    // An original of 3 February 2001, long before its new archive.
+    const struct timespec old[2] = {{.tv_sec = 981158400, .tv_nsec = 0},
+                                    {.tv_sec = 981158400, .tv_nsec = 0}};
+    ASSERT_EQ(0, ::utimensat(AT_FDCWD, plat.Host("IN/DEMO.ZIP").c_str(), old, 0));
     const DriveBefore before = LookBeforeTheBatch(plat.FileSystem(), demo);
     if (c.converted) {
       fs::remove(plat.Host("IN/DEMO.ZIP"));
@@ -263,6 +269,16 @@ TEST(DropReport, TellsWhatTheCheckSaid) {
         ReadEndResult(plat.FileSystem(), before, true, c.verified);
     ASSERT_EQ(1U, results.size());
     EXPECT_EQ(c.line, EndResultLine(results[0]));
+
+    // Only a verified new archive is given the original's date.
+    const bool dated = c.converted && c.verified && c.report != nullptr &&
+                       std::string(c.report).starts_with("verified");
+    EXPECT_EQ(dated ? 1U : 0U, DateVerifiedArchives(plat.FileSystem(), before, results));
+    if (dated) {
+      struct stat st {};
+      ASSERT_EQ(0, ::stat(plat.Host("IN/DEMO.ARJ").c_str(), &st));
+      EXPECT_EQ(981158400, st.st_mtim.tv_sec);
+    }
   }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -71,11 +72,15 @@ std::vector<std::pair<std::string, std::string>> Unpacked(const std::string& arc
 TEST_F(EndToEndTest, StoringStandInsCarryEveryFileOver) {
   DosDrive drive(dosbox_, nasm_, timeout_, kChecked);
   StoringDrive(drive);
+  // An original twenty years old: the verified new archive gets its date.
+  const auto old = fs::file_time_type::clock::now() - std::chrono::hours(24 * 365 * 20);
+  fs::last_write_time(drive.Host("IN/DEMO.ZIP"), old);
 
   const ProgramResult r = drive.Drop({"--wait", "IN/DEMO.ZIP"});
 
   EXPECT_EQ(0, r.status) << r.out << r.err;
   EXPECT_FALSE(fs::exists(drive.Host("IN/DEMO.ZIP")));
+  EXPECT_EQ(old, fs::last_write_time(drive.Host("IN/DEMO.ARJ")));
   auto expected = kFiles;
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(expected, Unpacked(drive.Read("IN/DEMO.ARJ")));
