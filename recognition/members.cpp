@@ -73,7 +73,7 @@ constexpr std::uint16_t kZip64Count = 0xFFFF;
 //       12     4  compressed size: the data that follows the headers
 //       16     4  original size
 //       20     4  CRC-32 of the original
-//       24    ..  file spec position, access mode, host data, ...
+//       24    ..  position of the name in a volume set, access mode, host data, ...
 //  first size ..  name, NUL; comment, NUL
 constexpr std::size_t kArjIdSize = 4;  // id and basic header size
 constexpr std::size_t kArjFirstSizeAt = 0;
