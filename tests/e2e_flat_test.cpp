@@ -6,22 +6,16 @@
 // place. Real DOSBox with the fakes of tests/data/e2e/fake.asm.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "tests/e2e_drive.h"
+#include "tests/support/samples.h"
 
 namespace vorlanx {
 namespace {
 
 using namespace e2e;  // the shared drive, fakes and fixture
-
-std::string SampleLzh() {
-  std::ifstream in(VORLANX_TEST_DATA "/recognition/SAMPLE.LZH", std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // The fake packer's record of the new archive C:\IN\<stem>.ARJ.
 std::string NewArj(const std::string& stem) {
@@ -52,7 +46,7 @@ TEST_F(EndToEndTest, FailedExtractionEndsOnlyItsOwnArchive) {
     ASSERT_TRUE(drive.Fake("TBSCAN", 0));
     ASSERT_TRUE(drive.Fake("ARJ", 0, 0, {"MAKE=6", "MAKEEXT='.ARJ'"}));
     drive.Write("IN/ONE.ZIP", kZip);
-    drive.Write("IN/TWO.LZH", SampleLzh());
+    drive.Write("IN/TWO.LZH", test::ReadSample("SAMPLE.LZH"));
     drive.Write("IN/THREE.ZIP", kZip);
 
     const ProgramResult r = drive.Drop({"--wait", "IN/ONE.ZIP", "IN/TWO.LZH", "IN/THREE.ZIP"});
@@ -73,7 +67,7 @@ TEST_F(EndToEndTest, FailedExtractionEndsOnlyItsOwnArchive) {
     Tree files = {
         {"IN/ONE.ARJ", NewArj("ONE")},
         {"IN/THREE.ARJ", NewArj("THREE")},
-        {"VORLANX/ERROR/TWO.LZH", SampleLzh()},
+        {"VORLANX/ERROR/TWO.LZH", test::ReadSample("SAMPLE.LZH")},
     };
     if (!c.scan) {
       files["IN/ONE.ZIP"] = kZip;

@@ -5,8 +5,6 @@
 // tests/data/e2e/fake.asm.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 #include <string_view>
@@ -14,16 +12,12 @@
 
 #include "host/dosbox.h"
 #include "tests/e2e_drive.h"
+#include "tests/support/samples.h"
 
 namespace vorlanx {
 namespace {
 
 using namespace e2e;  // the shared drive, fakes and fixture
-
-std::string SampleLzh() {
-  std::ifstream in(VORLANX_TEST_DATA "/recognition/SAMPLE.LZH", std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // 120 archives, two blocks and a part: the LZH ones fail at their
 // extraction (the first archive, the last and the first of each block on
@@ -56,10 +50,11 @@ TEST_F(EndToEndTest, FailuresAtTheEdgesOfABlockEndOnlyTheirOwnArchive) {
   for (unsigned n = 1; n <= count; ++n) {
     const std::string stem = text({"A", std::to_string(n)});
     if (failing.count(n) != 0) {
-      drive.Write(text({"IN/", stem, ".LZH"}), SampleLzh());
+      drive.Write(text({"IN/", stem, ".LZH"}), test::ReadSample("SAMPLE.LZH"));
       args.push_back(text({"IN/", stem, ".LZH"}));
       ran.push_back(text({"LHA x /m+ /c+ C:\\IN\\", stem, ".LZH"}));
-      files[text({"VORLANX/ERROR/", stem, n == 51 ? "~1" : "", ".LZH"})] = SampleLzh();
+      files[text({"VORLANX/ERROR/", stem, n == 51 ? "~1" : "", ".LZH"})] =
+          test::ReadSample("SAMPLE.LZH");
     } else {
       drive.Write(text({"IN/", stem, ".ZIP"}), kZip);
       args.push_back(text({"IN/", stem, ".ZIP"}));
