@@ -163,8 +163,7 @@ void WriteBatchLine(Run& run, const BatchLine& line) {
   // on the archive's own drive. The scanners report a find with different
   // exit codes: TBSCAN with 4, the others with 1.
   std::string made;
-  const std::string_view archive =
-      line.moved.empty() ? DoublePercentsView(run.file.path, made) : line.moved;
+  const std::string_view archive = DoublePercentsView(run.file.path, made);
   if (line.follow_up == FollowUp::kError) {
     // MD leaves the level as it is.
     if (!line.found_marker.empty()) {

@@ -60,8 +60,6 @@ struct BatchLine {
   std::span<const Placeholder> fill = {};
   std::string_view only_if_exists = {};  // a file the line runs only while it is there; "": always
   FollowUp follow_up = FollowUp::kNone;  // the line that moves the original when the command fails
-  std::string_view moved = {};           // what the follow-up moves as it stands in the batch;
-                                         // "": the file in hand
   std::string_view end = {};             // the label a failed follow-up move or a find jumps to
   std::string_view found_marker = {};    // the folder a failure or a find makes as its mark
 };

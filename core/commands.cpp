@@ -198,46 +198,30 @@ void WriteRepacking(Run& run, const Repacking& repacking) {
   const Archiver* target = FindArchiver(run.settings.target);
   if (target == nullptr) return;
 
-  // The creation line or lines of the target. After each, a failure has
-  // moved the original aside and the archive's lines end: the next line
-  // (the self-extracting LHA target's deletion of its intermediate archive
-  // among them) runs only after a success.
+  // The creation line or lines of the target. After each, a failure jumps
+  // to the lines that move the original, and whatever partial archive it
+  // left, into \VORLANX\ERROR: the next line (the self-extracting LHA
+  // target's deletion of its intermediate archive among them) runs only
+  // after a success.
   const std::string archive = DoublePercents(run.file.base);
-  const bool checks = !repacking.failed.empty();
   const std::size_t check_after = CheckAfterLine(run.settings.target, *target);
   for (std::size_t i = 0; i < std::size(target->creation); ++i) {
     const CommandLine& line = target->creation[i];
     if (line.program == nullptr) break;
     const Placeholder fill[] = {{kArchivePlaceholder, archive}};
-    if (checks) {
-      // A failed creation line leaves a partial archive: it goes into
-      // \VORLANX\ERROR with the original.
-      WriteBatchLine(
-          run,
-          {.command = line.program, .target = line.second, .arguments = line.third, .fill = fill});
-      WriteBatchText(run, {"@IF ERRORLEVEL 1 GOTO ", repacking.failed});
-      if (i == check_after) {
-        // The comment lines rewrite the archive: they run before the
-        // read-back, so that what is checked is the archive that stays.
-        WriteCommentLines(run, *target, archive);
-        WriteReadBack(run, repacking);
-      }
-      continue;
-    }
-    WriteBatchLine(run, {.command = line.program,
-                         .target = line.second,
-                         .arguments = line.third,
-                         .fill = fill,
-                         .follow_up = FollowUp::kError,
-                         .moved = repacking.original,
-                         .end = repacking.end,
-                         .found_marker = repacking.failed_marker});
-    if (repacking.failed_marker.empty()) {
-      WriteBatchText(run, {"@IF NOT EXIST ", repacking.original, " GOTO ", repacking.end});
+    WriteBatchLine(
+        run,
+        {.command = line.program, .target = line.second, .arguments = line.third, .fill = fill});
+    WriteBatchText(run, {"@IF ERRORLEVEL 1 GOTO ", repacking.failed});
+    if (repacking.read_back && i == check_after) {
+      // The comment lines rewrite the archive: they run before the
+      // read-back, so that what is checked is the archive that stays.
+      WriteCommentLines(run, *target, archive);
+      WriteReadBack(run, repacking);
     }
   }
 
-  if (!checks) WriteCommentLines(run, *target, archive);
+  if (!repacking.read_back) WriteCommentLines(run, *target, archive);
 }
 
 std::vector<std::string> NewArchiveFiles(const Run& run) {
@@ -301,8 +285,8 @@ void WriteArchiveLines(Run& run) {
   // The checks: only where an original is to be deleted, and the target's
   // kind can read its own archives back.
   const Archiver* target = FindArchiver(s.target);
-  const bool checks = s.delete_originals && run.platform.ChecksConversions() && target != nullptr &&
-                      target->creation[0].program != nullptr &&
+  const bool creates = target != nullptr && target->creation[0].program != nullptr;
+  const bool checks = s.delete_originals && run.platform.ChecksConversions() && creates &&
                       CanExtract(CheckedKind(s.target).kind) &&
                       CheckedKind(s.target).extension != nullptr;
   const bool members = checks && WriteMembers(run, folders);
@@ -331,9 +315,9 @@ void WriteArchiveLines(Run& run) {
   }
   WriteRepacking(run, {.original = held,
                        .end = folders.label,
-                       .failed_marker = s.delete_originals ? std::string() : holding,
-                       .failed = checks ? folders.failed : std::string(),
-                       .number = run.batch.number});
+                       .failed = folders.failed,
+                       .number = run.batch.number,
+                       .read_back = checks});
   // The original goes only once its new archive is there: a packer that
   // exits with 0 and makes nothing leaves it held, not lost. The new
   // archive lies in the drop's folder, which IF EXIST would have DOSBox
@@ -345,10 +329,11 @@ void WriteArchiveLines(Run& run) {
                          .arguments = DoublePercentsView(made.back(), made_text)});
     WriteBatchText(run, {"@IF NOT ERRORLEVEL 1 IF EXIST ", held, " DEL ", held});
   }
-  if (checks) {
-    // A failed creation or check: the held original and whatever new
-    // archive was made go into \VORLANX\ERROR, so that no partial or
-    // unchecked archive stands in the original's place.
+  if (creates) {
+    // A failed creation or check: the original and whatever new archive
+    // was made go into \VORLANX\ERROR, so that no partial or unchecked
+    // archive stands in the original's place, nor blocks the next drop as
+    // a new archive's name taken.
     WriteBatchText(run, {"@GOTO ", folders.label});
     WriteBatchText(run, {":", folders.failed});
     WriteBatchText(run, kWorkDrive);

@@ -31,23 +31,21 @@ void WriteScan(Run& run, const std::string& found_marker, const std::string& end
 struct Repacking {
   std::string original;  // the original as it stands in the batch: held aside, or in place
   std::string end;       // the label after the archive's last line
-  // The folder a failed creation makes as its mark, and the jump that ends
-  // the archive's lines on it: for an original left in place, whose folder
-  // (the drop's) DOSBox would list whole to see it gone. "": the original
-  // is held aside, in a folder of its own, and is looked for there.
-  std::string failed_marker = {};
-  // With the checks on: the label of the lines that move the held original
-  // and the new archive into \VORLANX\ERROR, which a failed creation line
-  // jumps to, and the archive's number; "": no checks.
-  std::string failed = {};
+  // The label of the lines that move the original and whatever new archive
+  // was made into \VORLANX\ERROR, which a failed creation line (or check)
+  // jumps to, and the archive's number.
+  std::string failed;
   unsigned number = 0;
+  // Whether the new archive is read back and compared with the work
+  // folder's list.
+  bool read_back = false;
 };
 
 // Logs "Creating New Archive <base> " and writes the creation line or lines
-// of the target, each with the move of the original into \VORLANX\ERROR
-// when it fails and a jump to the end when the original is gone (moved
-// there) or the failure's mark is made; then the lines that strip or set the new archive's comment,
-// which only a successful creation reaches. A target that cannot be made gets the log line alone.
+// of the target, each followed by the jump to `failed` when it fails; then
+// the lines that strip or set the new archive's comment, which only a
+// successful creation reaches, and the read-back. A target that cannot be
+// made gets the log line alone.
 void WriteRepacking(Run& run, const Repacking& repacking);
 
 // The files the target's creation makes for the file in hand: its path

@@ -23,17 +23,14 @@ const std::string kErrorMove = "@IF ERRORLEVEL == 1 MOVE C:\\IN\\DEMO.ZIP C:\\VO
 // The jump that follows a move into ERROR: taken only when the move failed.
 const std::string kFailedMoveEnds = "@IF ERRORLEVEL == 1 GOTO V1";
 
-// Where the tests hold the original while the new archive is made, and the
-// label that ends its lines.
-const Repacking kHeld{"\\VORLANX\\1\\DEMO.ZIP", "V1"};
+// Where the tests hold the original while the new archive is made, the
+// label that ends its lines, and the label of its failure's lines.
+const Repacking kHeld{"\\VORLANX\\1\\DEMO.ZIP", "V1", "F1"};
 
-// A creation line with what follows it: the held original moved into ERROR
-// when it fails, the jump to the end when that move fails, and the jump to
-// the end once it has been moved.
+// A creation line with what follows it: the jump to the failure's lines,
+// which move the original and the partial archive into ERROR.
 std::vector<std::string> Created(const std::string& line, const Repacking& held = kHeld) {
-  return {line, "@IF ERRORLEVEL == 1 MOVE " + held.original + " C:\\VORLANX\\ERROR",
-          "@IF ERRORLEVEL == 1 GOTO " + held.end,
-          "@IF NOT EXIST " + held.original + " GOTO " + held.end};
+  return {line, "@IF ERRORLEVEL 1 GOTO " + held.failed};
 }
 
 class CommandsTest : public ::testing::Test {
@@ -232,10 +229,9 @@ TEST_F(CommandsTest, CommentLinesByTargetAndSwitch) {
 // Composed texts far longer than the original 19-character buffer reach
 // the batch whole, and composing them changes neither the path nor the
 // comment file. The self-extracting LHA target writes its three lines, each
-// with its error move and its jump, so the intermediate archive is deleted
-// (by a DEL without "@") only after "LHA s" succeeded; and no comment line
-// despite both switches. With the original left in place (no holding), the
-// moves and jumps name it.
+// with its jump to the failure's lines, so the intermediate archive is
+// deleted (by a DEL without "@") only after "LHA s" succeeded; and no
+// comment line despite both switches.
 TEST_F(CommandsTest, LongComposedTextsAreWhole) {
   const std::string base = "C:\\ARCHIVES\\DOWNLOAD\\BBS\\NINETY5\\SHAREWAR\\UTILITY\\PACKED\\DEMO";
   const std::string comment = "C:\\VORLANX\\COMMENTS\\BANNERS\\STANDARD.TXT";
@@ -244,7 +240,7 @@ TEST_F(CommandsTest, LongComposedTextsAreWhole) {
   run.settings.strip_comment = true;
   run.settings.add_comment = true;
 
-  const Repacking in_place{base + ".ZIP", "V7"};
+  const Repacking in_place{base + ".ZIP", "V7", "F7"};
   for (ArchiveKind target : {ArchiveKind{PKZIP2}, ArchiveKind{ARJ}, ArchiveKind{LHASFX}}) {
     run.settings.target = target;
     WriteRepacking(run, in_place);
@@ -302,7 +298,7 @@ TEST_F(CommandsTest, PercentSignsAreDoubledInTheBatchOnly) {
   run.settings.add_comment = true;
 
   // The pipeline hands the held original over as it stands in the batch.
-  const Repacking held{"\\VORLANX\\1\\100%%S.ZIP", "V1"};
+  const Repacking held{"\\VORLANX\\1\\100%%S.ZIP", "V1", "F1"};
   WriteExtraction(run, held.end);
   WriteScan(run, "C:\\VORLANX\\1", held.end);
   run.settings.target = PKZIP2;

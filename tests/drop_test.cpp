@@ -47,6 +47,27 @@ struct Programs {
   std::string arj = "ARJ.EXE";
 };
 
+// The end of archive n's lines after its creation succeeded: the jump over
+// its failure's lines, which move the original (`held`, as the batch names
+// it) and the new archive, when it is there, into ERROR; then its tidy-up.
+std::vector<std::string> FailedAndEnd(const std::string& k, const std::string& held,
+                                      const std::string& made, const std::string& move = "MOVE") {
+  return {
+      "@GOTO V" + k,
+      ":F" + k,
+      "C:",
+      "@" + move + " " + held + " C:\\VORLANX\\ERROR",
+      "@" + move + " /E " + made,
+      "@IF NOT ERRORLEVEL 1 " + move + " " + made + " C:\\VORLANX\\ERROR",
+      ":V" + k,
+      "C:",
+      "Z:\\MOUNT.COM -u W:",
+      "CD \\QUIBTMP",
+      "RD \\QUIBTMP\\" + k,
+      "RD \\VORLANX\\" + k,
+  };
+}
+
 // The lines of archive n of a batch converted to ARJ, without scanner, the
 // original held aside while the new archive is made and deleted once the
 // new archive is there: `extraction` is the
@@ -75,21 +96,12 @@ std::vector<std::string> ToArj(unsigned n, const std::string& extraction,
       "MD C:\\VORLANX\\" + k,
       "@" + p.move + " " + dos_full + " C:\\VORLANX\\" + k,
       p.arj + " m -a+ -r+ -y+ -jm " + dos_base + " *.*",
-      "@IF ERRORLEVEL == 1 " + p.move + " " + held + " C:\\VORLANX\\ERROR",
-      "@IF ERRORLEVEL == 1 GOTO V" + k,
-      "@IF NOT EXIST " + held + " GOTO V" + k,
+      "@IF ERRORLEVEL 1 GOTO F" + k,
   };
   lines = Concat(lines, comments);
-  return Concat(lines, {
-                           "@" + p.move + " /E " + dos_base + ".ARJ",
-                           "@IF NOT ERRORLEVEL 1 IF EXIST " + held + " DEL " + held,
-                           ":V" + k,
-                           "C:",
-                           "Z:\\MOUNT.COM -u W:",
-                           "CD \\QUIBTMP",
-                           "RD \\QUIBTMP\\" + k,
-                           "RD \\VORLANX\\" + k,
-                       });
+  return Concat(lines, Concat({"@" + p.move + " /E " + dos_base + ".ARJ",
+                               "@IF NOT ERRORLEVEL 1 IF EXIST " + held + " DEL " + held},
+                              FailedAndEnd(k, held, dos_base + ".ARJ", p.move)));
 }
 std::vector<std::string> ZipToArj(unsigned n, const std::string& dos_full,
                                   const std::string& dos_base,
@@ -98,12 +110,13 @@ std::vector<std::string> ZipToArj(unsigned n, const std::string& dos_full,
 }
 
 // The lines of DEMO.ZIP to ARJ with the original kept in place, in the
-// folders of number n: no holding lines, the creation's move names the
-// original, and a failure marks itself with \VORLANX\<n>.
+// folders of number n: no holding lines, a failed extraction marks itself
+// with \VORLANX\<n>, and a failed creation moves the original from its
+// place into ERROR, with the new archive.
 std::vector<std::string> DemoZipToArjKeptInPlace(unsigned n = 1) {
   const std::string k = std::to_string(n);
   const std::string marker = "C:\\VORLANX\\" + k;
-  return {
+  const std::vector<std::string> lines = {
       "@REM ARCHIVE " + k + " C:\\IN\\DEMO.ZIP",
       "@IF EXIST \\QUIBTMP\\" + k + "\\NUL GOTO V" + k,
       "MD \\QUIBTMP\\" + k,
@@ -118,17 +131,9 @@ std::vector<std::string> DemoZipToArjKeptInPlace(unsigned n = 1) {
       "@IF ERRORLEVEL == 1 GOTO V" + k,
       "@IF EXIST " + marker + "\\NUL GOTO V" + k,
       "ARJ.EXE m -a+ -r+ -y+ -jm C:\\IN\\DEMO *.*",
-      "@IF ERRORLEVEL == 1 MD " + marker,
-      "@IF ERRORLEVEL == 1 MOVE C:\\IN\\DEMO.ZIP C:\\VORLANX\\ERROR",
-      "@IF ERRORLEVEL == 1 GOTO V" + k,
-      "@IF EXIST " + marker + "\\NUL GOTO V" + k,
-      ":V" + k,
-      "C:",
-      "Z:\\MOUNT.COM -u W:",
-      "CD \\QUIBTMP",
-      "RD \\QUIBTMP\\" + k,
-      "RD " + marker.substr(2),
+      "@IF ERRORLEVEL 1 GOTO F" + k,
   };
+  return Concat(lines, FailedAndEnd(k, "C:\\IN\\DEMO.ZIP", "C:\\IN\\DEMO.ARJ"));
 }
 
 // A host folder of the test's own, removed at its end: the DOS tools
@@ -228,13 +233,17 @@ TEST_F(DropTest, ExampleDropToArjWithComments) {
           "MD C:\\VORLANX\\1",
           "@MOVE C:\\IN\\DEMO.ZIP C:\\VORLANX\\1",
           "ARJ.EXE m -a+ -r+ -y+ -jm C:\\IN\\DEMO *.*",
-          "@IF ERRORLEVEL == 1 MOVE C:\\VORLANX\\1\\DEMO.ZIP C:\\VORLANX\\ERROR",
-          "@IF ERRORLEVEL == 1 GOTO V1",
-          "@IF NOT EXIST C:\\VORLANX\\1\\DEMO.ZIP GOTO V1",
+          "@IF ERRORLEVEL 1 GOTO F1",
           "@IF EXIST C:\\VORLANX\\NOCOMENT.TXT ARJ.EXE c C:\\IN\\DEMO -zC:\\VORLANX\\NOCOMENT.TXT",
           "@IF EXIST C:\\COMMENT ARJ.EXE c C:\\IN\\DEMO -zC:\\COMMENT",
           "@MOVE /E C:\\IN\\DEMO.ARJ",
           "@IF NOT ERRORLEVEL 1 IF EXIST C:\\VORLANX\\1\\DEMO.ZIP DEL C:\\VORLANX\\1\\DEMO.ZIP",
+          "@GOTO V1",
+          ":F1",
+          "C:",
+          "@MOVE C:\\VORLANX\\1\\DEMO.ZIP C:\\VORLANX\\ERROR",
+          "@MOVE /E C:\\IN\\DEMO.ARJ",
+          "@IF NOT ERRORLEVEL 1 MOVE C:\\IN\\DEMO.ARJ C:\\VORLANX\\ERROR",
           ":V1",
           "C:",
           "Z:\\MOUNT.COM -u W:",
@@ -268,42 +277,45 @@ TEST_F(DropTest, ExampleDropWithScannerNamesEveryProgramByItsPath) {
   run.settings.scanner_program = "TBSCAN.EXE ";
   run.settings.scanner_switches = " ad";
   EXPECT_TRUE(Drop({"C:\\IN\\DEMO.ZIP"}).written);
-  EXPECT_TRUE(
-      SameBytes(BatchOf({
-                    "@REM ARCHIVE 1 C:\\IN\\DEMO.ZIP",
-                    "@IF EXIST \\QUIBTMP\\1\\NUL GOTO V1",
-                    "MD \\QUIBTMP\\1",
-                    "CD \\QUIBTMP\\1",
-                    "@IF NOT EXIST \\QUIBTMP\\1\\NUL GOTO V1",
-                    "Z:\\MOUNT.COM W: 1",
-                    "W:",
-                    "@IF EXIST \\QUIBTMP\\NUL GOTO V1",
-                    "C:\\ARC\\PKUNZIP.EXE -d -o C:\\IN\\DEMO.ZIP  ",
-                    "@IF ERRORLEVEL == 1 MD C:\\VORLANX\\1",
-                    "@IF ERRORLEVEL == 1 Y:\\MOVE.COM C:\\IN\\DEMO.ZIP C:\\VORLANX\\ERROR",
-                    "@IF ERRORLEVEL == 1 GOTO V1",
-                    "@IF EXIST C:\\VORLANX\\1\\NUL GOTO V1",
-                    "C:\\ARC\\TBSCAN.EXE   ad  ",
-                    "@IF ERRORLEVEL == 4 MD C:\\VORLANX\\1",
-                    "@IF ERRORLEVEL == 4 Y:\\MOVE.COM C:\\IN\\DEMO.ZIP C:\\VORLANX\\VIRUS",
-                    "@IF EXIST C:\\VORLANX\\1\\NUL GOTO V1",
-                    "MD C:\\VORLANX\\1",
-                    "@Y:\\MOVE.COM C:\\IN\\DEMO.ZIP C:\\VORLANX\\1",
-                    "C:\\ARC\\ARJ.EXE m -a+ -r+ -y+ -jm C:\\IN\\DEMO *.*",
-                    "@IF ERRORLEVEL == 1 Y:\\MOVE.COM C:\\VORLANX\\1\\DEMO.ZIP C:\\VORLANX\\ERROR",
-                    "@IF ERRORLEVEL == 1 GOTO V1",
-                    "@IF NOT EXIST C:\\VORLANX\\1\\DEMO.ZIP GOTO V1",
-                    "@Y:\\MOVE.COM /E C:\\IN\\DEMO.ARJ",
-                    "@IF NOT ERRORLEVEL 1 IF EXIST C:\\VORLANX\\1\\DEMO.ZIP DEL "
-                    "C:\\VORLANX\\1\\DEMO.ZIP",
-                    ":V1",
-                    "C:",
-                    "Z:\\MOUNT.COM -u W:",
-                    "CD \\QUIBTMP",
-                    "RD \\QUIBTMP\\1",
-                    "RD \\VORLANX\\1",
-                }),
-                Batch()));
+  EXPECT_TRUE(SameBytes(BatchOf({
+                            "@REM ARCHIVE 1 C:\\IN\\DEMO.ZIP",
+                            "@IF EXIST \\QUIBTMP\\1\\NUL GOTO V1",
+                            "MD \\QUIBTMP\\1",
+                            "CD \\QUIBTMP\\1",
+                            "@IF NOT EXIST \\QUIBTMP\\1\\NUL GOTO V1",
+                            "Z:\\MOUNT.COM W: 1",
+                            "W:",
+                            "@IF EXIST \\QUIBTMP\\NUL GOTO V1",
+                            "C:\\ARC\\PKUNZIP.EXE -d -o C:\\IN\\DEMO.ZIP  ",
+                            "@IF ERRORLEVEL == 1 MD C:\\VORLANX\\1",
+                            "@IF ERRORLEVEL == 1 Y:\\MOVE.COM C:\\IN\\DEMO.ZIP C:\\VORLANX\\ERROR",
+                            "@IF ERRORLEVEL == 1 GOTO V1",
+                            "@IF EXIST C:\\VORLANX\\1\\NUL GOTO V1",
+                            "C:\\ARC\\TBSCAN.EXE   ad  ",
+                            "@IF ERRORLEVEL == 4 MD C:\\VORLANX\\1",
+                            "@IF ERRORLEVEL == 4 Y:\\MOVE.COM C:\\IN\\DEMO.ZIP C:\\VORLANX\\VIRUS",
+                            "@IF EXIST C:\\VORLANX\\1\\NUL GOTO V1",
+                            "MD C:\\VORLANX\\1",
+                            "@Y:\\MOVE.COM C:\\IN\\DEMO.ZIP C:\\VORLANX\\1",
+                            "C:\\ARC\\ARJ.EXE m -a+ -r+ -y+ -jm C:\\IN\\DEMO *.*",
+                            "@IF ERRORLEVEL 1 GOTO F1",
+                            "@Y:\\MOVE.COM /E C:\\IN\\DEMO.ARJ",
+                            "@IF NOT ERRORLEVEL 1 IF EXIST C:\\VORLANX\\1\\DEMO.ZIP DEL "
+                            "C:\\VORLANX\\1\\DEMO.ZIP",
+                            "@GOTO V1",
+                            ":F1",
+                            "C:",
+                            "@Y:\\MOVE.COM C:\\VORLANX\\1\\DEMO.ZIP C:\\VORLANX\\ERROR",
+                            "@Y:\\MOVE.COM /E C:\\IN\\DEMO.ARJ",
+                            "@IF NOT ERRORLEVEL 1 Y:\\MOVE.COM C:\\IN\\DEMO.ARJ C:\\VORLANX\\ERROR",
+                            ":V1",
+                            "C:",
+                            "Z:\\MOUNT.COM -u W:",
+                            "CD \\QUIBTMP",
+                            "RD \\QUIBTMP\\1",
+                            "RD \\VORLANX\\1",
+                        }),
+                        Batch()));
   EXPECT_TRUE(plat.messages.empty());
 }
 

@@ -143,8 +143,13 @@ TEST_F(EndToEndTest, WhereTheDroppedArchiveEndsUp) {
     EXPECT_NE(std::string::npos, r.out.find("1 of 1 files go into the batch\n")) << r.out;
     Tree after = c.before;
     if (!c.lands.empty()) after[c.lands] = kZip;
+    // A new archive goes into ERROR with its original when the creation
+    // failed: a partial archive stands neither in the original's place nor
+    // in the next drop's way.
     if (c.packed && c.makes) {
-      after["IN/" + c.stem + ".ARJ"] = "ARJ m -a+ -r+ -y+ -jm C:\\IN\\" + c.stem + " *.*\r\n";
+      const bool failed = c.lands.rfind("VORLANX/ERROR/", 0) == 0;
+      after[(failed ? "VORLANX/ERROR/" : "IN/") + c.stem + ".ARJ"] =
+          "ARJ m -a+ -r+ -y+ -jm C:\\IN\\" + c.stem + " *.*\r\n";
     }
     after["IN/"] = "";
     EXPECT_EQ(drive.Files(), WithDirectories(after));
@@ -390,8 +395,9 @@ std::string NewArj(const std::string& stem) {
 }
 
 // The first archive's creation fails and leaves its files behind: its
-// original is in ERROR, byte for byte, and the second archive's packer
-// finds exactly the second archive's files, which it converts.
+// original is in ERROR, byte for byte, with what its packer made, and the
+// second archive's packer finds exactly the second archive's files, which
+// it converts.
 TEST_F(EndToEndTest, FailedCreationKeepsItsOriginalAndMixesNothing) {
   DosDrive drive(dosbox_, nasm_, timeout_);
   ASSERT_TRUE(TwoArchiveFakes(drive, "Z1.TXT", ""));
@@ -402,8 +408,8 @@ TEST_F(EndToEndTest, FailedCreationKeepsItsOriginalAndMixesNothing) {
   EXPECT_EQ(drive.Seen(),
             test::Concat(Packed("ONE", {"Z1.TXT", "Z2.TXT"}), Packed("TWO", {"L1.TXT"})));
   EXPECT_EQ(drive.Files(), WithDirectories({
-                               {"IN/ONE.ARJ", NewArj("ONE")},  // what the failed packer left
                                {"IN/TWO.ARJ", NewArj("TWO")},
+                               {"VORLANX/ERROR/ONE.ARJ", NewArj("ONE")},  // the failed packer's
                                {"VORLANX/ERROR/ONE.ZIP", kOne},
                            }));
   EXPECT_NE(std::string::npos, r.err.find("There are errors")) << r.err;
@@ -538,7 +544,7 @@ TEST_F(EndToEndTest, SameExtensionConversion) {
 
 // The self-extracting LHA target: the LHA archive is made, turning it into
 // a self-extractor fails. The original goes to ERROR and the intermediate
-// .LZH, the one archive that was made, is not deleted.
+// .LZH, the one archive that was made, goes there with it, not deleted.
 TEST_F(EndToEndTest, SelfExtractorThatFailsKeepsTheLhaArchive) {
   DosDrive drive(dosbox_, nasm_, timeout_);
   ASSERT_TRUE(drive.Fake("PKUNZIP", 0, 0, {"EXTRACT=1"}));
@@ -555,10 +561,12 @@ TEST_F(EndToEndTest, SelfExtractorThatFailsKeepsTheLhaArchive) {
   EXPECT_EQ(drive.Ran(), (std::vector<std::string>{"PKUNZIP -d -o C:\\IN\\DEMO.ZIP",
                                                    "LHA m /a+ /r+ /x+ /m C:\\IN\\DEMO *.*",
                                                    "LHA s /a+ /m C:\\IN\\DEMO"}));
-  EXPECT_EQ(drive.Files(), WithDirectories({
-                               {"IN/DEMO.LZH", "LHA m /a+ /r+ /x+ /m C:\\IN\\DEMO *.*\r\n"},
-                               {"VORLANX/ERROR/DEMO.ZIP", kZip},
-                           }));
+  EXPECT_EQ(drive.Files(),
+            WithDirectories({
+                {"IN/", ""},
+                {"VORLANX/ERROR/DEMO.LZH", "LHA m /a+ /r+ /x+ /m C:\\IN\\DEMO *.*\r\n"},
+                {"VORLANX/ERROR/DEMO.ZIP", kZip},
+            }));
 }
 
 // A failed creation ends the archive's lines before its comment lines.

@@ -140,6 +140,32 @@ TEST_F(EndToEndTest, EveryFaultLeavesTheOriginalInError) {
   }
 }
 
+// With the checks off, a packer that fails after writing part of its
+// archive still sends that archive into ERROR with the original, whether
+// the original was held aside or left in place: neither stands in the
+// original's place nor blocks the next drop as a new archive's name taken.
+TEST_F(EndToEndTest, UncheckedFailedCreationSendsItsArchiveToError) {
+  for (const bool keep : {false, true}) {
+    SCOPED_TRACE(keep ? "original left in place" : "original held aside");
+    DosDrive drive(dosbox_, nasm_, timeout_, kUnchecked);
+    StoringDrive(drive);
+    if (keep) drive.Write("VORLANX.CFG", drive.Read("VORLANX.CFG") + "NO DELETE FILE\r\n");
+    drive.Fault("ARJ", "FAIL");
+    const std::string original = drive.Read("IN/DEMO.ZIP");
+
+    const ProgramResult r = drive.Drop({"--wait", "IN/DEMO.ZIP"});
+
+    EXPECT_EQ(3, r.status) << r.out << r.err;
+    EXPECT_EQ(original, drive.Read("VORLANX/ERROR/DEMO.ZIP"));
+    EXPECT_TRUE(fs::exists(drive.Host("VORLANX/ERROR/DEMO.ARJ")));
+    EXPECT_FALSE(fs::exists(drive.Host("IN/DEMO.ZIP")));
+    EXPECT_FALSE(fs::exists(drive.Host("IN/DEMO.ARJ")));
+    EXPECT_NE(std::string::npos,
+              r.out.find("moved-to-error C:\\IN\\DEMO.ZIP -> C:\\VORLANX\\ERROR\\DEMO.ZIP"))
+        << r.out;
+  }
+}
+
 // The self-extracting LHA target is checked on its LHA archive, before
 // LHA s makes the program of it; with a fault the .LZH goes into ERROR.
 TEST_F(EndToEndTest, SelfExtractingTargetIsCheckedOnItsLzh) {
