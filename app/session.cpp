@@ -90,15 +90,39 @@ namespace {
 // True when the work folder `folder` (ERROR or VIRUS) holds a file a batch
 // moved there. A file or a link in its place is a work folder the drop
 // refused, and holds nothing of a batch's.
-bool HoldsWhatABatchMovedAside(Platform& platform, const char* folder) {
+bool HoldsWhatABatchMovedAside(Platform& platform, const std::string& folder) {
   if (platform.IsSymbolicLink(folder)) return false;
   for (const DirEntry& e : platform.ListDirectory(folder)) {
     if (!e.directory) return true;
+    // A group of ERROR keeps a file whose name was taken there.
+    if (folder == kErrorFolder && IsFolderNumber(e.name) &&
+        HoldsWhatABatchMovedAside(platform, folder + "\\" + e.name)) {
+      return true;
+    }
   }
   return false;
 }
 
+// Takes the batch lock for a tidy-up when a batch file is there (no batch
+// file: no batch). False when a batch runs; `locked` tells whether the lock
+// was taken, to be given up.
+bool LockForTidyUp(Platform& platform, bool& locked) {
+  locked = false;
+  if (!platform.Exists(kBatchFile)) return true;
+  const BatchLock lock = platform.LockBatch();
+  if (lock == BatchLock::kBusy) return false;
+  locked = lock == BatchLock::kTaken;
+  return true;
+}
+
 }  // namespace
+
+void GatherAfterBatch(Platform& platform) {
+  bool locked = false;
+  if (platform.BatchRunning() || !LockForTidyUp(platform, locked)) return;
+  GatherFailedOriginals(platform);
+  if (locked) platform.UnlockBatch();
+}
 
 void EndRun(Run& run) {
   Platform& platform = run.platform;
@@ -106,14 +130,11 @@ void EndRun(Run& run) {
   // The tidy-up holds the batch lock, so that no drop of another instance
   // starts a batch in the folders it removes. No batch file: no batch.
   bool locked = false;
-  if (platform.Exists(kBatchFile)) {
-    const BatchLock lock = platform.LockBatch();
-    if (lock == BatchLock::kBusy) return;  // a batch began meanwhile: its folders
-    locked = lock == BatchLock::kTaken;
-  }
+  if (!LockForTidyUp(platform, locked)) return;  // a batch began meanwhile: its folders
   // What the batch extracted goes; an original held aside by a stopped
   // batch stays and is named.
   RemoveExtractionFolders(platform);
+  GatherFailedOriginals(platform);
   RemoveEmptyWorkDirectories(platform);
   if (locked) platform.UnlockBatch();
   if (HoldsWhatABatchMovedAside(platform, kErrorFolder) ||

@@ -59,4 +59,10 @@ bool StartRun(Run& run, const StartChecks& checks = {},
 // runs: the work directories are the batch's then.
 void EndRun(Run& run);
 
+// Once a batch the program followed has ended, before its end is read:
+// the failed originals it left in the groups of \VORLANX\ERROR are moved
+// up into that folder (GatherFailedOriginals), under the batch lock;
+// nothing while another batch runs.
+void GatherAfterBatch(Platform& platform);
+
 }  // namespace vorlanx

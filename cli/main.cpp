@@ -423,6 +423,7 @@ int Main(int argc, char** argv) {
 
   // The batch's end, read from the drive before the tidy-up.
   const int status = started ? plat.WaitForBatch(ProgressOnTerminal()) : -1;
+  GatherAfterBatch(plat);
   const std::vector<ArchiveResult> results = ReadEndResult(
       plat.FileSystem(), plat.Before(), run.settings.delete_originals, plat.ChecksConversions());
   DateVerifiedArchives(plat.FileSystem(), plat.Before(), results);

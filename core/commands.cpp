@@ -255,6 +255,13 @@ void WriteArchiveLines(Run& run) {
   for (const std::string& file : made) run.batch.new_archives[file] = true;
   const ArchiveFolders folders = FoldersOfArchive(run.batch.number);
   const std::string number = std::to_string(run.batch.number);
+  // The group of ERROR a failure moves its files into, made with the first
+  // archive of the group. Where it cannot be made, DOS cannot move into it
+  // either, and a failed original stays where it was.
+  if (folders.error_group != run.batch.error_group) {
+    run.platform.MakeWorkFolder(folders.error_group);
+    run.batch.error_group = folders.error_group;
+  }
 
   // A failed extraction or a find has moved the original into
   // \VORLANX\ERROR or \VORLANX\VIRUS: nothing more is done for it. A failed
@@ -337,21 +344,20 @@ void WriteArchiveLines(Run& run) {
     WriteBatchText(run, {"@GOTO ", folders.label});
     WriteBatchText(run, {":", folders.failed});
     WriteBatchText(run, kWorkDrive);
-    WriteBatchLine(
-        run,
-        {.command = "@MOVE", .target = held, .arguments = kWorkDrive + std::string(kErrorFolder)});
+    const std::string error = kWorkDrive + folders.error_group;
+    WriteBatchLine(run, {.command = "@MOVE", .target = held, .arguments = error});
     for (const std::string& file : made) {
       std::string file_text;
       const std::string_view new_file = DoublePercentsView(file, file_text);
       WriteBatchLine(run, {.command = "@MOVE", .target = kExistsSwitch, .arguments = new_file});
-      WriteBatchText(run, {"@IF NOT ERRORLEVEL 1 ", BatchCommand(run, "MOVE"), " ", new_file, " ",
-                           kWorkDrive, kErrorFolder});
+      WriteBatchText(
+          run, {"@IF NOT ERRORLEVEL 1 ", BatchCommand(run, "MOVE"), " ", new_file, " ", error});
     }
     if (run.settings.target == LHASFX) {
       std::string lzh = DoublePercents(run.file.base) + ".LZH";
       WriteBatchLine(run, {.command = "@MOVE", .target = kExistsSwitch, .arguments = lzh});
-      WriteBatchText(run, {"@IF NOT ERRORLEVEL 1 ", BatchCommand(run, "MOVE"), " ", lzh, " ",
-                           kWorkDrive, kErrorFolder});
+      WriteBatchText(run,
+                     {"@IF NOT ERRORLEVEL 1 ", BatchCommand(run, "MOVE"), " ", lzh, " ", error});
     }
   }
   WriteBatchText(run, {":", folders.label});

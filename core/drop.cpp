@@ -481,6 +481,7 @@ bool PrepareDrop(Run& run) {
   // made afresh and checked, so that no line of the batch can work in the
   // wrong folder.
   RemoveExtractionFolders(platform);
+  GatherFailedOriginals(platform);
   RemoveEmptyWorkDirectories(platform);
   for (const char* folder : kBatchWorkFolders) {
     if (!WorkFolderUsable(platform, folder)) return false;

@@ -67,6 +67,7 @@ struct BatchInProgress {
   bool whole = true;             // every write of it succeeded
   NameTable<bool> new_archives;  // the paths its creations make, in any case
   std::string check_group;       // the check tool's folder made last (see FoldersOfArchive)
+  std::string error_group;       // the group of \VORLANX\ERROR made last (see FoldersOfArchive)
   std::map<std::string, std::string> programs;  // a program's name -> the path the batch names
   std::map<std::string, BatchCommandText, std::less<>>
       commands;  // a command as written -> its batch text

@@ -16,34 +16,33 @@ static const char* const kWorkDirectories[] = {
     kExtractionRoot, kErrorFolder, kVirusFolder, kCheckFolder, kHoldingRoot,
 };
 
-// True for the name of a per-archive folder: decimal digits only.
-bool IsArchiveNumber(const std::string& name) {
-  return !name.empty() && name.size() <= 8 &&
-         std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 // The per-archive folders under `root`, as DOS paths.
 std::vector<std::string> ArchiveFoldersUnder(Platform& platform, const std::string& root) {
   std::vector<std::string> folders;
   for (const DirEntry& e : platform.ListDirectory(root)) {
-    if (e.directory && IsArchiveNumber(e.name)) folders.push_back(root + "\\" + e.name);
+    if (e.directory && IsFolderNumber(e.name)) folders.push_back(root + "\\" + e.name);
   }
   return folders;
 }
 
 }  // namespace
 
+bool IsFolderNumber(const std::string& name) {
+  return !name.empty() && name.size() <= 8 &&
+         std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 ArchiveFolders FoldersOfArchive(unsigned n) {
   const std::string number = std::to_string(n);
-  // The check tool's files in groups of a hundred archives: no folder DOSBox
-  // looks a file up in grows with the batch.
-  const std::string group = std::string(kCheckFolder) + "\\" + std::to_string(n / 100);
+  const std::string group_number = "\\" + std::to_string(n / kArchivesPerGroup);
+  const std::string group = std::string(kCheckFolder) + group_number;
   const std::string check = group + "\\" + number;
   return {.extraction = std::string(kExtractionRoot) + "\\" + number,
           .holding = std::string(kHoldingRoot) + "\\" + number,
           .label = "V" + number,
           .failed = "F" + number,
           .readback = std::string(kExtractionRoot) + "\\" + number + "R",
+          .error_group = std::string(kErrorFolder) + group_number,
           .check_group = group,
           .members = check + ".MEM",
           .list = check + ".LST",
@@ -98,7 +97,7 @@ std::map<std::string, std::string> OriginalsTheBatchHolds(Platform& platform) {
     std::string folder = UpperCase(words[2]);
     if (folder.starts_with("C:")) folder.erase(0, 2);
     const std::string root = std::string(kHoldingRoot) + "\\";
-    if (!folder.starts_with(root) || !IsArchiveNumber(folder.substr(root.size()))) continue;
+    if (!folder.starts_with(root) || !IsFolderNumber(folder.substr(root.size()))) continue;
     std::string original;
     for (std::size_t i = 0; i < words[1].size(); ++i) {
       original += words[1][i];
@@ -189,7 +188,7 @@ void RemoveExtractionFolders(Platform& platform) {
   // only copy.
   for (const DirEntry& e : platform.ListDirectory(kExtractionRoot)) {
     if (e.directory && e.name.size() > 1 && (e.name.back() == 'R' || e.name.back() == 'r') &&
-        IsArchiveNumber(e.name.substr(0, e.name.size() - 1))) {
+        IsFolderNumber(e.name.substr(0, e.name.size() - 1))) {
       platform.RemoveTree(std::string(kExtractionRoot) + "\\" + e.name);
     }
   }
@@ -199,12 +198,57 @@ void RemoveExtractionFolders(Platform& platform) {
   }
 }
 
+std::string FreeNameIn(Platform& platform, const std::string& folder, const std::string& name) {
+  const std::size_t dot = name.rfind('.');
+  std::string base = name.substr(0, dot);
+  // A name MOVE numbered already counts on from its own base.
+  const std::size_t tilde = base.rfind('~');
+  if (tilde != std::string::npos && tilde > 0 && tilde + 1 < base.size() &&
+      IsFolderNumber(base.substr(tilde + 1))) {
+    base.resize(tilde);
+  }
+  const std::string extension = dot == std::string::npos ? std::string() : name.substr(dot);
+  for (unsigned n = 0; n <= 65535; ++n) {
+    std::string candidate = name;
+    if (n > 0) {
+      const std::string suffix = "~" + std::to_string(n);
+      candidate = base.substr(0, 8 > suffix.size() ? 8 - suffix.size() : 0);
+      candidate += suffix;
+      candidate += extension;
+    }
+    if (!platform.Exists(folder + "\\" + candidate)) return candidate;
+  }
+  return {};
+}
+
+void GatherFailedOriginals(Platform& platform) {
+  if (platform.IsSymbolicLink(kHoldingRoot) || platform.IsSymbolicLink(kErrorFolder)) return;
+  for (const std::string& group : ArchiveFoldersUnder(platform, kErrorFolder)) {
+    if (platform.IsSymbolicLink(group)) continue;
+    for (const DirEntry& e : platform.ListDirectory(group)) {
+      if (e.directory) continue;
+      // A name taken in ERROR (an earlier batch's original of that name)
+      // gives the file the next free one, as MOVE does; a move that fails
+      // leaves it in its group, where the user finds it.
+      const std::string name = FreeNameIn(platform, kErrorFolder, e.name);
+      if (!name.empty()) {
+        platform.MoveFile(group + "\\" + e.name, std::string(kErrorFolder) + "\\" + name);
+      }
+    }
+  }
+}
+
 void RemoveEmptyWorkDirectories(Platform& platform) {
   const bool holding_linked = platform.IsSymbolicLink(kHoldingRoot);
   if (!holding_linked) {
     platform.RemoveFile(kEmptyCommentFile);
     for (const std::string& folder : ArchiveFoldersUnder(platform, kHoldingRoot)) {
       platform.RemoveDir(folder);
+    }
+    if (!platform.IsSymbolicLink(kErrorFolder)) {
+      for (const std::string& group : ArchiveFoldersUnder(platform, kErrorFolder)) {
+        platform.RemoveDir(group);
+      }
     }
   }
   for (const char* dir : kWorkDirectories) {

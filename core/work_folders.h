@@ -71,20 +71,35 @@ static_assert(InHoldingRoot(kErrorFolder) && InHoldingRoot(kVirusFolder) &&
 inline constexpr const char* kBatchWorkFolders[] = {kHoldingRoot, kErrorFolder, kVirusFolder,
                                                     kExtractionRoot};
 
+// The archives of a batch share folders in groups of this many (by their
+// numbers' hundreds): a folder DOSBox moves files into or looks a file up
+// in stays small however long the batch is. DOSBox forgets what it read of
+// a folder whenever a file is renamed into it, and reads it whole again at
+// the next look-up, so that one folder taking every failed original would
+// cost in proportion to all the failures before.
+inline constexpr unsigned kArchivesPerGroup = 100;
+
 // The folders of archive n (1, 2, ...): where it is extracted, where its
 // original is held, and the label that ends its lines.
 struct ArchiveFolders {
-  std::string extraction;   // "\QUIBTMP\<n>"
-  std::string holding;      // "\VORLANX\<n>"
-  std::string label;        // "V<n>"
-  std::string failed;       // "F<n>": the label of a failed creation or check
-  std::string readback;     // "\QUIBTMP\<n>R": the new archive extracted for its check
+  std::string extraction;  // "\QUIBTMP\<n>"
+  std::string holding;     // "\VORLANX\<n>"
+  std::string label;       // "V<n>"
+  std::string failed;      // "F<n>": the label of a failed creation or check
+  std::string readback;    // "\QUIBTMP\<n>R": the new archive extracted for its check
+  // "\VORLANX\ERROR\<n / 100>": where the batch moves a failed original
+  // and its partial new archive; the program moves them up into
+  // \VORLANX\ERROR once the batch has ended (GatherFailedOriginals).
+  std::string error_group;
   std::string check_group;  // "\VORLANX\CHECK\<n / 100>": the folder of the three below
   std::string members;      // "\VORLANX\CHECK\<n / 100>\<n>.MEM"
   std::string list;         // "\VORLANX\CHECK\<n>.LST"
   std::string report;       // "\VORLANX\CHECK\<n>.REP"
 };
 ArchiveFolders FoldersOfArchive(unsigned n);
+
+// True for the name of a numbered work folder: decimal digits only.
+bool IsFolderNumber(const std::string& name);
 
 // True when a DOS path lies in \QUIBTMP or \VORLANX, or is one of them.
 bool InWorkFolder(const std::string& dos_path);
@@ -113,9 +128,22 @@ std::string HeldOriginalsNote(const std::vector<HeldFile>& held);
 // in place); infected files go with them.
 void RemoveExtractionFolders(Platform& platform);
 
+// The first name for `name` that nothing in `folder` answers to, as MOVE
+// picks it: NAME.EXT itself, then BASE~1.EXT, BASE~2.EXT, ..., BASE cut so
+// that it and "~N" stay 8 characters (a BASE that ends in MOVE's "~N"
+// without it); "" when every one is taken.
+std::string FreeNameIn(Platform& platform, const std::string& folder, const std::string& name);
+
+// Moves the files a batch left in the groups of \VORLANX\ERROR up into the
+// folder itself, each under the first free name for it there (FreeNameIn):
+// no file is replaced, and one that cannot be moved stays in its group.
+// Only while no batch runs; RemoveEmptyWorkDirectories removes the groups
+// left empty.
+void GatherFailedOriginals(Platform& platform);
+
 // Removes the empty comment file and the work directories that are empty:
-// every \VORLANX\<n>, then \QUIBTMP, \VORLANX\ERROR, \VORLANX\VIRUS and
-// \VORLANX. Any failure is ignored.
+// every \VORLANX\<n> and group of \VORLANX\ERROR, then \QUIBTMP,
+// \VORLANX\ERROR, \VORLANX\VIRUS and \VORLANX. Any failure is ignored.
 void RemoveEmptyWorkDirectories(Platform& platform);
 
 }  // namespace vorlanx

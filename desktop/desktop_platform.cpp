@@ -9,11 +9,22 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "app/session.h"
 #include "host/dosbox.h"
 #include "host/folder_walk.h"
 
 namespace vorlanx {
 namespace {
+
+// The drive's files and the batch lock, for the tidy-up after a batch the
+// window followed: it shows nothing and starts nothing.
+class TidyUpPlatform final : public HostPlatform {
+ public:
+  using HostPlatform::HostPlatform;
+  void ShowMessage(const std::string&, const std::string&, Severity) override {}
+  void SetCaption(const std::string&) override {}
+  BatchStart StartBatch() override { return {BatchStart::Outcome::kNotStarted, {}}; }
+};
 
 // How often a running batch is looked at.
 constexpr int kLookEveryMs = 250;
@@ -133,6 +144,12 @@ void DesktopPlatform::EndWatch(int status) {
   const std::shared_ptr<Watch> ended = std::move(watch_);
   watch_.reset();
   RemoveBatchCopy(ended->runner.batch_copy);
+  // On a platform of its own, as a drop may be using this one's files
+  // beside the window.
+  {
+    TidyUpPlatform tidy(DriveRootDirectory());
+    GatherAfterBatch(tidy);
+  }
   const std::vector<ArchiveResult> results =
       ReadEndResult(watch_files_, ended->before, ended->originals_deleted, settings_.verify);
   DateVerifiedArchives(watch_files_, ended->before, results);

@@ -1,11 +1,13 @@
 #include "host/drive.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string_view>
@@ -177,6 +179,31 @@ bool HostFileSystem::RemoveFile(const std::string& path) {
     return false;
   }
   index_.Removed(host);
+  return true;
+}
+
+bool HostFileSystem::MoveFile(const std::string& from, const std::string& to) {
+  const std::string source = Resolve(from);
+  const std::string target = Resolve(to);
+  struct stat st {};
+  if (source.empty() || target.empty() || !InsideDrive(source) || !InsideDrive(target) ||
+      ::lstat(source.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || Exists(to) ||
+      !WhyPathIsAmbiguous(to).empty()) {
+    return false;
+  }
+  // The kernel refuses a name taken since the look-up; a file system that
+  // cannot refuse it in a rename gets a second link, which fails on a taken
+  // name, and the first is then removed.
+  if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    if (::link(source.c_str(), target.c_str()) != 0) return false;
+    if (::unlink(source.c_str()) != 0) {
+      ::unlink(target.c_str());
+      return false;
+    }
+  }
+  index_.Removed(source);
+  index_.Added(target);
   return true;
 }
 

@@ -110,7 +110,15 @@ std::vector<ArchiveResult> ReadEndResult(HostFileSystem& fs, const DriveBefore& 
                                          bool originals_deleted, bool verified) {
   const bool checked = verified && originals_deleted;
   fs.ForgetListings();
+  // A failed original is in ERROR, or still in its group of ERROR when its
+  // name was taken in ERROR itself.
   std::map<Identity, std::string> in_error = FilesByIdentity(fs, kErrorFolder);
+  for (const DirEntry& e : fs.ListDirectory(kErrorFolder)) {
+    if (!e.directory || !IsFolderNumber(e.name)) continue;
+    for (auto& [identity, name] : FilesByIdentity(fs, std::string(kErrorFolder) + "\\" + e.name)) {
+      in_error.emplace(identity, e.name + "\\" + name);
+    }
+  }
   std::map<Identity, std::string> in_virus = FilesByIdentity(fs, kVirusFolder);
   std::vector<ArchiveResult> results;
   for (const ArchiveBefore& a : before.archives) {

@@ -184,6 +184,10 @@ class Platform {
   virtual bool RemoveDir(const std::string& path) = 0;
   // Removes a regular file (never through a link's target).
   virtual bool RemoveFile(const std::string& path) = 0;
+  // Moves the regular file `from` (never through a link) to `to`, a name
+  // no file has: false when `to` is taken, also as another case of its
+  // name, or the move fails. Nothing is ever replaced.
+  virtual bool MoveFile(const std::string& from, const std::string& to) = 0;
   // Makes the directory at `path` if it is not there and checks that it is
   // a directory (not a link) that files can be made in: "" when it is,
   // else why not, for the user.

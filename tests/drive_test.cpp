@@ -296,6 +296,40 @@ TEST_F(DriveTest, RemoveFileRemovesOnlyAFile) {
   EXPECT_EQ("not yours", outside.ReadFile("TARGET.TXT"));
 }
 
+// A move never replaces a file, in any case of its name, never moves a
+// link or a folder, and takes nothing out of the drive.
+TEST_F(DriveTest, MoveFileReplacesNothing) {
+  test::TestPlatform outside;
+  plat.WriteFile("ERROR/0/A.ZIP", "a");
+  plat.WriteFile("ERROR/0/B.ZIP", "b");
+  plat.WriteFile("ERROR/b.zip", "earlier b");
+  std::filesystem::create_directories(plat.Host("ERROR/0/DIR"));
+  std::filesystem::create_symlink(plat.Host("ERROR/0/A.ZIP"), plat.Host("ERROR/0/LINK.ZIP"));
+  struct Case {
+    const char* from;
+    std::string to;
+    bool moved;
+  };
+  const Case cases[] = {
+      {"\\ERROR\\0\\A.ZIP", "\\ERROR\\A.ZIP", true},
+      {"\\ERROR\\0\\B.ZIP", "\\ERROR\\B.ZIP", false},  // taken as b.zip
+      {"\\ERROR\\0\\DIR", "\\ERROR\\DIR", false},
+      {"\\ERROR\\0\\LINK.ZIP", "\\ERROR\\LINK.ZIP", false},
+      {"\\ERROR\\0\\GONE.ZIP", "\\ERROR\\GONE.ZIP", false},
+      {"\\ERROR\\0\\B.ZIP", outside.Host("B.ZIP"), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.from) + " -> " + c.to);
+    EXPECT_EQ(c.moved, plat.MoveFile(c.from, c.to));
+  }
+  EXPECT_EQ("a", plat.ReadFile("ERROR/A.ZIP"));
+  EXPECT_FALSE(std::filesystem::exists(plat.Host("ERROR/0/A.ZIP")));
+  EXPECT_EQ("b", plat.ReadFile("ERROR/0/B.ZIP"));
+  EXPECT_EQ("earlier b", plat.ReadFile("ERROR/b.zip"));
+  EXPECT_TRUE(std::filesystem::is_symlink(plat.Host("ERROR/0/LINK.ZIP")));
+  EXPECT_FALSE(std::filesystem::exists(outside.Host("B.ZIP")));
+}
+
 // The DOS path just given for a dropped file opens that file without a new
 // look-up, but only while the listings are the ones it was checked
 // against: once they are read again (a new drop), the file that another

@@ -473,8 +473,8 @@ TEST_F(EndToEndTest, ClimbOutOfTheFolderStaysInIt) {
 }
 
 // The extraction fails, or the scanner reports a find, and the move of the
-// original into \VORLANX\ERROR or \VORLANX\VIRUS fails too (the folder
-// went away while the program ran): the archive's lines end there, and the
+// original into (its group of) \VORLANX\ERROR or into \VORLANX\VIRUS fails
+// too (the folder went away while the program ran): the archive's lines end there, and the
 // original stays where it was, instead of being held, packed from a failed
 // extraction or an infected one, and deleted.
 TEST_F(EndToEndTest, FailedMoveAsideEndsTheArchivesLines) {
@@ -485,7 +485,7 @@ TEST_F(EndToEndTest, FailedMoveAsideEndsTheArchivesLines) {
     std::size_t ran;     // programs run
   };
   const Case cases[] = {
-      {"extraction fails", 1, 0, "VORLANX/ERROR", 1},
+      {"extraction fails", 1, 0, "VORLANX/ERROR/0", 1},  // the archive's group of ERROR
       {"the scanner reports a find", 0, 4, "VORLANX/VIRUS", 2},
   };
   for (const Case& c : cases) {
@@ -649,6 +649,33 @@ TEST_F(EndToEndTest, MissingProgramStartsNothing) {
   EXPECT_EQ(std::string::npos, text.find("TBSCAN")) << text;
 }
 
+// A batch that nobody follows leaves a failed original in its group of
+// ERROR; the next run of the program moves it up into ERROR, beside an
+// earlier original of its name.
+TEST_F(EndToEndTest, TheNextRunGathersWhatABatchLeftInTheGroupsOfError) {
+  DosDrive drive(dosbox_, nasm_, timeout_);
+  ASSERT_TRUE(drive.Fake("PKUNZIP", 1));
+  ASSERT_TRUE(drive.Fake("TBSCAN", 0));
+  ASSERT_TRUE(drive.Fake("ARJ", 0));
+  drive.Write("IN/DEMO.ZIP", kZip);
+  drive.Write("VORLANX/ERROR/DEMO.ZIP", "earlier");
+
+  const ProgramResult first = drive.Drop({"IN/DEMO.ZIP"});
+  ASSERT_EQ(0, first.status) << first.err;
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(drive.Host("VORLANX/ERROR/0/DEMO.ZIP")); },
+                      seconds(kDosboxLimitSeconds)));
+  ASSERT_TRUE(
+      WaitFor([&] { return !Locked(drive.Host("THEBATCH.BAT")); }, seconds(kDosboxLimitSeconds)));
+
+  // A drop of nothing to convert (exit status 5) is a run all the same.
+  const ProgramResult next = drive.Drop({"--no-run", "VORLANX.CFG"});
+
+  EXPECT_EQ(5, next.status) << next.err;
+  EXPECT_EQ("earlier", drive.Read("VORLANX/ERROR/DEMO.ZIP"));
+  EXPECT_EQ(kZip, drive.Read("VORLANX/ERROR/DEMO~1.ZIP"));
+  EXPECT_FALSE(fs::exists(drive.Host("VORLANX/ERROR/0")));
+}
+
 // A drop while a batch runs is refused: the running batch file stays as it
 // is, the second archive is left alone, and the running batch's work
 // directories are not removed under it. The first batch then finishes its
@@ -690,6 +717,7 @@ TEST_F(EndToEndTest, SecondDropWhileABatchRunsIsRefused) {
                                  {"QUIBTMP/", ""},
                                  {"VORLANX/", ""},
                                  {"VORLANX/ERROR/", ""},
+                                 {"VORLANX/ERROR/0/", ""},  // the group of archive 1's failures
                                  {"VORLANX/VIRUS/", ""}}));
   EXPECT_EQ(drive.Ran(), CommandsFor("DEMO"));
 }

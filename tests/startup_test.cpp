@@ -5,6 +5,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -269,6 +270,59 @@ TEST_F(StartupTest, EndRemovesExtractionsAndNamesHeldOriginals) {
       plat.messages[0].text.find(
           "This file is the only copy of its original: C:\\VORLANX\\2\\DEMO.ZIP. Move it back"))
       << plat.messages[0].text;
+}
+
+// The end of a run moves what a batch left in the groups of ERROR up into
+// ERROR, each file under the first name free there as MOVE picks it (a
+// name that already carries MOVE's "~N" counts on from its base), and
+// removes the emptied groups; a file that cannot be moved (a name every
+// number of which is taken would be one) stays in its group and is warned
+// of. Nothing in ERROR is replaced.
+TEST_F(StartupTest, EndGathersTheGroupsOfErrorIntoErrorItself) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> before;  // file, bytes
+    std::vector<std::pair<std::string, std::string>> after;
+  };
+  const Case cases[] = {
+      {"two groups, free names",
+       {{"VORLANX/ERROR/0/A.ZIP", "a"}, {"VORLANX/ERROR/1/B.ARJ", "b"}},
+       {{"VORLANX/ERROR/A.ZIP", "a"}, {"VORLANX/ERROR/B.ARJ", "b"}}},
+      {"a name taken in ERROR",
+       {{"VORLANX/ERROR/X.ZIP", "earlier"}, {"VORLANX/ERROR/0/X.ZIP", "new"}},
+       {{"VORLANX/ERROR/X.ZIP", "earlier"}, {"VORLANX/ERROR/X~1.ZIP", "new"}}},
+      {"MOVE's own ~N name taken in ERROR",
+       {{"VORLANX/ERROR/X.ZIP", "1"},
+        {"VORLANX/ERROR/X~1.ZIP", "2"},
+        {"VORLANX/ERROR/0/X~1.ZIP", "3"}},
+       {{"VORLANX/ERROR/X.ZIP", "1"},
+        {"VORLANX/ERROR/X~1.ZIP", "2"},
+        {"VORLANX/ERROR/X~2.ZIP", "3"}}},
+      {"a long base cut to stay 8.3",
+       {{"VORLANX/ERROR/LONGNAME.ZIP", "1"}, {"VORLANX/ERROR/0/LONGNAME.ZIP", "2"}},
+       {{"VORLANX/ERROR/LONGNAME.ZIP", "1"}, {"VORLANX/ERROR/LONGNA~1.ZIP", "2"}}},
+      {"a group's file of a name taken as another case",
+       {{"VORLANX/ERROR/y.zip", "1"}, {"VORLANX/ERROR/0/Y.ZIP", "2"}},
+       {{"VORLANX/ERROR/Y~1.ZIP", "2"}, {"VORLANX/ERROR/y.zip", "1"}}},  // in byte order
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    plat.messages.clear();
+    fs::remove_all(plat.Host("VORLANX"));
+    for (const auto& [file, bytes] : c.before) plat.WriteFile(file, bytes);
+    EndRun(run);
+    std::vector<std::pair<std::string, std::string>> after;
+    for (const auto& e : fs::recursive_directory_iterator(plat.Host("VORLANX"))) {
+      if (!e.is_regular_file()) continue;
+      after.emplace_back(
+          "VORLANX/" + fs::relative(e.path(), plat.Host("VORLANX")).string(),
+          plat.ReadFile("VORLANX/" + fs::relative(e.path(), plat.Host("VORLANX")).string()));
+    }
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(c.after, after);
+    EXPECT_FALSE(fs::exists(plat.Host("VORLANX/ERROR/0")));
+    EXPECT_FALSE(fs::exists(plat.Host("VORLANX/ERROR/1")));
+  }
 }
 
 // A held original is known by the stopped batch's line that moved it into
