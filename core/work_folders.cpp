@@ -34,7 +34,8 @@ bool IsFolderNumber(const std::string& name) {
 
 ArchiveFolders FoldersOfArchive(unsigned n) {
   const std::string number = std::to_string(n);
-  const std::string group_number = "\\" + std::to_string(n / kArchivesPerGroup);
+  std::string group_number(1, '\\');
+  group_number += std::to_string(n / kArchivesPerGroup);
   const std::string group = std::string(kCheckFolder) + group_number;
   const std::string check = group + "\\" + number;
   return {.extraction = std::string(kExtractionRoot) + "\\" + number,
@@ -211,7 +212,8 @@ std::string FreeNameIn(Platform& platform, const std::string& folder, const std:
   for (unsigned n = 0; n <= 65535; ++n) {
     std::string candidate = name;
     if (n > 0) {
-      const std::string suffix = "~" + std::to_string(n);
+      std::string suffix(1, '~');
+      suffix += std::to_string(n);
       candidate = base.substr(0, 8 > suffix.size() ? 8 - suffix.size() : 0);
       candidate += suffix;
       candidate += extension;
