@@ -450,8 +450,9 @@ TEST_F(DesktopTest, MixedDropFillsTheRows) {
 }
 
 // The batch followed to its end: DOSBox's stand-in converts the first
-// archive, fails the second (its original moved into ERROR) and stops
-// while the third is held aside. While it runs the window tells which
+// archive, fails the second (its original moved into its group of ERROR,
+// which the window moves up into ERROR at the end) and stops while the
+// third is held aside. While it runs the window tells which
 // archive it is at and takes events; at its end each archive's row says
 // what became of it, the caption and a notification count them, and no
 // zombie is left.
@@ -462,7 +463,7 @@ TEST_F(DesktopTest, BatchStandInConvertsFailsAndHolds) {
       "mkdir -p QUIBTMP/1\n"
       "while [ ! -e go ]; do sleep 0.02; done\n"
       "printf 'new' > IN/A.ARJ && rm IN/A.ZIP\n"
-      "mkdir -p VORLANX/ERROR && mv IN/B.ZIP VORLANX/ERROR/B.ZIP\n"
+      "mkdir -p VORLANX/ERROR/0 && mv IN/B.ZIP VORLANX/ERROR/0/B.ZIP\n"
       "mkdir -p VORLANX/3 && mv IN/C.ZIP VORLANX/3/C.ZIP\n");
   const std::string cfg = plat.Host("VORLANX.CFG");
   const int code = Start([&] {
