@@ -170,7 +170,7 @@ void WriteBatchLine(Run& run, const BatchLine& line) {
       AppendLine(run, {"@IF ERRORLEVEL == 1 MD ", line.found_marker});
     }
     AppendLine(run, {"@IF ERRORLEVEL == 1 ", BatchCommand(run, "MOVE"), " ", archive, " ",
-                     kWorkDrive, FoldersOfArchive(run.batch.number).error_group});
+                     kWorkDrive, run.batch.error_folder});
     // The level is the command's (below 1) when the move did not run, the
     // move's when it did: 1 only when the move failed.
     if (!line.end.empty()) AppendLine(run, {"@IF ERRORLEVEL == 1 GOTO ", line.end});

@@ -256,11 +256,16 @@ void WriteArchiveLines(Run& run) {
   const ArchiveFolders folders = FoldersOfArchive(run.batch.number);
   const std::string number = std::to_string(run.batch.number);
   // The group of ERROR a failure moves its files into, made with the first
-  // archive of the group. Where it cannot be made, DOS cannot move into it
-  // either, and a failed original stays where it was.
-  if (folders.error_group != run.batch.error_group) {
-    run.platform.MakeWorkFolder(folders.error_group);
+  // archive of the group, by the program and again by the batch (a batch
+  // written with --no-run may run after a tidy-up removed it). A group
+  // that cannot be used (a file or a link in its place) gives way to ERROR
+  // itself, which the drop has checked: slower, never elsewhere.
+  const bool new_group = folders.error_group != run.batch.error_group;
+  if (new_group) {
     run.batch.error_group = folders.error_group;
+    run.batch.error_folder = run.platform.MakeWorkFolder(folders.error_group).empty()
+                                 ? folders.error_group
+                                 : std::string(kErrorFolder);
   }
 
   // A failed extraction or a find has moved the original into
@@ -275,6 +280,9 @@ void WriteArchiveLines(Run& run) {
   // \QUIBTMP. Either way the packer would take in what lies there: the
   // archive is left as it is. NUL is there in every folder, and in no file.
   WriteBatchText(run, {kArchiveMarker, number, " ", original});
+  if (new_group && run.batch.error_folder == folders.error_group) {
+    WriteBatchText(run, {"MD ", kWorkDrive, folders.error_group});
+  }
   WriteBatchText(run, {"@IF EXIST ", folders.extraction, "\\NUL GOTO ", folders.label});
   WriteBatchText(run, {"MD ", folders.extraction});
   WriteBatchText(run, {"CD ", folders.extraction});
@@ -344,7 +352,7 @@ void WriteArchiveLines(Run& run) {
     WriteBatchText(run, {"@GOTO ", folders.label});
     WriteBatchText(run, {":", folders.failed});
     WriteBatchText(run, kWorkDrive);
-    const std::string error = kWorkDrive + folders.error_group;
+    const std::string error = kWorkDrive + run.batch.error_folder;
     WriteBatchLine(run, {.command = "@MOVE", .target = held, .arguments = error});
     for (const std::string& file : made) {
       std::string file_text;

@@ -16,6 +16,7 @@
 
 #include "archivers/archivers.h"
 #include "config/settings.h"
+#include "core/work_folders.h"
 #include "platform/name_table.h"
 #include "platform/platform.h"
 
@@ -68,6 +69,9 @@ struct BatchInProgress {
   NameTable<bool> new_archives;  // the paths its creations make, in any case
   std::string check_group;       // the check tool's folder made last (see FoldersOfArchive)
   std::string error_group;       // the group of \VORLANX\ERROR made last (see FoldersOfArchive)
+  // Where the archive in hand's failures go: its group, or \VORLANX\ERROR
+  // itself when the group cannot be used (and before the first archive).
+  std::string error_folder = kErrorFolder;
   std::map<std::string, std::string> programs;  // a program's name -> the path the batch names
   std::map<std::string, BatchCommandText, std::less<>>
       commands;  // a command as written -> its batch text

@@ -218,7 +218,10 @@ std::string FreeNameIn(Platform& platform, const std::string& folder, const std:
       candidate += suffix;
       candidate += extension;
     }
-    if (!platform.Exists(folder + "\\" + candidate)) return candidate;
+    // A name of digits alone would stand in a group's way.
+    if (!IsFolderNumber(candidate) && !platform.Exists(folder + "\\" + candidate)) {
+      return candidate;
+    }
   }
   return {};
 }
@@ -237,6 +240,7 @@ void GatherFailedOriginals(Platform& platform) {
         platform.MoveFile(group + "\\" + e.name, std::string(kErrorFolder) + "\\" + name);
       }
     }
+    platform.RemoveDir(group);  // when emptied
   }
 }
 

@@ -131,14 +131,14 @@ void RemoveExtractionFolders(Platform& platform);
 // The first name for `name` that nothing in `folder` answers to, as MOVE
 // picks it: NAME.EXT itself, then BASE~1.EXT, BASE~2.EXT, ..., BASE cut so
 // that it and "~N" stay 8 characters (a BASE that ends in MOVE's "~N"
-// without it); "" when every one is taken.
+// without it), never a name of digits alone (a group's); "" when every
+// one is taken.
 std::string FreeNameIn(Platform& platform, const std::string& folder, const std::string& name);
 
 // Moves the files a batch left in the groups of \VORLANX\ERROR up into the
 // folder itself, each under the first free name for it there (FreeNameIn):
 // no file is replaced, and one that cannot be moved stays in its group.
-// Only while no batch runs; RemoveEmptyWorkDirectories removes the groups
-// left empty.
+// The groups it empties go. Only while no batch runs.
 void GatherFailedOriginals(Platform& platform);
 
 // Removes the empty comment file and the work directories that are empty:

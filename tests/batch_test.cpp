@@ -112,7 +112,7 @@ TEST_F(BatchTest, EveryFollowUpForEveryScannerFamily) {
         SameBytes("\r\n" + DosLines({
                                "@DEL C:\\IN\\DEMO.ZIP  ",
                                "PKUNZIP.EXE -d -o C:\\IN\\DEMO  ",
-                               "@IF ERRORLEVEL == 1 MOVE C:\\IN\\DEMO.ZIP C:\\VORLANX\\ERROR\\0",
+                               "@IF ERRORLEVEL == 1 MOVE C:\\IN\\DEMO.ZIP C:\\VORLANX\\ERROR",
                                "TBSCAN.EXE   ad  ",
                                std::string("@IF ERRORLEVEL == ") + c.virus_level +
                                    " MOVE C:\\IN\\DEMO.ZIP C:\\VORLANX\\VIRUS",
@@ -133,7 +133,7 @@ TEST_F(BatchTest, MoveLineNamesTheDroppedArchiveWithPercentDoubled) {
                        .follow_up = FollowUp::kError});
   EXPECT_TRUE(
       SameBytes("\r\nARJ.EXE m C:\\OUT\\50%% *.*\r\n@IF ERRORLEVEL == 1 MOVE C:\\IN\\100%%.ZIP "
-                "C:\\VORLANX\\ERROR\\0",
+                "C:\\VORLANX\\ERROR",
                 Batch()));
 }
 
@@ -268,8 +268,7 @@ TEST(BatchWrites, AWriteCutShortMarksTheBatchNotWhole) {
   }
   // "\r\nPKUNZIP.EXE -d -o C:\IN\DEMO.ZIP  " and its follow-up line.
   const std::string line = "\r\nPKUNZIP.EXE -d -o C:\\IN\\DEMO.ZIP  ";
-  const std::string follow_up =
-      "\r\n@IF ERRORLEVEL == 1 MOVE C:\\IN\\DEMO.ZIP C:\\VORLANX\\ERROR\\0";
+  const std::string follow_up = "\r\n@IF ERRORLEVEL == 1 MOVE C:\\IN\\DEMO.ZIP C:\\VORLANX\\ERROR";
   struct Case {
     const char* what;
     std::size_t room;
@@ -405,14 +404,14 @@ TEST(BatchCommandTest, ACalledBatchFileIsFollowedByTheArchivesDriveAndRoot) {
       {"an extractor",
        {.command = "ICE x", .target = "C:\\IN\\DEMO.ZIP", .follow_up = FollowUp::kError},
        {"CALL C:\\ARC\\ICE.BAT x C:\\IN\\DEMO.ZIP ", "W:", "CD \\",
-        "@IF ERRORLEVEL == 1 MOVE C:\\IN\\DEMO.ZIP C:\\VORLANX\\ERROR\\0"}},
+        "@IF ERRORLEVEL == 1 MOVE C:\\IN\\DEMO.ZIP C:\\VORLANX\\ERROR"}},
       {"a comment line",
        {.command = "ICE c", .target = "C:\\IN\\DEMO", .only_if_exists = "C:\\COMMENT"},
        {"@IF EXIST C:\\COMMENT CALL C:\\ARC\\ICE.BAT c C:\\IN\\DEMO ", "W:", "CD \\"}},
       {"no .BAT",
        {.command = "PKUNZIP -d", .target = "C:\\IN\\DEMO.ZIP", .follow_up = FollowUp::kError},
        {"C:\\ARC\\PKUNZIP.EXE -d C:\\IN\\DEMO.ZIP ",
-        "@IF ERRORLEVEL == 1 MOVE C:\\IN\\DEMO.ZIP C:\\VORLANX\\ERROR\\0"}},
+        "@IF ERRORLEVEL == 1 MOVE C:\\IN\\DEMO.ZIP C:\\VORLANX\\ERROR"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -19,7 +19,7 @@ namespace {
 using test::DosLines;
 using test::SameBytes;
 
-const std::string kErrorMove = "@IF ERRORLEVEL == 1 MOVE C:\\IN\\DEMO.ZIP C:\\VORLANX\\ERROR\\0";
+const std::string kErrorMove = "@IF ERRORLEVEL == 1 MOVE C:\\IN\\DEMO.ZIP C:\\VORLANX\\ERROR";
 // The jump that follows a move into ERROR: taken only when the move failed.
 const std::string kFailedMoveEnds = "@IF ERRORLEVEL == 1 GOTO V1";
 
@@ -139,7 +139,7 @@ TEST_F(CommandsTest, ExtractionShapes) {
     Reset();
     SetFile(c.path, c.kind);
     WriteExtraction(run, "V1");
-    const std::string error = "@IF ERRORLEVEL == 1 MOVE " + c.path + " C:\\VORLANX\\ERROR\\0";
+    const std::string error = "@IF ERRORLEVEL == 1 MOVE " + c.path + " C:\\VORLANX\\ERROR";
     EXPECT_TRUE(
         SameBytes(c.line.empty() ? "" : Appended({c.line, error, kFailedMoveEnds}), Batch()));
     EXPECT_TRUE(SameBytes(LogLines({"Uncompressing " + c.logged}), Log()));
@@ -306,7 +306,7 @@ TEST_F(CommandsTest, PercentSignsAreDoubledInTheBatchOnly) {
   run.settings.target = ARJ;
   WriteRepacking(run, held);
 
-  const std::string error = "@IF ERRORLEVEL == 1 MOVE C:\\IN\\100%%S.ZIP C:\\VORLANX\\ERROR\\0";
+  const std::string error = "@IF ERRORLEVEL == 1 MOVE C:\\IN\\100%%S.ZIP C:\\VORLANX\\ERROR";
   const std::string empty = "C:\\VORLANX\\NOCOMENT.TXT";
   std::vector<std::string> lines = {
       "ZOO.EXE x.// C:\\IN\\100%%S.ZIP *",

@@ -156,8 +156,14 @@ struct HostFolder {
   std::string path;
 };
 
-// A batch holding the header and then `lines`.
-std::string BatchOf(const std::vector<std::string>& lines) {
+// A batch holding the header and then `lines`; the drop's first archive
+// (the tests' archives are all of the first hundred) makes their group of
+// ERROR after its first line.
+std::string BatchOf(std::vector<std::string> lines) {
+  const auto first = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.starts_with("@REM ARCHIVE ");
+  });
+  if (first != lines.end()) lines.insert(first + 1, "MD C:\\VORLANX\\ERROR\\0");
   return DosLines(Concat(test::BatchHeaderLines(), lines));
 }
 
@@ -1123,6 +1129,32 @@ TEST(DropBatch, BatchCutShortIsEmptiedAndNotStarted) {
       EXPECT_EQ(-1, plat.LockDescriptor());
     }
   }
+}
+
+// A group of ERROR that cannot be used (a file or a link in its place)
+// gives way to ERROR itself: the batch moves its failures there and makes
+// no group, and what is in the way is left alone. Nothing leaves drive C:.
+TEST_F(DropTest, AGroupOfErrorInTheWayGivesWayToErrorItself) {
+  const std::string outside = test::MakeTemporaryDirectory("vorlanx-outside");
+  for (const bool link : {false, true}) {
+    SCOPED_TRACE(link ? "a link" : "a file");
+    plat.WriteFile("THEBATCH.BAT", "");
+    fs::create_directories(plat.Host("VORLANX/ERROR"));
+    fs::remove_all(plat.Host("VORLANX/ERROR/0"));
+    if (link) {
+      fs::create_directory_symlink(outside, plat.Host("VORLANX/ERROR/0"));
+    } else {
+      plat.WriteFile("VORLANX/ERROR/0", "in the way");
+    }
+    ASSERT_TRUE(Drop({"C:\\IN\\DEMO.ZIP"}).written);
+    const std::string batch = Batch();
+    EXPECT_NE(std::string::npos, batch.find("MOVE C:\\IN\\DEMO.ZIP C:\\VORLANX\\ERROR\r\n"))
+        << test::Visible(batch);
+    EXPECT_EQ(std::string::npos, batch.find("ERROR\\0")) << test::Visible(batch);
+    EXPECT_EQ(link, fs::is_symlink(plat.Host("VORLANX/ERROR/0")));
+    EXPECT_EQ(!link, fs::is_regular_file(plat.Host("VORLANX/ERROR/0")));
+  }
+  fs::remove_all(outside);
 }
 
 // A work folder that is no folder the batch can work in: one of the

@@ -676,6 +676,30 @@ TEST_F(EndToEndTest, TheNextRunGathersWhatABatchLeftInTheGroupsOfError) {
   EXPECT_FALSE(fs::exists(drive.Host("VORLANX/ERROR/0")));
 }
 
+// The batch makes its group of ERROR itself: a batch that runs after its
+// group was removed (written with --no-run and run later, after a tidy-up)
+// still moves a failure into it, and nothing stays held or in place.
+TEST_F(EndToEndTest, TheBatchMakesItsGroupOfErrorItself) {
+  DosDrive drive(dosbox_, nasm_, timeout_);
+  ASSERT_TRUE(drive.Fake("PKUNZIP", 1));
+  ASSERT_TRUE(drive.Fake("TBSCAN", 0));
+  ASSERT_TRUE(drive.Fake("ARJ", 0));
+  drive.Write("IN/DEMO.ZIP", kZip);
+  // DOSBox, started after the group has been removed.
+  drive.Write("../host/runner", "#!/bin/sh\nrmdir \"" + drive.Host("VORLANX/ERROR/0") +
+                                    "\" || exit 9\nexec \"" + dosbox_ + "\" \"$@\"\n");
+  fs::permissions(drive.Beside("host/runner"), fs::perms::owner_all);
+  drive.SetRunner(drive.Beside("host/runner"));
+
+  const ProgramResult r = drive.Drop({"--wait", "IN/DEMO.ZIP"});
+
+  EXPECT_EQ(3, r.status) << r.out << r.err;
+  EXPECT_EQ(kZip, drive.Read("VORLANX/ERROR/DEMO.ZIP"));
+  EXPECT_NE(std::string::npos,
+            r.out.find("moved-to-error C:\\IN\\DEMO.ZIP -> C:\\VORLANX\\ERROR\\DEMO.ZIP\n"))
+      << r.out;
+}
+
 // A drop while a batch runs is refused: the running batch file stays as it
 // is, the second archive is left alone, and the running batch's work
 // directories are not removed under it. The first batch then finishes its
