@@ -649,15 +649,18 @@ TEST_F(EndToEndTest, MissingProgramStartsNothing) {
   EXPECT_EQ(std::string::npos, text.find("TBSCAN")) << text;
 }
 
+// Fakes whose extraction of C:\IN\DEMO.ZIP fails, and the archive.
+bool FailingExtraction(const DosDrive& drive) {
+  drive.Write("IN/DEMO.ZIP", kZip);
+  return drive.Fake("PKUNZIP", 1) && drive.Fake("TBSCAN", 0) && drive.Fake("ARJ", 0);
+}
+
 // A batch that nobody follows leaves a failed original in its group of
 // ERROR; the next run of the program moves it up into ERROR, beside an
 // earlier original of its name.
 TEST_F(EndToEndTest, TheNextRunGathersWhatABatchLeftInTheGroupsOfError) {
   DosDrive drive(dosbox_, nasm_, timeout_);
-  ASSERT_TRUE(drive.Fake("PKUNZIP", 1));
-  ASSERT_TRUE(drive.Fake("TBSCAN", 0));
-  ASSERT_TRUE(drive.Fake("ARJ", 0));
-  drive.Write("IN/DEMO.ZIP", kZip);
+  ASSERT_TRUE(FailingExtraction(drive));
   drive.Write("VORLANX/ERROR/DEMO.ZIP", "earlier");
 
   const ProgramResult first = drive.Drop({"IN/DEMO.ZIP"});
@@ -681,10 +684,7 @@ TEST_F(EndToEndTest, TheNextRunGathersWhatABatchLeftInTheGroupsOfError) {
 // still moves a failure into it, and nothing stays held or in place.
 TEST_F(EndToEndTest, TheBatchMakesItsGroupOfErrorItself) {
   DosDrive drive(dosbox_, nasm_, timeout_);
-  ASSERT_TRUE(drive.Fake("PKUNZIP", 1));
-  ASSERT_TRUE(drive.Fake("TBSCAN", 0));
-  ASSERT_TRUE(drive.Fake("ARJ", 0));
-  drive.Write("IN/DEMO.ZIP", kZip);
+  ASSERT_TRUE(FailingExtraction(drive));
   // DOSBox, started after the group has been removed.
   drive.Write("../host/runner", "#!/bin/sh\nrmdir \"" + drive.Host("VORLANX/ERROR/0") +
                                     "\" || exit 9\nexec \"" + dosbox_ + "\" \"$@\"\n");
