@@ -57,4 +57,28 @@ bool CaseTwinsCanBeMade(const std::string& dir) {
   return twins;
 }
 
+std::string WhyNoLinks(const std::string& dir) {
+  const std::string link = dir + "/.vorlanx-link";
+  std::error_code ec;
+  fs::create_symlink(os::PathOf(dir), os::PathOf(link), ec);
+  if (ec) return "symbolic links cannot be made here (" + ec.message() + ")";
+  os::FileInfo info;
+  const bool seen = os::LinkInfo(link, info) && info.kind == os::Kind::kLink;
+  fs::remove(os::PathOf(link), ec);
+  return seen ? std::string() : "a symbolic link made here is not seen as one";
+}
+
+bool OpenFilesCanBeReplaced(const std::string& dir) {
+  const std::string held = dir + "/.vorlanx-held";
+  const std::string fresh = dir + "/.vorlanx-fresh";
+  std::ofstream(os::PathOf(held)) << "held";
+  std::ofstream(os::PathOf(fresh)) << "fresh";
+  const int fd = os::Open(held, os::kRead);
+  const bool replaced = os::Rename(fresh, held);
+  if (fd >= 0) os::Close(fd);
+  os::RemoveFile(held);
+  os::RemoveFile(fresh);
+  return replaced;
+}
+
 }  // namespace vorlanx::test

@@ -86,4 +86,13 @@ bool CaseTwinsCanBeMade(const std::string& dir);
 inline constexpr char kNoCaseTwins[] =
     "this file system keeps no two names that differ only in case (Windows, Wine)";
 
+// Why symbolic links cannot be made and looked at in the host folder
+// `dir` ("" when they can): Windows needs a privilege for them, and Wine
+// makes none that its calls then see as links.
+std::string WhyNoLinks(const std::string& dir);
+// True when a file held open in `dir` can be replaced by another that
+// takes its name, as the batch written anew replaces the locked one (on
+// Windows, as NTFS does since Windows 10; not under Wine).
+bool OpenFilesCanBeReplaced(const std::string& dir);
+
 }  // namespace vorlanx::test
