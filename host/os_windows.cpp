@@ -252,6 +252,17 @@ int Open(const std::string& path, unsigned flags, unsigned /*perms*/) {
   } else if (flags & kTruncate) {
     disposition = TRUNCATE_EXISTING;
   }
+  if (flags & kNoOtherReader) {
+    // A handle that reads, shares no reading: refused while another reads.
+    HANDLE probe =
+        ::CreateFileW(WidePath(path).c_str(), GENERIC_READ, FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (probe == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_SHARING_VIOLATION) {
+      errno = EBUSY;
+      return -1;
+    }
+    if (probe != INVALID_HANDLE_VALUE) ::CloseHandle(probe);
+  }
   // Shared for every use, as a POSIX file is: another may read, write,
   // rename or delete it while it is open.
   HANDLE h = ::CreateFileW(

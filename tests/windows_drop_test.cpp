@@ -158,5 +158,21 @@ TEST_F(WindowsDropTest, ASecondDropIsRefusedWhileTheBatchRunsAndAFailedRunIsRepo
   EXPECT_NE(said.find("DOSBox ended with exit status 7"), std::string::npos) << said;
 }
 
+// Without --wait vorlanx-drop ends once DOSBox runs; DOSBox holds the batch
+// from then on, through the handle it was handed (a Windows lock itself
+// ends with the process that took it).
+TEST_F(WindowsDropTest, ABatchStartedWithoutWaitingStillKeepsASecondDropOut) {
+  Set("VORLANX_STANDIN_HOLD", "1");
+  const std::string first_out = root_ + "/first.txt";
+  const int first = os::WaitProcess(Start({os::NativePath(drive_ + "/IN/DEMO.ZIP")}, first_out));
+  EXPECT_EQ(0, first) << ReadAll(first_out);
+  const std::string second_out = root_ + "/second.txt";
+  const int second = os::WaitProcess(Start({os::NativePath(drive_ + "/IN/DEMO.ZIP")}, second_out));
+  WriteAll(records_ + "/release", "");
+  EXPECT_NE(0, second);
+  EXPECT_NE(ReadAll(second_out).find("A conversion batch is still running"), std::string::npos)
+      << ReadAll(second_out);
+}
+
 }  // namespace
 }  // namespace vorlanx
