@@ -138,7 +138,7 @@ TEST_F(WindowsHostTest, DriveCOnAFolderNamedWithBackslashes) {
   EXPECT_EQ("C:\\IN\\DEMO.ARJ", dropped.dos);
 }
 
-TEST_F(WindowsHostTest, AStartedProgramGetsItsArgumentsAndGivesItsExitStatus) {
+TEST_F(WindowsHostTest, AStartedProgramGetsItsArgumentsGivesItsExitStatusAndCanBeEnded) {
   const std::string cmd = os::Environment("SystemRoot", "C:/windows") + "/system32/cmd.exe";
   const auto run = [&](std::vector<std::string> args, const std::string& out) {
     args.insert(args.begin(), cmd);
@@ -160,6 +160,25 @@ TEST_F(WindowsHostTest, AStartedProgramGetsItsArgumentsAndGivesItsExitStatus) {
   std::string line;
   std::getline(in, line);
   EXPECT_EQ("in the environment\r", line);
+  // One that does not end by itself is ended, and has no exit status of its
+  // own.
+  // The DOSBox stand-in of the tests, told to wait for a file never made.
+  const std::string self = os::ProgramPath();
+  const std::string standin = self.substr(0, self.rfind('/')) + "/vorlanx_dosbox_standin.exe";
+  const os::ProcessStart hung{.program = standin,
+                              .args = {standin},
+                              .folder = dir_,
+                              .output = os::NullDevice(),
+                              .inherit = -1,
+                              .extra = {"VORLANX_STANDIN_DIR=" + dir_, "VORLANX_STANDIN_HOLD=1"}};
+  std::string error;
+  const long pid = os::StartProcess(hung, error);
+  ASSERT_GE(pid, 0) << error;
+  ::Sleep(200);
+  int ended = 0;
+  EXPECT_FALSE(os::ProcessEnded(pid, &ended));
+  os::EndProcess(pid, false);
+  EXPECT_EQ(-1, os::WaitProcess(pid));
   // A process no longer known has ended.
   int status = 0;
   EXPECT_TRUE(os::ProcessEnded(12345678, &status));
