@@ -1,19 +1,14 @@
 #include "host/drive.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string_view>
 
 #include "host/dropped_path.h"
 #include "host/host_file.h"
+#include "host/os.h"
 #include "platform/dos_path.h"
 #include "platform/text.h"
 
@@ -30,10 +25,10 @@ std::string MatchComponent(std::string_view dir, std::string_view name, Director
                            bool* listed_absent = nullptr) {
   if (index == nullptr) {
     // The exact spelling wins, and needs no scan of the directory.
-    struct stat st {};
+    os::FileInfo st;
     std::string path(dir);
     (path += '/') += name;
-    if (::lstat(path.c_str(), &st) == 0) return std::string(name);
+    if (os::LinkInfo(path, st)) return std::string(name);
   }
   if (const DirectoryIndex::Names* indexed = index != nullptr ? index->Find(dir, name) : nullptr) {
     if (listed_absent != nullptr) *listed_absent = indexed->Count() == 0;
@@ -71,8 +66,8 @@ std::string ResolveComponents(const std::string& drive_dir, const std::vector<st
 }
 
 bool IsDirectory(const std::string& host) {
-  struct stat st {};
-  return ::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  os::FileInfo st;
+  return os::Info(host, st) && st.kind == os::Kind::kFolder;
 }
 
 }  // namespace
@@ -84,7 +79,7 @@ std::string DosToHost(const std::string& drive_dir, const std::string& dos_path,
   return ResolveComponents(drive_dir, parts, index);
 }
 
-HostFileSystem::HostFileSystem(std::string drive_dir) : drive_dir_(std::move(drive_dir)) {
+HostFileSystem::HostFileSystem(std::string drive_dir) : drive_dir_(os::GenericPath(drive_dir)) {
   while (drive_dir_.size() > 1 && drive_dir_.back() == '/') drive_dir_.pop_back();
 }
 
@@ -116,7 +111,7 @@ std::string HostFileSystem::Resolve(const std::string& path) {
 DroppedPath HostFileSystem::DosPathOf(const std::string& host_path) {
   std::string host;
   bool regular = false;
-  DroppedPath dropped = HostToDos(drive_dir_, host_path, &index_, &host, &regular);
+  DroppedPath dropped = HostToDos(drive_dir_, os::GenericPath(host_path), &index_, &host, &regular);
   // A DOS path from the root names the same file as long as the index has
   // not changed: the folder's entries were checked for it just now.
   if (dropped.ok) {
@@ -173,9 +168,9 @@ std::unique_ptr<File> HostFileSystem::Open(const std::string& path, const std::s
 
 bool HostFileSystem::RemoveFile(const std::string& path) {
   const std::string host = Resolve(path);
-  struct stat st {};
-  if (host.empty() || !InsideDrive(host) || ::lstat(host.c_str(), &st) != 0 ||
-      !S_ISREG(st.st_mode) || ::unlink(host.c_str()) != 0) {
+  os::FileInfo st;
+  if (host.empty() || !InsideDrive(host) || !os::LinkInfo(host, st) ||
+      st.kind != os::Kind::kRegular || !os::RemoveFile(host)) {
     return false;
   }
   index_.Removed(host);
@@ -185,22 +180,11 @@ bool HostFileSystem::RemoveFile(const std::string& path) {
 bool HostFileSystem::MoveFile(const std::string& from, const std::string& to) {
   const std::string source = Resolve(from);
   const std::string target = Resolve(to);
-  struct stat st {};
+  os::FileInfo st;
   if (source.empty() || target.empty() || !InsideDrive(source) || !InsideDrive(target) ||
-      ::lstat(source.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || Exists(to) ||
-      !WhyPathIsAmbiguous(to).empty()) {
+      !os::LinkInfo(source, st) || st.kind != os::Kind::kRegular || Exists(to) ||
+      !WhyPathIsAmbiguous(to).empty() || !os::RenameNoReplace(source, target)) {
     return false;
-  }
-  // The kernel refuses a name taken since the look-up; a file system that
-  // cannot refuse it in a rename gets a second link, which fails on a taken
-  // name, and the first is then removed.
-  if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
-    if (errno != EINVAL && errno != ENOSYS) return false;
-    if (::link(source.c_str(), target.c_str()) != 0) return false;
-    if (::unlink(source.c_str()) != 0) {
-      ::unlink(target.c_str());
-      return false;
-    }
   }
   index_.Removed(source);
   index_.Added(target);
@@ -213,41 +197,41 @@ std::string HostFileSystem::MakeWorkFolder(const std::string& path) {
   if (!InsideDrive(host)) return "a folder of its path is a link that leads out of drive C:";
   // DOS would make and use another folder than the one checked here.
   if (std::string why = WhyPathIsAmbiguous(path); !why.empty()) return why;
-  struct stat st {};
-  if (::lstat(host.c_str(), &st) != 0) {
-    if (::mkdir(host.c_str(), 0755) != 0 || ::lstat(host.c_str(), &st) != 0) {
+  os::FileInfo st;
+  if (!os::LinkInfo(host, st)) {
+    if (!os::MakeFolder(host) || !os::LinkInfo(host, st)) {
       return std::string("it cannot be made (") + std::strerror(errno) + ")";
     }
     index_.Added(host);
   }
-  if (S_ISLNK(st.st_mode)) return "it is a symbolic link, not a folder";
-  if (!S_ISDIR(st.st_mode)) return "a file of that name is in the way";
-  if (::access(host.c_str(), W_OK | X_OK) != 0) return "files cannot be made in it";
+  if (st.kind == os::Kind::kLink) return "it is a symbolic link, not a folder";
+  if (st.kind != os::Kind::kFolder) return "a file of that name is in the way";
+  if (!os::CanWriteIn(host)) return "files cannot be made in it";
   return {};
 }
 
 bool HostFileSystem::IsSymbolicLink(const std::string& path) {
   const std::string host = Resolve(path);
-  struct stat st {};
-  return !host.empty() && ::lstat(host.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+  os::FileInfo st;
+  return !host.empty() && os::LinkInfo(host, st) && st.kind == os::Kind::kLink;
 }
 
 bool HostFileSystem::RemoveDir(const std::string& path) {
   const std::string host = Resolve(path);
-  if (host.empty() || !InsideDrive(host) || ::rmdir(host.c_str()) != 0) return false;
+  if (host.empty() || !InsideDrive(host) || !os::RemoveFolder(host)) return false;
   index_.Removed(host);
   return true;
 }
 
 bool HostFileSystem::RemoveTree(const std::string& path) {
   const std::string host = Resolve(path);
-  struct stat st {};
-  if (host.empty() || !InsideDrive(host) || ::lstat(host.c_str(), &st) != 0 ||
-      !S_ISDIR(st.st_mode)) {
+  os::FileInfo st;
+  if (host.empty() || !InsideDrive(host) || !os::LinkInfo(host, st) ||
+      st.kind != os::Kind::kFolder) {
     return false;
   }
   std::error_code ec;
-  fs::remove_all(host, ec);
+  fs::remove_all(os::PathOf(host), ec);
   index_.Removed(host);
   return !ec;
 }
@@ -255,16 +239,13 @@ bool HostFileSystem::RemoveTree(const std::string& path) {
 std::vector<DirEntry> HostFileSystem::ListDirectory(const std::string& path) {
   std::vector<DirEntry> entries;
   const std::string host = Resolve(path);
-  DIR* d = host.empty() ? nullptr : ::opendir(host.c_str());
-  if (!d) return entries;
-  while (const dirent* e = ::readdir(d)) {
-    const std::string name = e->d_name;
-    if (name == "." || name == "..") continue;
-    struct stat st {};
-    const bool dir = ::lstat((host + "/" + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-    entries.push_back({name, dir});
+  std::vector<os::Entry> listed;
+  if (host.empty() || !os::ListFolder(host, listed)) return entries;
+  for (os::Entry& e : listed) {
+    os::FileInfo st;
+    const bool dir = os::LinkInfo(host + "/" + e.name, st) && st.kind == os::Kind::kFolder;
+    entries.push_back({std::move(e.name), dir});
   }
-  ::closedir(d);
   std::sort(entries.begin(), entries.end(),
             [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
   return entries;
@@ -272,8 +253,8 @@ std::vector<DirEntry> HostFileSystem::ListDirectory(const std::string& path) {
 
 bool HostFileSystem::Exists(const std::string& path) {
   if (host_paths_.count(path)) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0;
+    os::FileInfo st;
+    return os::Info(path, st);
   }
   // A name its folder's listing does not hold is not there: no need to ask
   // the file system again.
@@ -294,8 +275,8 @@ bool HostFileSystem::Exists(const std::string& path) {
   }
   if (listed_absent) return false;
   // A link is there, dangling or not: DOSBox would make the file it names.
-  struct stat st {};
-  return ::lstat(host.c_str(), &st) == 0;
+  os::FileInfo st;
+  return os::LinkInfo(host, st);
 }
 
 std::string HostFileSystem::WhyPathIsAmbiguous(const std::string& path) {

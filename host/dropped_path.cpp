@@ -1,12 +1,11 @@
 #include "host/dropped_path.h"
 
-#include <sys/stat.h>
-
 #include <filesystem>
 #include <optional>
 #include <string_view>
 
 #include "host/dos_path.h"
+#include "host/os.h"
 #include "platform/text.h"
 
 namespace vorlanx {
@@ -67,13 +66,13 @@ const FolderOnDrive& CheckedFolder(DirectoryIndex& index, const std::string& dri
   if (const FolderOnDrive* kept = index.CheckedFolder(raw_parent)) return *kept;
 
   FolderOnDrive folder{false, {}, {}, {}};
-  fs::path abs(raw_parent.empty() ? std::string_view(".") : raw_parent);
-  if (abs.is_relative()) abs = fs::path(index.WorkingDirectory()) / abs;
+  fs::path abs = os::PathOf(raw_parent.empty() ? std::string(".") : std::string(raw_parent));
+  if (abs.is_relative()) abs = os::PathOf(index.WorkingDirectory()) / abs;
   abs = abs.lexically_normal();
   std::string root_text, parent_text;
   const bool canonical =
-      index.Canonical(drive_dir, root_text) && index.Canonical(abs.string(), parent_text);
-  const fs::path rel = fs::path(parent_text).lexically_relative(fs::path(root_text));
+      index.Canonical(drive_dir, root_text) && index.Canonical(os::TextOf(abs), parent_text);
+  const fs::path rel = os::PathOf(parent_text).lexically_relative(os::PathOf(root_text));
   if (!canonical || rel.empty() || *rel.begin() == "..") {
     folder.why = "it is not on drive C: (" + root_text + ")";
   } else {
@@ -82,7 +81,7 @@ const FolderOnDrive& CheckedFolder(DirectoryIndex& index, const std::string& dri
     folder.host = root_text;
     for (const fs::path& comp : rel) {
       if (comp == ".") continue;
-      const std::string name = comp.string();
+      const std::string name = os::TextOf(comp);
       folder.why = WhyNotADosComponent(folder.host, name, index);
       if (!folder.why.empty()) {
         folder.ok = false;
@@ -120,8 +119,8 @@ DroppedPath HostToDos(const std::string& drive_dir, const std::string& host_path
   // A folder is not a file to convert, wherever it is; asked only of a path
   // that is refused or not known as a regular file.
   const auto folder_refused = [&out](const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    os::FileInfo st;
+    if (!os::Info(path, st) || st.kind != os::Kind::kFolder) return false;
     out.why = "it is a folder, not a file";
     return true;
   };
@@ -139,12 +138,12 @@ DroppedPath HostToDos(const std::string& drive_dir, const std::string& host_path
   while (raw_parent.size() > 1 && raw_parent.back() == '/') raw_parent.remove_suffix(1);
   std::string name_made, parent_made;  // what `name` and `raw_parent` then are
   if (name.empty() || name == "." || name == "..") {
-    fs::path abs(trimmed);
-    if (abs.is_relative()) abs = fs::path(folders.WorkingDirectory()) / abs;
+    fs::path abs = os::PathOf(std::string(trimmed));
+    if (abs.is_relative()) abs = os::PathOf(folders.WorkingDirectory()) / abs;
     abs = abs.lexically_normal();
     if (abs.has_relative_path() && !abs.filename().empty()) {
-      name = name_made = abs.filename().string();
-      raw_parent = parent_made = abs.parent_path().string();
+      name = name_made = os::TextOf(abs.filename());
+      raw_parent = parent_made = os::TextOf(abs.parent_path());
     } else {
       if (folder_refused(host_path)) return out;
       std::string root_text;
