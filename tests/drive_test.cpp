@@ -318,7 +318,11 @@ TEST_F(DriveTest, MoveFileReplacesNothing) {
   plat.WriteFile("ERROR/0/B.ZIP", "b");
   plat.WriteFile("ERROR/b.zip", "earlier b");
   std::filesystem::create_directories(plat.Host("ERROR/0/DIR"));
-  std::filesystem::create_symlink(plat.Host("ERROR/0/A.ZIP"), plat.Host("ERROR/0/LINK.ZIP"));
+  // Where no link can be made (Wine), the link's row finds no file.
+  const bool links = test::WhyNoLinks(Drive()).empty();
+  if (links) {
+    std::filesystem::create_symlink(plat.Host("ERROR/0/A.ZIP"), plat.Host("ERROR/0/LINK.ZIP"));
+  }
   struct Case {
     const char* from;
     std::string to;
@@ -340,7 +344,7 @@ TEST_F(DriveTest, MoveFileReplacesNothing) {
   EXPECT_FALSE(std::filesystem::exists(plat.Host("ERROR/0/A.ZIP")));
   EXPECT_EQ("b", plat.ReadFile("ERROR/0/B.ZIP"));
   EXPECT_EQ("earlier b", plat.ReadFile("ERROR/b.zip"));
-  EXPECT_TRUE(std::filesystem::is_symlink(plat.Host("ERROR/0/LINK.ZIP")));
+  EXPECT_EQ(links, std::filesystem::is_symlink(plat.Host("ERROR/0/LINK.ZIP")));
   EXPECT_FALSE(std::filesystem::exists(outside.Host("B.ZIP")));
 }
 
