@@ -6,7 +6,6 @@
 #include <QDBusMessage>
 #include <QStringList>
 #include <QVariantMap>
-#include <algorithm>
 #include <cstdlib>
 
 #include "host/dosbox.h"
@@ -36,13 +35,7 @@ DesktopPlatform::DesktopPlatform(PlatformSettings settings)
 
 void DesktopPlatform::ShowMessage(const std::string& title, const std::string& text,
                                   Severity severity) {
-  const bool repeats_fatal = after_fatal_ && severity == Severity::kError;
-  after_fatal_ = severity == Severity::kFatal;
-  if (in_file_ && severity != Severity::kFatal && !repeats_fatal) {
-    file_messages_.push_back(text);
-    return;
-  }
-  window_.ShowMessage(title, text, severity);
+  if (!rows_.TakesMessage(text, severity)) window_.ShowMessage(title, text, severity);
 }
 
 void DesktopPlatform::SetCaption(const std::string& caption) {
@@ -51,21 +44,11 @@ void DesktopPlatform::SetCaption(const std::string& caption) {
 }
 
 void DesktopPlatform::FileBegins(const std::string& dropped) {
-  in_file_ = true;
-  file_ = dropped;
-  file_messages_.clear();
+  rows_.Begins(dropped);
 }
 
 void DesktopPlatform::ReportDecision(const FileDecision& decision) {
-  in_file_ = false;
-  DropFeed& feed = window_.Feed();
-  if (archives_batch_ != feed.batch) {
-    archives_.clear();
-    archives_batch_ = feed.batch;
-  }
-  if (decision.decision == Decision::kConvert) archives_.push_back(decision);
-  feed.Push(DecisionRow(file_, decision, file_messages_, feed.batch));
-  file_messages_.clear();
+  rows_.Decided(decision, window_.Feed());
 }
 
 std::vector<std::string> DesktopPlatform::FilesOfDrop(const std::vector<std::string>& dropped) {
@@ -90,8 +73,7 @@ std::vector<std::string> DesktopPlatform::FilesOfDrop(const std::vector<std::str
 
 BatchStart DesktopPlatform::StartBatch() {
   auto watch = std::make_shared<Watch>();
-  if (archives_batch_ == window_.Feed().batch) watch->archives = std::move(archives_);
-  archives_.clear();
+  watch->archives = rows_.TakeArchives(window_.Feed().batch);
   watch->before = LookBeforeTheBatch(FileSystem(), watch->archives);
   watch->originals_deleted = settings_in_force_ ? settings_in_force_->delete_originals : true;
   watch->batch = window_.Feed().batch;
@@ -138,19 +120,8 @@ void DesktopPlatform::EndWatch(int status) {
   DateVerifiedArchives(watch_files_, ended->before, results);
   window_.TakeFeed();
   window_.View().SetEnd(ended->batch, ended->before, results);
-  const auto converted = static_cast<std::size_t>(
-      std::count_if(results.begin(), results.end(),
-                    [](const ArchiveResult& r) { return r.end == ArchiveEnd::kConverted; }));
-  std::string line = "The batch has ended: " + EndResultSummary(results);
-  if (status < 0) {
-    line += "; DOSBox was stopped before the batch had ended";
-  } else if (status != 0) {
-    line += "; DOSBox ended with exit status " + std::to_string(status);
-  }
-  window_.View().SetBatchLine(line);
-  const std::string counts = std::to_string(converted) + " of " + std::to_string(results.size()) +
-                             " archives converted, " + std::to_string(results.size() - converted) +
-                             " not converted";
+  window_.View().SetBatchLine(BatchEndLine(results, status));
+  const std::string counts = BatchEndCounts(results);
   window_.SetCaption(caption_ + " - " + counts);
   Notify("Vorlanx: the batch has ended", counts);
 }

@@ -13,6 +13,7 @@
 
 #include "config/settings.h"
 #include "desktop/qt_window.h"
+#include "desktop/result_rows.h"
 #include "host/drop_report.h"
 #include "host/host_platform.h"
 #include "host/platform_settings.h"
@@ -78,13 +79,7 @@ class DesktopPlatform : public HostPlatform {
   const Settings* settings_in_force_ = nullptr;  // the run's settings
   std::string caption_;                          // the caption the run set
 
-  // The dropped file in hand, on the drop's thread.
-  bool in_file_ = false;                    // between its DOS path and its decision
-  bool after_fatal_ = false;                // the last message was fatal
-  std::string file_;                        // its path as dropped
-  std::vector<std::string> file_messages_;  // what the drop said about it
-  std::vector<FileDecision> archives_;      // the drop's archives so far
-  unsigned archives_batch_ = 0;             // the window's number of their drop
+  FileRows rows_;  // the dropped file in hand, on the drop's thread
 
   // Following the batch, on the window's thread.
   HostFileSystem watch_files_;    // drive C:, apart from the drop's
