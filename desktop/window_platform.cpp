@@ -1,9 +1,8 @@
 #include "desktop/window_platform.h"
 
-#include <sys/stat.h>
-
 #include "host/dosbox.h"
 #include "host/folder_walk.h"
+#include "host/os.h"
 
 namespace vorlanx {
 
@@ -36,8 +35,8 @@ std::vector<std::string> WindowPlatform::FilesOfDrop(const std::vector<std::stri
   std::vector<std::string> files;
   for (const std::string& path : dropped) {
     // A link is no folder to walk: the drop refuses it with its reason.
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    os::FileInfo info;
+    if (!os::LinkInfo(path, info) || info.kind != os::Kind::kFolder) {
       files.push_back(path);
       continue;
     }
