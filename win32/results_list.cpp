@@ -1,6 +1,7 @@
 #include "win32/results_list.h"
 
 #include <commctrl.h>
+#include <shlwapi.h>
 
 #include <algorithm>
 
@@ -52,6 +53,22 @@ int TextHeight(HWND control, HFONT font, int width) {
   SelectObject(dc, old);
   ReleaseDC(control, dc);
   return r.bottom - r.top;
+}
+
+// `path` shortened in its middle to fit the file column of `list`, beside
+// the mark.
+std::wstring FitPath(HWND list, HFONT font, std::wstring path, unsigned dpi) {
+  // The mark and the gaps the list keeps around the text.
+  const int room = ListView_GetColumnWidth(list, kFileColumn) - Scaled(kMarkSize + 16, dpi);
+  if (room <= 0) return path;
+  path.resize(std::max<std::size_t>(path.size() + 1, MAX_PATH), L'\0');
+  const HDC dc = GetDC(list);
+  const HGDIOBJ old = SelectObject(dc, font);
+  PathCompactPathW(dc, path.data(), static_cast<UINT>(room));
+  SelectObject(dc, old);
+  ReleaseDC(list, dc);
+  path.resize(wcslen(path.c_str()));
+  return path;
 }
 
 }  // namespace
@@ -211,6 +228,9 @@ LRESULT ResultsList::OnNotify(const NMHDR& header, bool& handled) {
                                 : info.item.iSubItem == kKindColumn ? row.kind
                                                                     : row.what;
       cell_ = Wide(text);
+      // A path too long for its column keeps its file name: what is cut
+      // is in its middle ("C:\...\IN\DEMO.ZIP"); the tooltip has it whole.
+      if (info.item.iSubItem == kFileColumn) cell_ = FitPath(list_, font_, cell_, dpi_);
       // The list copies the text into its own buffer, cut to its size.
       lstrcpynW(info.item.pszText, cell_.c_str(), info.item.cchTextMax);
     }

@@ -70,11 +70,14 @@ struct Seen {
   std::string title;
   std::string text;  // its static texts, one a line
   bool owned;        // it has the main window as its owner
-  bool operator==(const Seen&) const = default;
+  DWORD thread;      // the thread that shows it
 };
 
-void PrintTo(const Seen& s, std::ostream* os) {
-  *os << "{\"" << s.title << "\", \"" << s.text << (s.owned ? "\", owned}" : "\"}");
+// What the boxes said, for a failure's message.
+std::string Said(const std::vector<Seen>& boxes) {
+  std::string said = "boxes seen:";
+  for (const Seen& box : boxes) ((said += "\n  ") += box.title + ": ") += box.text;
+  return said;
 }
 
 // Answers this program's boxes and dialogs from a thread of its own, as a
@@ -115,7 +118,10 @@ class User {
       return TRUE;
     }
     self->answered_.insert(w);
-    Seen seen{TextOf(w), {}, GetWindow(w, GW_OWNER) == self->main_()};
+    Seen seen{TextOf(w),
+              {},
+              GetWindow(w, GW_OWNER) == self->main_(),
+              GetWindowThreadProcessId(w, nullptr)};
     EnumChildWindows(
         w,
         [](HWND child, LPARAM text_param) -> BOOL {
@@ -273,45 +279,53 @@ struct Picture {
   }
 };
 
-// Draws the window into a picture: as it draws itself for printing
-// (PrintWindow) where that draws anything, else as the screen shows it
-// (Wine's PrintWindow draws no child windows).
-Picture Screenshot(HWND window) {
-  SetForegroundWindow(window);
-  RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-  RECT r{};
-  GetWindowRect(window, &r);
-  Picture picture{r.right - r.left, r.bottom - r.top, {}};
+// The window as `draw` draws it into a picture of `width` by `height`.
+Picture Draw(int width, int height, const std::function<void(HDC)>& draw) {
+  Picture picture{width, height, {}};
   const HDC screen = GetDC(nullptr);
   const HDC dc = CreateCompatibleDC(screen);
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = picture.width;
-  info.bmiHeader.biHeight = picture.height;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = height;
   info.bmiHeader.biPlanes = 1;
   info.bmiHeader.biBitCount = 24;
   void* bits = nullptr;
   const HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
   const HGDIOBJ old = SelectObject(dc, bitmap);
-  const std::size_t size =
-      static_cast<std::size_t>(((picture.width * 3 + 3) & ~3) * picture.height);
-  const auto take = [&] {
-    GdiFlush();
-    const auto* p = static_cast<const unsigned char*>(bits);
-    picture.bgr.assign(p, p + size);
-  };
-  // PW_RENDERFULLCONTENT: the window's own drawing, on Windows 8.1 and later.
-  constexpr UINT kFullContent = 2;
-  if (PrintWindow(window, dc, kFullContent)) take();
-  if (picture.Colours().size() <= 2) {
-    BitBlt(dc, 0, 0, picture.width, picture.height, screen, r.left, r.top, SRCCOPY);
-    take();
-  }
+  draw(dc);
+  GdiFlush();
+  const auto* p = static_cast<const unsigned char*>(bits);
+  picture.bgr.assign(p, p + static_cast<std::size_t>(((width * 3 + 3) & ~3) * height));
   SelectObject(dc, old);
   DeleteObject(bitmap);
   DeleteDC(dc);
   ReleaseDC(nullptr, screen);
   return picture;
+}
+
+// Draws the window into a picture: as it draws itself for printing
+// (PrintWindow) where that draws anything, else as the screen shows it
+// from its menu bar down (Wine's PrintWindow draws no child windows, and
+// without a window manager no caption is drawn).
+Picture Screenshot(HWND window) {
+  SetForegroundWindow(window);
+  RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  RECT r{};
+  GetWindowRect(window, &r);
+  // PW_RENDERFULLCONTENT: the window's own drawing, on Windows 8.1 and later.
+  constexpr UINT kFullContent = 2;
+  Picture printed = Draw(r.right - r.left, r.bottom - r.top,
+                         [&](HDC dc) { PrintWindow(window, dc, kFullContent); });
+  if (printed.Colours().size() > 2) return printed;
+  MENUBARINFO bar{};
+  bar.cbSize = sizeof bar;
+  if (GetMenuBarInfo(window, OBJID_MENU, 0, &bar)) r.top = bar.rcBar.top;
+  return Draw(r.right - r.left, r.bottom - r.top, [&](HDC dc) {
+    const HDC screen = GetDC(nullptr);
+    BitBlt(dc, 0, 0, r.right - r.left, r.bottom - r.top, screen, r.left, r.top, SRCCOPY);
+    ReleaseDC(nullptr, screen);
+  });
 }
 
 bool SaveBmp(const Picture& picture, const std::string& file) {
@@ -419,7 +433,15 @@ TEST_F(WindowTest, PostedDropOfTwoFilesShowsTwoRows) {
   const int code = Start([&] {
     ASSERT_TRUE(DropAndWait(files))
         << "the drop of two files did not end within " << kPatience.count() << " ms";
-    const std::vector<std::vector<std::string>> rows = Rows(plat.Window().View().List());
+    // The list shows a long path cut in its middle, its file name whole.
+    std::vector<std::vector<std::string>> rows = Rows(plat.Window().View().List());
+    ASSERT_EQ(2u, rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const std::string name = files[i].substr(files[i].rfind('\\'));
+      EXPECT_TRUE(rows[i][0].ends_with(name)) << rows[i][0];
+      EXPECT_EQ(files[i], plat.Window().View().Rows()[i].file);
+      rows[i][0] = files[i];
+    }
     EXPECT_EQ((std::vector<std::vector<std::string>>{
                   {files[0], "PKZIP2", "goes into the batch: to ARJ, as C:\\IN\\GOOD.ARJ"},
                   {files[1], "", "skipped: not an archive of a kind Vorlanx knows"}}),
@@ -439,8 +461,8 @@ TEST_F(WindowTest, PostedDropOfTwoFilesShowsTwoRows) {
         << "the text file's mark is not in the screenshot " << shot;
     Close();
   });
-  EXPECT_EQ(0, code);
-  EXPECT_TRUE(user.Boxes().empty()) << user.Boxes().front().text;
+  EXPECT_EQ(0, code) << Said(user.Boxes());
+  EXPECT_TRUE(user.Boxes().empty()) << Said(user.Boxes());
   ASSERT_EQ(1u, plat.batches.size());
   EXPECT_NE(std::string::npos, plat.batches[0].find("GOOD.ZIP"));
   EXPECT_EQ(std::string::npos, plat.batches[0].find("README.TXT"));
@@ -474,7 +496,7 @@ TEST_F(WindowTest, MenuCommands) {
 
     const std::string config = run.settings.config_file;
     SendMessageW(Win(), WM_COMMAND, kReadConfigCommand, 0);
-    ASSERT_EQ(1u, user.Boxes().size()) << "no file dialog";
+    ASSERT_EQ(1u, user.Boxes().size()) << "no file dialog alone; " << Said(user.Boxes());
     EXPECT_EQ("Choose a File", user.Boxes()[0].title);
     EXPECT_TRUE(user.Boxes()[0].owned);
     EXPECT_EQ(config, run.settings.config_file);
@@ -488,7 +510,7 @@ TEST_F(WindowTest, MenuCommands) {
     EXPECT_EQ("", TextOf(plat.Window().View().DropLine()));
     Close();
   });
-  EXPECT_EQ(0, code);
+  EXPECT_EQ(0, code) << Said(user.Boxes());
 }
 
 // A drop while another program holds the batch lock: the drop's worker
@@ -504,10 +526,11 @@ TEST_F(WindowTest, BoxOfTheDropsWorkerIsShownByTheWindow) {
       ASSERT_EQ(BatchLock::kTaken, other.LockBatch());
       ASSERT_TRUE(DropAndWait({plat.Host("IN/README.TXT")}));
       const std::vector<Seen> boxes = user.Boxes();
-      ASSERT_EQ(1u, boxes.size());
+      ASSERT_EQ(1u, boxes.size()) << Said(boxes);
       EXPECT_EQ("Error", boxes[0].title);
       EXPECT_NE(std::string::npos, boxes[0].text.find("still running")) << boxes[0].text;
       EXPECT_TRUE(boxes[0].owned);
+      EXPECT_EQ(GetCurrentThreadId(), boxes[0].thread) << "not shown by the window's thread";
       EXPECT_EQ(0, ListView_GetItemCount(plat.Window().View().List()));
       other.UnlockBatch();
     }
@@ -517,7 +540,7 @@ TEST_F(WindowTest, BoxOfTheDropsWorkerIsShownByTheWindow) {
     EXPECT_TRUE(user.Boxes().empty());
     Close();
   });
-  EXPECT_EQ(0, code);
+  EXPECT_EQ(0, code) << Said(user.Boxes());
 }
 
 }  // namespace
