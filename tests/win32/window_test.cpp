@@ -402,6 +402,7 @@ class WindowTest : public ::testing::Test {
     SetTimer(nullptr, 0, 20, &OnceInLoop);
     const int code = shell.Start({}, false);
     g_window = nullptr;
+    if (!Win()) ADD_FAILURE() << "the window could not be made: has Wine an X display (xvfb-run)?";
     return code;
   }
   void Close() { PostMessageW(Win(), WM_CLOSE, 0, 0); }
