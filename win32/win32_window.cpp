@@ -216,10 +216,11 @@ LRESULT Win32Window::Handle(UINT message, WPARAM wp, LPARAM lp) {
       return 0;
     }
     case WM_CLOSE:
-      // The window goes out of sight at once; the shell ends the loop once
-      // the drop in hand, if any, has stopped.
-      ShowWindow(hwnd_, SW_HIDE);
+      // The shell first, so that the drop in hand stops at its next file
+      // (hiding a window can take a while); it ends the loop once that
+      // drop has stopped. The window goes out of sight meanwhile.
       if (events_) events_->OnDestroy();
+      ShowWindow(hwnd_, SW_HIDE);
       return 0;
     default:
       return DefWindowProcW(hwnd_, message, wp, lp);

@@ -399,12 +399,12 @@ class WindowTest : public ::testing::Test {
   HWND Win() { return plat.Window().Handle(); }
   // Starts the program; `in_loop` runs once its message loop runs. The
   // exit code.
-  int Start(std::function<void()> in_loop) {
+  int Start(std::function<void()> in_loop, const std::vector<std::string>& files = {}) {
     g_in_loop = std::move(in_loop);
     g_window = &plat.Window();
     // The window is made by the start; the timer waits for it to show.
     SetTimer(nullptr, 0, 20, &OnceInLoop);
-    const int code = shell.Start({}, false);
+    const int code = shell.Start(files, false);
     g_window = nullptr;
     if (!Win()) ADD_FAILURE() << "the window could not be made: has Wine an X display (xvfb-run)?";
     return code;
@@ -546,6 +546,43 @@ TEST_F(WindowTest, BoxOfTheDropsWorkerIsShownByTheWindow) {
     Close();
   });
   EXPECT_EQ(0, code) << Said(user.Boxes());
+}
+
+// A drop of 1,000 archives named on the command line is handled beside the
+// window: it answers messages all along, and a close (as a window manager
+// sends it) stops the drop, which leaves an empty batch file, starts
+// nothing and ends the program with 0.
+TEST_F(WindowTest, LargeDropAnswersAndStopsOnClose) {
+  plat.WriteFile("VORLANX.CFG", kToArj);
+  plat.WriteFile("ARC/PKUNZIP.EXE", test::DosExe());
+  plat.WriteFile("ARC/ARJ.EXE", test::DosExe());
+  const std::string zip = test::Zip2();
+  std::vector<std::string> files;
+  for (int i = 0; i < 1000; ++i) {
+    const std::string name = "IN/" + std::to_string(i / 100) + "/F" + std::to_string(i) + ".ZIP";
+    plat.WriteFile(name, zip);
+    files.push_back(plat.Host(name));
+  }
+  std::atomic<bool> answered{false};
+  std::thread elsewhere([&] {
+    const auto started = steady_clock::now();
+    while (plat.Window().Feed().Done() < 20 && steady_clock::now() - started < kPatience) {
+      std::this_thread::sleep_for(milliseconds(1));
+    }
+    DWORD_PTR result = 0;
+    answered = SendMessageTimeoutW(Win(), WM_NULL, 0, 0, SMTO_NORMAL, 10000, &result) != 0;
+    PostMessageW(Win(), WM_CLOSE, 0, 0);
+  });
+  const int code = Start([] {}, files);
+  elsewhere.join();
+  EXPECT_EQ(0, code) << Said(user.Boxes());
+  EXPECT_TRUE(answered) << "the window did not answer during the drop";
+  EXPECT_GE(plat.Window().Feed().Done(), 20u);
+  EXPECT_LT(plat.Window().Feed().Done(), files.size()) << "the drop was not stopped";
+  EXPECT_TRUE(plat.batches.empty());
+  EXPECT_EQ(0u, plat.ReadFile("THEBATCH.BAT").size());
+  EXPECT_FALSE(fs::exists(fs::path(Wide(plat.Host("QUIBTMP")))));
+  EXPECT_TRUE(user.Boxes().empty()) << Said(user.Boxes());
 }
 
 // The folder of this test program, where the build put the stand-in for
