@@ -548,6 +548,27 @@ TEST_F(WindowTest, BoxOfTheDropsWorkerIsShownByTheWindow) {
   EXPECT_EQ(0, code) << Said(user.Boxes());
 }
 
+// The program's resources: its icon at the sizes Windows asks for, on the
+// window's class; the manifest (common controls of version 6, the
+// program's own scaling, UTF-8 as the code page of the narrow API).
+TEST_F(WindowTest, IconAndManifestAreResources) {
+  const HINSTANCE self = GetModuleHandleW(nullptr);
+  for (const int size : {16, 32, 48, 256}) {
+    const HANDLE icon =
+        LoadImageW(self, MAKEINTRESOURCEW(kIconResource), IMAGE_ICON, size, size, 0);
+    EXPECT_NE(nullptr, icon) << size;
+    if (icon) DestroyIcon(static_cast<HICON>(icon));
+  }
+  const int code = Start([&] {
+    EXPECT_NE(0u, GetClassLongPtrW(Win(), GCLP_HICON));
+    EXPECT_NE(0u, GetClassLongPtrW(Win(), GCLP_HICONSM));
+    Close();
+  });
+  EXPECT_EQ(0, code) << Said(user.Boxes());
+  // The manifest is read at the start: its UTF-8 code page is in force.
+  EXPECT_EQ(static_cast<UINT>(CP_UTF8), GetACP()) << "the program's manifest is not in force";
+}
+
 // A drop of 1,000 archives named on the command line is handled beside the
 // window: it answers messages all along, and a close (as a window manager
 // sends it) stops the drop, which leaves an empty batch file, starts
