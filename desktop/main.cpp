@@ -12,11 +12,9 @@
 #include <vector>
 
 #include "app/shell.h"
-#include "core/run.h"
 #include "desktop/desktop_platform.h"
 #include "desktop/window_options.h"
-#include "host/platform_settings.h"
-#include "host/start_checks.h"
+#include "desktop/window_program.h"
 
 namespace vorlanx {
 namespace {
@@ -89,15 +87,7 @@ int Main(int argc, char** argv) {
 
   char cwd[4096];
   const std::string working_dir = ::getcwd(cwd, sizeof cwd) ? cwd : ".";
-  const PlatformSettingsLoad loaded = LoadPlatformSettings(PlatformSettingsPath(), working_dir);
-  DesktopPlatform plat(loaded.values);
-  Run run(plat);
-  plat.FollowSettings(run.settings);
-  // Every drop of the window starts a batch: DOSBox must be able to mount drive C:.
-  Shell shell(run, plat.Window(), HostStartChecks(loaded, plat, true));
-  shell.ExpandDropsWith(
-      [&plat](const std::vector<std::string>& dropped) { return plat.FilesOfDrop(dropped); });
-  return shell.Start(options.files, options.minimized);
+  return RunWindowProgram<DesktopPlatform>(working_dir, options);
 }
 
 }  // namespace

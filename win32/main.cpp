@@ -13,10 +13,8 @@
 #include <vector>
 
 #include "app/shell.h"
-#include "core/run.h"
 #include "desktop/window_options.h"
-#include "host/platform_settings.h"
-#include "host/start_checks.h"
+#include "desktop/window_program.h"
 #include "win32/wide_text.h"
 #include "win32/win32_platform.h"
 
@@ -64,15 +62,7 @@ int Main() {
   std::error_code ec;
   const std::filesystem::path cwd = std::filesystem::current_path(ec);
   const std::string working_dir = ec ? std::string(".") : Utf8(cwd.wstring());
-  const PlatformSettingsLoad loaded = LoadPlatformSettings(PlatformSettingsPath(), working_dir);
-  Win32Platform plat(loaded.values);
-  Run run(plat);
-  plat.FollowSettings(run.settings);
-  // Every drop of the window starts a batch: DOSBox must be able to mount drive C:.
-  Shell shell(run, plat.Window(), HostStartChecks(loaded, plat, true));
-  shell.ExpandDropsWith(
-      [&plat](const std::vector<std::string>& dropped) { return plat.FilesOfDrop(dropped); });
-  return shell.Start(options.files, options.minimized);
+  return RunWindowProgram<Win32Platform>(working_dir, options);
 }
 
 }  // namespace
