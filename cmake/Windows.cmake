@@ -66,6 +66,11 @@ vorlanx_windows_test_program(vorlanx_core_tests
   tests/golden_test.cpp)
 vorlanx_windows_test_program(vorlanx_windows_host_tests
   tests/command_line_test.cpp
+  tests/drive_test.cpp
+  tests/dropped_path_test.cpp
+  tests/folder_index_test.cpp
+  tests/host_file_test.cpp
+  tests/preflight_test.cpp
   tests/windows_host_test.cpp)
 
 # vorlanx-drop.exe end to end, with a stand-in for DOSBox beside it.

@@ -168,7 +168,8 @@ bool CopyAll(int from, int to) {
 }
 
 // A new file made beside `host` (holding what `copy_from` holds, unless it
-// is -1, with the permissions `perms`) and renamed into its place: whatever
+// is -1, with the permissions `perms`) and renamed into its place (with
+// `copy_from` closed first: Windows replaces no file that is open): whatever
 // held the name before, another name of that file or a link, is left as it
 // was. `before_in_place` is handed its descriptor before the rename. The
 // descriptor, -1 when it cannot be made.
@@ -179,10 +180,14 @@ int NewFileInPlace(const std::string& host, int copy_from, unsigned perms,
   const std::string beside = host.substr(0, slash + 1) + ".vorlanx-new-" +
                              std::to_string(os::ProcessId()) + "-" + std::to_string(++made);
   const int fd = os::Open(beside, os::kReadWrite | os::kCreate | os::kExclusive | os::kNoFollow);
-  if (fd < 0) return -1;
-  const bool ready = (copy_from < 0 || CopyAll(copy_from, fd)) &&
-                     (perms == 0 || os::SetPerms(fd, perms)) &&
-                     (!before_in_place || before_in_place(fd)) && os::Rename(beside, host);
+  if (fd < 0) {
+    if (copy_from >= 0) os::Close(copy_from);
+    return -1;
+  }
+  bool ready = copy_from < 0 || CopyAll(copy_from, fd);
+  if (copy_from >= 0) os::Close(copy_from);
+  ready = ready && (perms == 0 || os::SetPerms(fd, perms)) &&
+          (!before_in_place || before_in_place(fd)) && os::Rename(beside, host);
   if (!ready) {
     os::RemoveFile(beside);
     os::Close(fd);
@@ -232,7 +237,6 @@ std::unique_ptr<File> OpenForWriting(const std::string& host, const std::string&
   os::Close(fd);
   if (copy < 0) return nullptr;
   const int fresh = NewFileInPlace(host, copy, opened.perms, before_in_place);
-  os::Close(copy);
   if (fresh < 0) return nullptr;
   // "r+" reads and writes from the start, as the file it stands for would.
   if (mode[0] == 'r' && os::SeekTo(fresh, 0) != 0) {

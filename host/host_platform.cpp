@@ -183,7 +183,11 @@ BatchLock HostPlatform::LockBatch() {
 }
 
 BatchLock HostPlatform::LockBatchFile(const std::string& host) {
-  const int fd = host.empty() ? -1 : os::Open(host, os::kReadWrite | os::kCreate | os::kNoFollow);
+  const int fd =
+      host.empty()
+          ? -1
+          : os::Open(host, os::kReadWrite | os::kCreate | os::kNoFollow | os::kNoOtherReader);
+  if (fd < 0 && errno == EBUSY) return BatchLock::kBusy;  // held open by a batch's runner
   if (fd < 0) {
     const int err = errno;
     os::FileInfo st;
@@ -381,8 +385,8 @@ int HostPlatform::WaitForBatch(std::chrono::milliseconds every,
 bool HostPlatform::BatchRunning() {
   if (lock_fd_ >= 0) return false;  // we hold it: nothing else runs
   const std::string host = fs_.Resolve(kBatchFile);
-  const int fd = os::Open(host, os::kRead);
-  if (fd < 0) return false;
+  const int fd = os::Open(host, os::kRead | os::kNoOtherReader);
+  if (fd < 0) return errno == EBUSY;
   const bool taken = !os::TryLock(fd);
   os::Close(fd);
   return taken;

@@ -70,6 +70,12 @@ enum OpenFlags : unsigned {
   kAppend = 32,    // every write at the end
   kNoFollow = 64,  // fails when the name is a link
   kNoBlock = 128,  // a pipe or device does not block the open
+  // Fails with EBUSY while another handle reads the file. On Windows a
+  // lock ends with the process that took it, though a program it started
+  // holds the file open through the handle it was handed: the lock's next
+  // taker tells that holder by this. Elsewhere (a flock lock is the open
+  // file's, and passes to the program) it asks nothing.
+  kNoOtherReader = 256,
 };
 int Open(const std::string& path, unsigned flags, unsigned perms = 0644);
 // The descriptor of the folder `path`, held for OpenIn; -1 where the system

@@ -252,6 +252,17 @@ int Open(const std::string& path, unsigned flags, unsigned /*perms*/) {
   } else if (flags & kTruncate) {
     disposition = TRUNCATE_EXISTING;
   }
+  if (flags & kNoOtherReader) {
+    // A handle that reads, shares no reading: refused while another reads.
+    HANDLE probe =
+        ::CreateFileW(WidePath(path).c_str(), GENERIC_READ, FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (probe == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_SHARING_VIOLATION) {
+      errno = EBUSY;
+      return -1;
+    }
+    if (probe != INVALID_HANDLE_VALUE) ::CloseHandle(probe);
+  }
   // Shared for every use, as a POSIX file is: another may read, write,
   // rename or delete it while it is open.
   HANDLE h = ::CreateFileW(
@@ -371,8 +382,32 @@ bool MakeFolder(const std::string& path) {
 }
 
 bool Rename(const std::string& from, const std::string& to) {
-  return ::MoveFileExW(WidePath(from).c_str(), WidePath(to).c_str(), MOVEFILE_REPLACE_EXISTING) ||
-         Failed();
+  const std::wstring wide_to = WidePath(to);
+  if (::MoveFileExW(WidePath(from).c_str(), wide_to.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    return true;
+  }
+  if (::GetLastError() != ERROR_ACCESS_DENIED) return Failed();
+  // A name held open (the locked batch) is replaced as POSIX replaces it,
+  // where the file system can (NTFS since Windows 10 1709): the open file
+  // keeps its handles, the name takes the new file.
+  HANDLE h = ::CreateFileW(WidePath(from).c_str(), DELETE | SYNCHRONIZE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return Failed();
+  std::vector<char> store(sizeof(FILE_RENAME_INFO) + (wide_to.size() + 1) * sizeof(wchar_t));
+  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(store.data());
+  constexpr DWORD kReplaceIfExists = 0x1;  // FILE_RENAME_FLAG_REPLACE_IF_EXISTS
+  constexpr DWORD kPosixSemantics = 0x2;   // FILE_RENAME_FLAG_POSIX_SEMANTICS
+  constexpr auto kRenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);  // FileRenameInfoEx
+  info->Flags = kReplaceIfExists | kPosixSemantics;
+  info->RootDirectory = nullptr;
+  info->FileNameLength = static_cast<DWORD>(wide_to.size() * sizeof(wchar_t));
+  std::wmemcpy(info->FileName, wide_to.c_str(), wide_to.size() + 1);
+  const bool ok =
+      ::SetFileInformationByHandle(h, kRenameInfoEx, info, static_cast<DWORD>(store.size())) != 0;
+  if (!ok) errno = EACCES;
+  ::CloseHandle(h);
+  return ok;
 }
 
 bool CanWriteIn(const std::string& path) {

@@ -3,16 +3,17 @@
 // removed as the drive's own, never through a link.
 #include "host/drive.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "host/host_platform.h"
+#include "host/os.h"
 #include "tests/support/test_platform.h"
 
 namespace vorlanx {
@@ -26,6 +27,7 @@ class DriveTest : public ::testing::Test {
 
 // DOS path → host path, one component at a time, ignoring case.
 TEST_F(DriveTest, ResolvesDosPathsIgnoringCase) {
+  if (!test::CaseTwinsCanBeMade(Drive())) GTEST_SKIP() << test::kNoCaseTwins;
   plat.WriteFile("in/demo.zip", "z");
   plat.WriteFile("twin/A.TXT", "upper");
   plat.WriteFile("twin/a.txt", "lower");
@@ -78,6 +80,7 @@ TEST_F(DriveTest, OpenRemoveExists) {
   char buf[8] = {};
   EXPECT_EQ(3U, f->Read(buf, sizeof buf));
   EXPECT_FALSE(f->Seek(-1, Whence::Set));
+  f.reset();
   EXPECT_FALSE(plat.RemoveDir("C:\\DIR"));  // not empty
   std::filesystem::remove(plat.Host("dir/f.bin"));
   EXPECT_TRUE(plat.RemoveDir("C:\\DIR"));
@@ -88,6 +91,7 @@ TEST_F(DriveTest, OpenRemoveExists) {
 // lie anywhere, outside drive C: too. Neither a link to a file nor a
 // dangling one is opened for writing, and the target stays as it was.
 TEST_F(DriveTest, WritingDoesNotFollowALink) {
+  if (const std::string why = test::WhyNoLinks(Drive()); !why.empty()) GTEST_SKIP() << why;
   test::TestPlatform outside;
   outside.WriteFile("TARGET.TXT", "not yours");
   std::filesystem::create_symlink(outside.Host("TARGET.TXT"), plat.Host("THEBATCH.BAT"));
@@ -156,6 +160,7 @@ TEST_F(DriveTest, AFileWithASecondNameIsReplacedNotWrittenThrough) {
 // is followed to write, make or remove anything; a link that stays on the
 // drive is followed as DOSBox follows it.
 TEST_F(DriveTest, NoPathLeadsOutOfTheDriveThroughALink) {
+  if (const std::string why = test::WhyNoLinks(Drive()); !why.empty()) GTEST_SKIP() << why;
   test::TestPlatform outside;
   outside.WriteFile("F.TXT", "not yours");
   outside.WriteFile("SUB/G.TXT", "not yours");
@@ -197,10 +202,13 @@ TEST_F(DriveTest, NoPathLeadsOutOfTheDriveThroughALink) {
 // name, so that another program never finds the batch unlocked while the
 // lock is held, and the lock goes with the file once it is given up.
 TEST_F(DriveTest, TheBatchLockMovesToTheBatchWrittenAnew) {
+  if (!test::OpenFilesCanBeReplaced(Drive())) {
+    GTEST_SKIP() << "a file held open cannot be replaced here (Wine)";
+  }
   const auto taken_elsewhere = [&] {
-    const int fd = ::open(plat.Host("THEBATCH.BAT").c_str(), O_RDONLY | O_CLOEXEC);
-    const bool taken = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0;
-    if (fd >= 0) ::close(fd);
+    const int fd = os::Open(plat.Host("THEBATCH.BAT"), os::kRead);
+    const bool taken = fd >= 0 && !os::TryLock(fd);
+    if (fd >= 0) os::Close(fd);
     return taken;
   };
   test::TestPlatform outside;
@@ -227,6 +235,7 @@ TEST_F(DriveTest, TheBatchLockMovesToTheBatchWrittenAnew) {
 // A work folder is made when it is missing and must then be a folder of
 // the drive that files can be made in; else the reason, for the user.
 TEST_F(DriveTest, MakeWorkFolder) {
+  if (const std::string why = test::WhyNoLinks(Drive()); !why.empty()) GTEST_SKIP() << why;
   test::TestPlatform outside;
   plat.WriteFile("VORLANX/OLD.TXT", "kept");
   plat.WriteFile("QUIBTMP", "a file");
@@ -270,7 +279,11 @@ TEST_F(DriveTest, MakeWorkFolder) {
 }
 
 TEST_F(DriveTest, MakeWorkFolderThatCannotBeWrittenTo) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a Windows folder is not closed to writes by its permission bits";
+#else
   if (::geteuid() == 0) GTEST_SKIP() << "root may write into any folder";
+#endif
   std::filesystem::create_directories(plat.Host("QUIBTMP"));
   std::filesystem::permissions(plat.Host("QUIBTMP"), std::filesystem::perms::owner_read |
                                                          std::filesystem::perms::owner_exec);
@@ -281,6 +294,7 @@ TEST_F(DriveTest, MakeWorkFolderThatCannotBeWrittenTo) {
 // RemoveFile takes a regular file only: not a folder, and not a link (nor
 // the file it points to).
 TEST_F(DriveTest, RemoveFileRemovesOnlyAFile) {
+  if (const std::string why = test::WhyNoLinks(Drive()); !why.empty()) GTEST_SKIP() << why;
   test::TestPlatform outside;
   outside.WriteFile("TARGET.TXT", "not yours");
   plat.WriteFile("VORLANX/NOCOMENT.TXT", "");
@@ -302,6 +316,7 @@ TEST_F(DriveTest, RemoveFileRemovesOnlyAFile) {
 // program renamed in case meanwhile is found under its new spelling, and
 // the file it removed is gone.
 TEST_F(DriveTest, TheLastDroppedFileOpensAsItIsNow) {
+  if (!test::CaseTwinsCanBeMade(Drive())) GTEST_SKIP() << test::kNoCaseTwins;
   const std::string d = Drive();
   plat.WriteFile("IN/demo.zip", "old bytes");
   ASSERT_EQ(BatchLock::kTaken, plat.LockBatch());
@@ -341,6 +356,9 @@ class GonePlatform : public HostPlatform {
 // started in it (".", the working folder, deleted): the batch lock says so
 // instead of the batch file's "No such file or directory".
 TEST(DriveGone, TheLockNamesTheMissingFolder) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows removes no folder that a program is in";
+#endif
   struct Case {
     const char* what;
     bool working_folder;  // drive C: is "."

@@ -2,9 +2,8 @@
 // stand-in for DOSBox (tests/windows/dosbox_standin.cpp): drive C: named in
 // %APPDATA%\vorlanx\platform.ini, the batch it writes, the arguments DOSBox
 // gets, the lock while the batch runs, and --wait's end report.
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -109,14 +108,15 @@ TEST_F(WindowsDropTest, TheBatchRunsInDosboxWithTheDriveAndToolsMountedAndWaitRe
   for (std::string line; std::getline(lines, line);) args.push_back(line);
   ASSERT_EQ(22u, args.size()) << ReadAll(records_ + "/args.txt");
   EXPECT_EQ(os::NativePath(BuildFolder() + "/vorlanx_dosbox_standin.exe"), args[0]);
-  const std::vector<std::string> head = {"-conf", "NUL", "-noautoexec", "-c",
-                                         "CONFIG -set cpu cycles=max", "-c"};
+  const std::vector<std::string> head = {
+      "-conf", "NUL", "-noautoexec", "-c", "CONFIG -set cpu cycles=max", "-c"};
   EXPECT_EQ(head, std::vector<std::string>(args.begin() + 1, args.begin() + 7));
   EXPECT_EQ("MOUNT C \"" + os::NativePath(drive_) + "\"", args[7]);
   EXPECT_EQ("MOUNT Y \"" + os::NativePath(BuildFolder() + "/dos") + "\" -t cdrom", args[9]);
   EXPECT_TRUE(args[11].starts_with("MOUNT X \"") && args[11].ends_with("\" -t cdrom")) << args[11];
-  const std::vector<std::string> tail = {"-c", "C:",       "-c", "PATH Y:\\;C:\\ARC", "-c",
-                                         "CD \\", "-c", "CALL X:\\THEBATCH.BAT", "-c", "EXIT"};
+  const std::vector<std::string> tail = {"-c", "C:",    "-c", "PATH Y:\\;C:\\ARC",
+                                         "-c", "CD \\", "-c", "CALL X:\\THEBATCH.BAT",
+                                         "-c", "EXIT"};
   EXPECT_EQ(tail, std::vector<std::string>(args.begin() + 12, args.end()));
 
   // The batch it ran converts the dropped archive, and its copy is gone.
@@ -128,8 +128,7 @@ TEST_F(WindowsDropTest, TheBatchRunsInDosboxWithTheDriveAndToolsMountedAndWaitRe
   EXPECT_FALSE(os::Info(copy, info)) << copy;
 
   // The end report, from the drive as the stand-in left it.
-  EXPECT_NE(said.find("converted C:\\IN\\DEMO.ZIP -> C:\\IN\\DEMO.ARJ"), std::string::npos)
-      << said;
+  EXPECT_NE(said.find("converted C:\\IN\\DEMO.ZIP -> C:\\IN\\DEMO.ARJ"), std::string::npos) << said;
   EXPECT_NE(said.find("1 converted, 0 moved to ERROR"), std::string::npos) << said;
 }
 
@@ -157,6 +156,22 @@ TEST_F(WindowsDropTest, ASecondDropIsRefusedWhileTheBatchRunsAndAFailedRunIsRepo
   EXPECT_EQ(4, status) << said;  // the batch did not run to its end
   EXPECT_NE(said.find("untouched C:\\IN\\DEMO.ZIP"), std::string::npos) << said;
   EXPECT_NE(said.find("DOSBox ended with exit status 7"), std::string::npos) << said;
+}
+
+// Without --wait vorlanx-drop ends once DOSBox runs; DOSBox holds the batch
+// from then on, through the handle it was handed (a Windows lock itself
+// ends with the process that took it).
+TEST_F(WindowsDropTest, ABatchStartedWithoutWaitingStillKeepsASecondDropOut) {
+  Set("VORLANX_STANDIN_HOLD", "1");
+  const std::string first_out = root_ + "/first.txt";
+  const int first = os::WaitProcess(Start({os::NativePath(drive_ + "/IN/DEMO.ZIP")}, first_out));
+  EXPECT_EQ(0, first) << ReadAll(first_out);
+  const std::string second_out = root_ + "/second.txt";
+  const int second = os::WaitProcess(Start({os::NativePath(drive_ + "/IN/DEMO.ZIP")}, second_out));
+  WriteAll(records_ + "/release", "");
+  EXPECT_NE(0, second);
+  EXPECT_NE(ReadAll(second_out).find("A conversion batch is still running"), std::string::npos)
+      << ReadAll(second_out);
 }
 
 }  // namespace

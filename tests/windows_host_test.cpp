@@ -75,9 +75,16 @@ TEST_F(WindowsHostTest, TheBatchLockKeepsOutASecondHolderButNotTheBatchsWrites) 
   ASSERT_GE(writer, 0);
   EXPECT_EQ(3, os::Write(writer, "REM", 3));
   os::Close(writer);
+  // The holder's handle, as a started program keeps it, keeps out a taker
+  // after the lock itself has ended.
+  EXPECT_LT(os::Open(batch, os::kReadWrite | os::kNoOtherReader), 0);
+  EXPECT_EQ(EBUSY, errno);
   os::Close(first);
-  EXPECT_TRUE(os::TryLock(second));
   os::Close(second);
+  const int third = os::Open(batch, os::kReadWrite | os::kNoOtherReader);
+  ASSERT_GE(third, 0);
+  EXPECT_TRUE(os::TryLock(third));
+  os::Close(third);
 }
 
 TEST_F(WindowsHostTest, LinksAreSeenAsLinksAndNotOpenedThrough) {

@@ -78,4 +78,21 @@ class TestPlatform : public HeadlessPlatform {
   std::string user_config_dir;  // what UserConfigDirectory() returns; "" for none
 };
 
+// True when the host folder `dir` can hold two names that differ only in
+// case (Linux's file systems can; Windows' and Wine's cannot). A twin made
+// and removed there tells.
+bool CaseTwinsCanBeMade(const std::string& dir);
+// The reason a test of twins gives where they cannot be made.
+inline constexpr char kNoCaseTwins[] =
+    "this file system keeps no two names that differ only in case (Windows, Wine)";
+
+// Why symbolic links cannot be made and looked at in the host folder
+// `dir` ("" when they can): Windows needs a privilege for them, and Wine
+// makes none that its calls then see as links.
+std::string WhyNoLinks(const std::string& dir);
+// True when a file held open in `dir` can be replaced by another that
+// takes its name, as the batch written anew replaces the locked one (on
+// Windows, as NTFS does since Windows 10; not under Wine).
+bool OpenFilesCanBeReplaced(const std::string& dir);
+
 }  // namespace vorlanx::test
