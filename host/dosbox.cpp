@@ -400,7 +400,8 @@ DosboxStart StartDosbox(const RunnerSettings& settings, int lock_fd) {
   const std::string program = FindExecutable(settings.program);
   if (program.empty()) {
     result.error = "DOSBox, which runs the batch, cannot be found (\"" + settings.program +
-                   "\"). Install it (Debian: apt-get install dosbox) or name it in "
+                   "\"). Install it (" + os::HowToInstallDosbox() +
+                   ") or name it in "
                    "platform.ini, section [runner], program=.";
     return result;
   }

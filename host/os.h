@@ -162,6 +162,9 @@ std::string UserSettingsFolder();
 // the PATH on Linux; on Windows DOSBox.exe on the PATH or in its usual
 // install folders.
 std::string DefaultRunnerProgram();
+// How a user of this system gets DOSBox, for the message that it is
+// missing.
+std::string HowToInstallDosbox();
 // The local time of `t`.
 std::tm LocalTime(std::time_t t);
 std::uint64_t ProcessId();

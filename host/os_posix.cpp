@@ -278,6 +278,10 @@ std::string DefaultRunnerProgram() {
   return "dosbox";
 }
 
+std::string HowToInstallDosbox() {
+  return "Debian: apt-get install dosbox";
+}
+
 std::tm LocalTime(std::time_t t) {
   std::tm tm{};
   ::localtime_r(&t, &tm);

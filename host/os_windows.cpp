@@ -577,6 +577,10 @@ std::string DefaultRunnerProgram() {
   return kProgram;
 }
 
+std::string HowToInstallDosbox() {
+  return "DOSBox 0.74-3's installer puts it in %ProgramFiles(x86)%\\DOSBox-0.74-3";
+}
+
 std::tm LocalTime(std::time_t t) {
   std::tm tm{};
   ::localtime_s(&tm, &t);

@@ -3,6 +3,8 @@
 // programs started with their arguments.
 #include <gtest/gtest.h>
 #include <windows.h>
+// windows.h's name for the shell's FindExecutableA/W, not the host's.
+#undef FindExecutable
 
 #include <filesystem>
 #include <fstream>
@@ -11,9 +13,13 @@
 
 #include "host/drive.h"
 #include "host/os.h"
+#include "host/platform_settings.h"
+#include "host/search_path.h"
 
 namespace vorlanx {
 namespace {
+
+namespace fs = std::filesystem;
 
 // A folder of the test's own, removed after it.
 class WindowsHostTest : public ::testing::Test {
@@ -132,7 +138,7 @@ TEST_F(WindowsHostTest, DriveCOnAFolderNamedWithBackslashes) {
   EXPECT_EQ("C:\\IN\\DEMO.ARJ", dropped.dos);
 }
 
-TEST_F(WindowsHostTest, AStartedProgramGetsItsArgumentsAndGivesItsExitStatus) {
+TEST_F(WindowsHostTest, AStartedProgramGetsItsArgumentsGivesItsExitStatusAndCanBeEnded) {
   const std::string cmd = os::Environment("SystemRoot", "C:/windows") + "/system32/cmd.exe";
   const auto run = [&](std::vector<std::string> args, const std::string& out) {
     args.insert(args.begin(), cmd);
@@ -154,10 +160,71 @@ TEST_F(WindowsHostTest, AStartedProgramGetsItsArgumentsAndGivesItsExitStatus) {
   std::string line;
   std::getline(in, line);
   EXPECT_EQ("in the environment\r", line);
+  // One that does not end by itself is ended, and has no exit status of its
+  // own.
+  // The DOSBox stand-in of the tests, told to wait for a file never made.
+  const std::string self = os::ProgramPath();
+  const std::string standin = self.substr(0, self.rfind('/')) + "/vorlanx_dosbox_standin.exe";
+  const os::ProcessStart hung{.program = standin,
+                              .args = {standin},
+                              .folder = dir_,
+                              .output = os::NullDevice(),
+                              .inherit = -1,
+                              .extra = {"VORLANX_STANDIN_DIR=" + dir_, "VORLANX_STANDIN_HOLD=1"}};
+  std::string error;
+  const long pid = os::StartProcess(hung, error);
+  ASSERT_GE(pid, 0) << error;
+  ::Sleep(200);
+  int ended = 0;
+  EXPECT_FALSE(os::ProcessEnded(pid, &ended));
+  os::EndProcess(pid, false);
+  EXPECT_EQ(-1, os::WaitProcess(pid));
   // A process no longer known has ended.
   int status = 0;
   EXPECT_TRUE(os::ProcessEnded(12345678, &status));
   EXPECT_EQ(-1, status);
+}
+
+// The user's settings are in %APPDATA%\vorlanx; drive C: is named there as
+// Windows writes a folder; DOSBox is found on the PATH or where its
+// installer puts it.
+TEST_F(WindowsHostTest, SettingsAndDosboxWhereAWindowsUserHasThem) {
+  const auto set = [](const char* name, const std::string& value) {
+    ::_wputenv_s(os::PathOf(name).wstring().c_str(), os::PathOf(value).wstring().c_str());
+  };
+  const std::string appdata = os::Environment("APPDATA");
+  const std::string programs = os::Environment("ProgramFiles(x86)");
+  const std::string path = os::Environment("PATH");
+  set("APPDATA", os::NativePath(dir_ + "/Roaming"));
+  EXPECT_EQ(os::NativePath(dir_ + "/Roaming") + "/vorlanx", os::UserSettingsFolder());
+  EXPECT_EQ(os::UserSettingsFolder() + "/platform.ini", PlatformSettingsPath());
+
+  Make("Roaming.ini", "[drives]\nC = " + os::NativePath(dir_) + "\n");
+  const PlatformSettingsLoad loaded = LoadPlatformSettings(dir_ + "/Roaming.ini", dir_);
+  EXPECT_TRUE(loaded.problems.empty()) << loaded.problems.front();
+  EXPECT_EQ(dir_, loaded.values.drive_c);
+
+  // Found nowhere: its name, for the message that names it.
+  set("PATH", dir_ + "/nothing");
+  set("ProgramFiles(x86)", dir_ + "/none");
+  EXPECT_EQ("DOSBox.exe", os::DefaultRunnerProgram());
+  // In its install folder.
+  fs::create_directories(os::PathOf(dir_ + "/x86/DOSBox-0.74-3"));
+  Make("x86/DOSBox-0.74-3/DOSBox.exe", "MZ");
+  set("ProgramFiles(x86)", os::NativePath(dir_ + "/x86"));
+  EXPECT_EQ(os::NativePath(dir_ + "/x86") + "/DOSBox-0.74-3/DOSBox.exe",
+            os::DefaultRunnerProgram());
+  EXPECT_FALSE(FindExecutable(os::DefaultRunnerProgram()).empty());
+  // On the PATH, found there by its name, with or without ".exe".
+  fs::create_directories(os::PathOf(dir_ + "/bin"));
+  Make("bin/DOSBox.exe", "MZ");
+  set("PATH", os::NativePath(dir_ + "/nothing") + ";" + os::NativePath(dir_ + "/bin"));
+  EXPECT_EQ("DOSBox.exe", os::DefaultRunnerProgram());
+  EXPECT_EQ(os::NativePath(dir_ + "/bin") + "/DOSBox.exe", FindExecutable("DOSBox"));
+
+  set("APPDATA", appdata);
+  set("ProgramFiles(x86)", programs);
+  set("PATH", path);
 }
 
 TEST(WindowsPatterns, MatchAsTheShellDoes) {
