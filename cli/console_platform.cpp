@@ -1,7 +1,5 @@
 #include "cli/console_platform.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -11,6 +9,7 @@
 
 #include "core/decisions.h"
 #include "host/dosbox.h"
+#include "host/os.h"
 
 namespace vorlanx {
 
@@ -32,9 +31,7 @@ void PrintMessage(const std::string& title, const std::string& text) {
 }  // namespace
 
 bool ProgressOnTerminal() {
-  const char* term = std::getenv("TERM");
-  return ::isatty(STDERR_FILENO) == 1 && term != nullptr && *term != '\0' &&
-         std::strcmp(term, "dumb") != 0;
+  return os::ProgressOnTerminal(2);
 }
 
 ConsolePlatform::ConsolePlatform(PlatformSettings settings, bool run, bool follow, bool quiet)
@@ -43,7 +40,7 @@ ConsolePlatform::ConsolePlatform(PlatformSettings settings, bool run, bool follo
       run_(run),
       follow_(follow),
       quiet_(quiet),
-      merge_skips_(!quiet && ::isatty(STDOUT_FILENO) == 1 && ::isatty(STDERR_FILENO) == 1) {
+      merge_skips_(!quiet && os::IsTerminal(1) && os::IsTerminal(2)) {
   SetDosPrograms(settings_.dos_path, DosToolsDir());
 }
 

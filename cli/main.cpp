@@ -1,13 +1,9 @@
 // vorlanx-drop: the command-line front end. Handles its file arguments as
 // one drop, the way the window handles files dropped on it; or only
 // identifies files; or shows the settings a configuration gives.
-#include <fnmatch.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -18,6 +14,7 @@
 #include "core/drop.h"
 #include "core/run.h"
 #include "host/folder_walk.h"
+#include "host/os.h"
 #include "host/platform_settings.h"
 #include "host/start_checks.h"
 
@@ -152,7 +149,7 @@ std::string WhyUntouched(HostFileSystem& fs, const std::vector<ArchiveResult>& r
     if (slash == std::string::npos) continue;
     const std::string folder = r.original.substr(0, slash == 2 ? 3 : slash);
     const std::string host = fs.Resolve(folder);
-    if (host.empty() || ::access(host.c_str(), W_OK) == 0) continue;
+    if (host.empty() || os::Writable(host)) continue;
     reasons += (reasons.empty() ? "" : "; ") + r.original + " was left as it is: its folder " +
                folder +
                " cannot be written (is it read-only?), so the batch could neither hold "
@@ -311,8 +308,7 @@ bool ExcludedByName(const std::string& path, const std::vector<std::string>& exc
   const std::size_t slash = path.find_last_of('/');
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   for (const std::string& pattern : excludes) {
-    if (::fnmatch(pattern.c_str(), name.c_str(), 0) == 0 ||
-        ::fnmatch(pattern.c_str(), path.c_str(), FNM_PATHNAME) == 0) {
+    if (os::Matches(pattern, name, false) || os::Matches(pattern, path, true)) {
       return true;
     }
   }
@@ -325,8 +321,8 @@ bool ExcludedByName(const std::string& path, const std::vector<std::string>& exc
 std::vector<std::string> FilesOfTheArguments(const Options& opt, Platform& plat) {
   std::vector<std::string> files;
   for (const std::string& arg : opt.files) {
-    struct stat st {};
-    if (!opt.recursive || ::stat(arg.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    os::FileInfo st;
+    if (!opt.recursive || !os::Info(arg, st) || st.kind != os::Kind::kFolder) {
       if (!ExcludedByName(arg, opt.excludes)) files.push_back(arg);
       continue;
     }
@@ -341,21 +337,28 @@ std::vector<std::string> FilesOfTheArguments(const Options& opt, Platform& plat)
 
 // The configuration file's start-up note: which file is in use.
 void SayWhichConfiguration(const Options& opt, const Run& run) {
-  if (opt.quiet || run.settings.config_file.empty() || run.settings.config_file[0] != '/') return;
+  if (opt.quiet || !os::IsFullPath(run.settings.config_file)) return;
   std::fprintf(stderr, "Configuration: %s\n", run.settings.config_file.c_str());
 }
 
 int Main(int argc, char** argv) {
-  // A launcher may hand SIGCHLD over ignored: DOSBox's exit status would
-  // then be lost, and a batch that ended well would count as killed.
-  std::signal(SIGCHLD, SIG_DFL);
+  os::PrepareProcess();
+  // The arguments as UTF-8 (on Windows, from the wide command line).
+  std::vector<std::string> args = os::CommandLine(argc, argv);
+  std::vector<char*> arg_ptrs;
+  for (std::string& a : args) arg_ptrs.push_back(a.data());
+  arg_ptrs.push_back(nullptr);
   Options opt;
-  if (const int status = ParseOptions(argc, argv, opt); status >= 0) return status;
+  if (const int status = ParseOptions(static_cast<int>(args.size()), arg_ptrs.data(), opt);
+      status >= 0) {
+    return status;
+  }
 
   // The host's settings: drive C:, the DOS path, the runner.
-  char cwd[4096];
-  const std::string working_dir = ::getcwd(cwd, sizeof cwd) ? cwd : ".";
-  if (!opt.overrides.config_file.empty() && opt.overrides.config_file[0] != '/') {
+  std::error_code cwd_error;
+  std::string working_dir = os::TextOf(std::filesystem::current_path(cwd_error));
+  if (cwd_error) working_dir = ".";
+  if (!opt.overrides.config_file.empty() && !os::IsFullPath(opt.overrides.config_file)) {
     opt.overrides.config_file = working_dir + "/" + opt.overrides.config_file;
   }
   const PlatformSettingsLoad loaded = LoadPlatformSettings(PlatformSettingsPath(), working_dir);

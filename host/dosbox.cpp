@@ -1,10 +1,5 @@
 #include "host/dosbox.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -17,10 +12,9 @@
 #include "core/work_folders.h"
 #include "host/drive.h"
 #include "host/dropped_path.h"
+#include "host/os.h"
 #include "host/search_path.h"
 #include "platform/text.h"
-
-extern char** environ;
 
 namespace vorlanx {
 
@@ -33,10 +27,10 @@ std::string Quoted(const std::string& s) {
 // `path` made absolute against the current directory: DOSBox runs in
 // another one.
 std::string Absolute(const std::string& path) {
-  if (path.empty() || path.front() == '/') return path;
+  if (path.empty() || os::IsFullPath(path)) return path;
   std::error_code ec;
-  const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
-  return ec ? path : absolute.string();
+  const std::filesystem::path absolute = std::filesystem::absolute(os::PathOf(path), ec);
+  return ec ? path : os::TextOf(absolute);
 }
 
 // The host path of the batch's copy in `dir`: THEBATCH.BAT.
@@ -49,7 +43,7 @@ std::string BatchCopyFile(const std::string& dir) {
 // that a new batch of the drive finds its earlier copies.
 std::string BatchCopyPrefix(const std::string& drive_dir) {
   std::error_code ec;
-  std::string drive = std::filesystem::weakly_canonical(drive_dir, ec).string();
+  std::string drive = os::TextOf(std::filesystem::weakly_canonical(os::PathOf(drive_dir), ec));
   if (ec) drive = drive_dir;
   std::uint64_t hash = 14695981039346656037ULL;  // FNV-1a
   for (const unsigned char c : drive) hash = (hash ^ c) * 1099511628211ULL;
@@ -78,7 +72,7 @@ std::string BlockFolder(const std::string& dir, unsigned n) {
 // Writes all of `text` to `fd`; false with errno set when it cannot.
 bool WriteAll(int fd, std::string_view text) {
   for (std::size_t done = 0; done < text.size();) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    const long n = os::Write(fd, text.data() + done, text.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     done += static_cast<std::size_t>(n);
@@ -89,11 +83,11 @@ bool WriteAll(int fd, std::string_view text) {
 // Creates the read-only file `path` holding `text`; false with errno set
 // when it cannot.
 bool WriteNewFile(const std::string& path, std::string_view text) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0444);
+  const int fd = os::Open(path, os::kWrite | os::kCreate | os::kExclusive, 0444);
   if (fd < 0) return false;
   const bool ok = WriteAll(fd, text);
   const int err = errno;
-  if (::close(fd) != 0 || !ok) {
+  if (!os::Close(fd) || !ok) {
     if (ok) return false;
     errno = err;
     return false;
@@ -121,7 +115,7 @@ class SplitCopy {
       if (!EndBlock()) return false;
       ++blocks_;
       if (blocks_ % kBlocksPerFolder == 0 || blocks_ == 1) {
-        if (::mkdir(BlockFolder(dir_, blocks_).c_str(), 0755) != 0) return false;
+        if (!os::MakeFolder(BlockFolder(dir_, blocks_))) return false;
       }
       const std::string call = "CALL " + BlockDosPath(blocks_);
       check_.CalledBatch(BlockDosPath(blocks_));
@@ -181,21 +175,21 @@ struct BatchCopy {
 BatchCopy CopyBatch(const std::string& source, const std::string& base, const std::string& prefix,
                     ProgramCheck& check) {
   BatchCopy copy{.dir = {}, .read_ok = false, .error = {}};
-  const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  const int in = os::Open(source, os::kRead);
   if (in < 0) {
     copy.error = std::string("The batch file ") + kBatchFile + " cannot be read.";
     return copy;
   }
-  std::string dir = base + "/" + prefix + "XXXXXX";
-  if (::mkdtemp(dir.data()) == nullptr) {
+  const std::string dir = os::MakeUniqueFolder(base + "/" + prefix);
+  if (dir.empty()) {
     copy.read_ok = true;
     copy.error = "The batch was not started: no folder for its copy can be made in " + base + " (" +
                  std::strerror(errno) + ").";
-    ::close(in);
+    os::Close(in);
     return copy;
   }
   const std::string file = BatchCopyFile(dir);
-  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0444);
+  const int fd = os::Open(file, os::kWrite | os::kCreate | os::kExclusive, 0444);
   bool written = fd >= 0;
   bool read_ok = true;
   int err = errno;
@@ -203,7 +197,7 @@ BatchCopy CopyBatch(const std::string& source, const std::string& base, const st
   std::string partial;  // a line that the last block ended in the middle of
   std::vector<char> block(1 << 16);
   while (written) {
-    const ssize_t got = ::read(in, block.data(), block.size());
+    const long got = os::Read(in, block.data(), block.size());
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) {
       read_ok = got == 0;
@@ -231,8 +225,8 @@ BatchCopy CopyBatch(const std::string& source, const std::string& base, const st
   if (written && !partial.empty()) written = split.Line(partial);
   if (written) written = split.End();
   if (!written) err = errno;
-  ::close(in);
-  if (fd >= 0 && ::close(fd) != 0) written = false;
+  os::Close(in);
+  if (fd >= 0 && !os::Close(fd)) written = false;
   copy.read_ok = read_ok;
   if (!read_ok) {
     RemoveBatchCopy(dir);
@@ -257,13 +251,14 @@ std::string BatchCopyBase(const std::string& drive_dir, const char* tmpdir,
   // a DOS program could then reach the copy through drive C:.
   const auto on_drive = [&drive_dir](const std::string& dir) {
     std::error_code ec;
-    const std::string drive = std::filesystem::weakly_canonical(drive_dir, ec).string();
+    const std::string drive =
+        os::TextOf(std::filesystem::weakly_canonical(os::PathOf(drive_dir), ec));
     if (ec || drive.empty()) return true;
-    const std::string inside = std::filesystem::weakly_canonical(dir, ec).string();
+    const std::string inside = os::TextOf(std::filesystem::weakly_canonical(os::PathOf(dir), ec));
     if (ec) return true;
     return inside == drive || drive == "/" || inside.starts_with(drive + "/");
   };
-  std::string base = tmpdir && *tmpdir == '/' ? tmpdir : fallback;
+  std::string base = tmpdir && os::IsFullPath(tmpdir) ? tmpdir : fallback;
   while (base.size() > 1 && base.back() == '/') base.pop_back();
   if (!MountProblem("TMPDIR", base).empty() || on_drive(base)) base = fallback;
   if (on_drive(base)) {
@@ -280,22 +275,23 @@ void RemoveBatchCopy(const std::string& batch_dir) {
   if (batch_dir.empty()) return;
   // Links are removed, never followed.
   std::error_code ec;
-  std::filesystem::remove_all(batch_dir, ec);
+  std::filesystem::remove_all(os::PathOf(batch_dir), ec);
 }
 
 void RemoveEarlierBatchCopies(const std::string& base, const std::string& drive_dir) {
   const std::string prefix = BatchCopyPrefix(drive_dir);
   std::error_code ec;
-  for (auto it = std::filesystem::directory_iterator(base, ec);
+  for (auto it = std::filesystem::directory_iterator(os::PathOf(base), ec);
        !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    // Only a folder of ours, as mkdtemp names it.
-    struct stat st {};
-    if (!name.starts_with(prefix) || name.size() != prefix.size() + 6 ||
-        ::lstat(it->path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) {
+    const std::string name = os::TextOf(it->path().filename());
+    const std::string path = os::TextOf(it->path());
+    // Only a folder of ours, as MakeUniqueFolder names it.
+    os::FileInfo st;
+    if (!name.starts_with(prefix) || name.size() != prefix.size() + 6 || !os::LinkInfo(path, st) ||
+        st.kind != os::Kind::kFolder || !st.mine) {
       continue;
     }
-    RemoveBatchCopy(it->path().string());
+    RemoveBatchCopy(path);
   }
 }
 
@@ -313,8 +309,8 @@ std::string MountProblem(const std::string& what, const std::string& dir) {
     return what + " \"" + dir +
            "\" cannot be mounted in DOSBox (it holds a quote or a control character)";
   }
-  struct stat st {};
-  if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+  os::FileInfo st;
+  if (!os::Info(dir, st) || st.kind != os::Kind::kFolder) {
     return what + " \"" + dir + "\" is not a directory";
   }
   return {};
@@ -345,13 +341,13 @@ DosFileProbe HostFileProbe(const std::string& drive_dir, const std::string& tool
           WhyPathIsAmbiguous(*root, ResolveDosPath(dos, {drive, {}}).parts, folders);
       if (!why.empty()) return {true, dos + " may not be the file DOS runs: " + why};
     }
-    struct stat st {};
-    if (host.empty() || ::stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {false, {}};
+    os::FileInfo st;
+    if (host.empty() || !os::Info(host, st) || st.kind != os::Kind::kRegular) return {false, {}};
     char head[kExeHeaderSize] = {};
-    std::ifstream in(host, std::ios::binary);
+    std::ifstream in(os::PathOf(host), std::ios::binary);
     in.read(head, sizeof head);
     const std::string first(head, static_cast<std::size_t>(in.gcount()));
-    return {true, WhyNotRunnable(dos, static_cast<std::uint64_t>(st.st_size), first)};
+    return {true, WhyNotRunnable(dos, st.size, first)};
   };
 }
 
@@ -362,8 +358,8 @@ std::string DosToolsDir() {
     dirs.push_back(self + "/../lib/vorlanx/dos");
   }
   for (const std::string& dir : dirs) {
-    struct stat st {};
-    if (::stat((dir + "/MOVE.COM").c_str(), &st) == 0 && S_ISREG(st.st_mode)) return dir;
+    os::FileInfo st;
+    if (os::Info(dir + "/MOVE.COM", st) && st.kind == os::Kind::kRegular) return dir;
   }
   return {};
 }
@@ -391,7 +387,7 @@ std::vector<std::string> DosboxArguments(const RunnerSettings& settings, std::st
       "CALL " + batch_drive + ":" + kBatchFile,
       "EXIT",
   };
-  std::vector<std::string> args = {settings.program, "-conf", "/dev/null", "-noautoexec"};
+  std::vector<std::string> args = {settings.program, "-conf", os::NullDevice(), "-noautoexec"};
   for (const std::string& c : commands) {
     args.push_back("-c");
     args.push_back(DoublePercents(c));
@@ -424,9 +420,9 @@ DosboxStart StartDosbox(const RunnerSettings& settings, int lock_fd) {
   // The batch's header would make the folder; it is made here when it is
   // missing, for DOSBox to start in.
   const std::string work_dir = DosToHost(run.drive_dir, kExtractionRoot);
-  if (!work_dir.empty()) ::mkdir(work_dir.c_str(), 0755);
-  struct stat work {};
-  if (work_dir.empty() || ::stat(work_dir.c_str(), &work) != 0 || !S_ISDIR(work.st_mode)) {
+  if (!work_dir.empty()) os::MakeFolder(work_dir);
+  os::FileInfo work;
+  if (work_dir.empty() || !os::Info(work_dir, work) || work.kind != os::Kind::kFolder) {
     result.error = std::string("The batch was not started: its work folder C:") + kExtractionRoot +
                    " is missing. Drop the archives again.";
     result.refused = true;
@@ -438,8 +434,9 @@ DosboxStart StartDosbox(const RunnerSettings& settings, int lock_fd) {
   // It reads the batch as it is copied where no DOS program can write it:
   // what runs is the copy it has read.
   // The copy lies where no DOS program can write it: outside drive C:.
-  const std::string copy_base =
-      BatchCopyBase(run.drive_dir, std::getenv("TMPDIR"), "/tmp", &result.error);
+  const std::string tmpdir = os::Environment("TMPDIR");
+  const std::string copy_base = BatchCopyBase(
+      run.drive_dir, tmpdir.empty() ? nullptr : tmpdir.c_str(), os::TempFolder(), &result.error);
   if (copy_base.empty()) {
     result.refused = true;
     return result;
@@ -487,103 +484,33 @@ DosboxStart StartDosbox(const RunnerSettings& settings, int lock_fd) {
     return result;
   }
 
-  // Everything the child needs is made before the fork: after it, only
-  // async-signal-safe calls are made.
-  std::vector<char*> argv;
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  std::vector<std::string> env_store;
-  const bool headless =
-      !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("SDL_VIDEODRIVER");
-  if (headless) env_store.push_back("SDL_VIDEODRIVER=dummy");
-  std::vector<char*> envp;
-  for (char** e = environ; e && *e; ++e) envp.push_back(*e);
-  for (std::string& e : env_store) envp.push_back(e.data());
-  envp.push_back(nullptr);
-
-  const int in_fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-  const int out_fd =
-      settings.console_log.empty()
-          ? ::open("/dev/null", O_WRONLY | O_CLOEXEC)
-          : ::open(settings.console_log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  int report[2] = {-1, -1};  // the child writes errno here when exec fails
-  if (in_fd < 0 || out_fd < 0 || ::pipe2(report, O_CLOEXEC) != 0) {
-    result.error = std::string("DOSBox cannot be started: ") + std::strerror(errno) + ".";
-    RemoveBatchCopy(run.batch_dir);
-    if (in_fd >= 0) ::close(in_fd);
-    if (out_fd >= 0) ::close(out_fd);
-    return result;
-  }
-
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    // Own session: a Ctrl-C at the terminal must not stop a running batch.
-    ::setsid();
-    ::dup2(in_fd, 0);
-    ::dup2(out_fd, 1);
-    ::dup2(out_fd, 2);
-    // The lock is handed on; every other inherited descriptor is closed.
-    int keep[2] = {lock_fd > 2 ? lock_fd : -1, report[1]};
-    if (keep[0] > keep[1]) std::swap(keep[0], keep[1]);
-    if (lock_fd > 2) ::fcntl(lock_fd, F_SETFD, 0);
-    unsigned low = 3;
-    for (int k : keep) {
-      if (k < 0 || static_cast<unsigned>(k) < low) continue;
-      if (static_cast<unsigned>(k) > low) ::close_range(low, static_cast<unsigned>(k) - 1, 0);
-      low = static_cast<unsigned>(k) + 1;
-    }
-    ::close_range(low, ~0U, 0);
-    if (::chdir(work_dir.c_str()) == 0) ::execve(program.c_str(), argv.data(), envp.data());
-    const int err = errno;
-    [[maybe_unused]] const ssize_t w = ::write(report[1], &err, sizeof err);
-    ::_exit(127);
-  }
-  const int fork_errno = errno;
-  ::close(in_fd);
-  ::close(out_fd);
-  ::close(report[1]);
+  os::ProcessStart start{
+      .program = program,
+      .args = args,
+      .folder = work_dir,
+      .output = settings.console_log.empty() ? os::NullDevice() : settings.console_log,
+      .inherit = lock_fd,
+      .extra = {}};
+  // With no screen to show it on, DOSBox runs without a window.
+  if (os::WithoutScreen()) start.extra.push_back("SDL_VIDEODRIVER=dummy");
+  std::string why;
+  const long pid = os::StartProcess(start, why);
   if (pid < 0) {
-    ::close(report[0]);
     RemoveBatchCopy(run.batch_dir);
-    result.error = std::string("DOSBox cannot be started: ") + std::strerror(fork_errno) + ".";
+    result.error = "DOSBox (" + program + ") cannot be started: " + why + ".";
     return result;
   }
-  int child_errno = 0;
-  ssize_t got;
-  do {
-    got = ::read(report[0], &child_errno, sizeof child_errno);
-  } while (got < 0 && errno == EINTR);
-  ::close(report[0]);
-  if (got == static_cast<ssize_t>(sizeof child_errno)) {
-    WaitBatch(pid);
-    RemoveBatchCopy(run.batch_dir);
-    result.error =
-        "DOSBox (" + program + ") cannot be started: " + std::strerror(child_errno) + ".";
-    return result;
-  }
-  result.pid = pid;
+  result.pid = static_cast<int>(pid);
   result.batch_dir = run.batch_dir;
   return result;
 }
 
 int WaitBatch(int pid) {
-  if (pid <= 0) return -1;
-  int status = 0;
-  pid_t r;
-  do {
-    r = ::waitpid(pid, &status, 0);
-  } while (r < 0 && errno == EINTR);
-  if (r != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return os::WaitProcess(pid);
 }
 
 bool BatchEnded(int pid, int* status) {
-  if (status) *status = -1;
-  if (pid <= 0) return true;
-  int st = 0;
-  const pid_t r = ::waitpid(pid, &st, WNOHANG);
-  if (r == pid && status && WIFEXITED(st)) *status = WEXITSTATUS(st);
-  return r != 0;
+  return os::ProcessEnded(pid, status);
 }
 
 }  // namespace vorlanx

@@ -1,9 +1,5 @@
 #include "host/drive.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -12,6 +8,7 @@
 
 #include "host/dropped_path.h"
 #include "host/host_file.h"
+#include "host/os.h"
 #include "platform/dos_path.h"
 #include "platform/text.h"
 
@@ -28,10 +25,10 @@ std::string MatchComponent(std::string_view dir, std::string_view name, Director
                            bool* listed_absent = nullptr) {
   if (index == nullptr) {
     // The exact spelling wins, and needs no scan of the directory.
-    struct stat st {};
+    os::FileInfo st;
     std::string path(dir);
     (path += '/') += name;
-    if (::lstat(path.c_str(), &st) == 0) return std::string(name);
+    if (os::LinkInfo(path, st)) return std::string(name);
   }
   if (const DirectoryIndex::Names* indexed = index != nullptr ? index->Find(dir, name) : nullptr) {
     if (listed_absent != nullptr) *listed_absent = indexed->Count() == 0;
@@ -69,8 +66,8 @@ std::string ResolveComponents(const std::string& drive_dir, const std::vector<st
 }
 
 bool IsDirectory(const std::string& host) {
-  struct stat st {};
-  return ::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  os::FileInfo st;
+  return os::Info(host, st) && st.kind == os::Kind::kFolder;
 }
 
 }  // namespace
@@ -171,9 +168,9 @@ std::unique_ptr<File> HostFileSystem::Open(const std::string& path, const std::s
 
 bool HostFileSystem::RemoveFile(const std::string& path) {
   const std::string host = Resolve(path);
-  struct stat st {};
-  if (host.empty() || !InsideDrive(host) || ::lstat(host.c_str(), &st) != 0 ||
-      !S_ISREG(st.st_mode) || ::unlink(host.c_str()) != 0) {
+  os::FileInfo st;
+  if (host.empty() || !InsideDrive(host) || !os::LinkInfo(host, st) ||
+      st.kind != os::Kind::kRegular || !os::RemoveFile(host)) {
     return false;
   }
   index_.Removed(host);
@@ -186,41 +183,41 @@ std::string HostFileSystem::MakeWorkFolder(const std::string& path) {
   if (!InsideDrive(host)) return "a folder of its path is a link that leads out of drive C:";
   // DOS would make and use another folder than the one checked here.
   if (std::string why = WhyPathIsAmbiguous(path); !why.empty()) return why;
-  struct stat st {};
-  if (::lstat(host.c_str(), &st) != 0) {
-    if (::mkdir(host.c_str(), 0755) != 0 || ::lstat(host.c_str(), &st) != 0) {
+  os::FileInfo st;
+  if (!os::LinkInfo(host, st)) {
+    if (!os::MakeFolder(host) || !os::LinkInfo(host, st)) {
       return std::string("it cannot be made (") + std::strerror(errno) + ")";
     }
     index_.Added(host);
   }
-  if (S_ISLNK(st.st_mode)) return "it is a symbolic link, not a folder";
-  if (!S_ISDIR(st.st_mode)) return "a file of that name is in the way";
-  if (::access(host.c_str(), W_OK | X_OK) != 0) return "files cannot be made in it";
+  if (st.kind == os::Kind::kLink) return "it is a symbolic link, not a folder";
+  if (st.kind != os::Kind::kFolder) return "a file of that name is in the way";
+  if (!os::CanWriteIn(host)) return "files cannot be made in it";
   return {};
 }
 
 bool HostFileSystem::IsSymbolicLink(const std::string& path) {
   const std::string host = Resolve(path);
-  struct stat st {};
-  return !host.empty() && ::lstat(host.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+  os::FileInfo st;
+  return !host.empty() && os::LinkInfo(host, st) && st.kind == os::Kind::kLink;
 }
 
 bool HostFileSystem::RemoveDir(const std::string& path) {
   const std::string host = Resolve(path);
-  if (host.empty() || !InsideDrive(host) || ::rmdir(host.c_str()) != 0) return false;
+  if (host.empty() || !InsideDrive(host) || !os::RemoveFolder(host)) return false;
   index_.Removed(host);
   return true;
 }
 
 bool HostFileSystem::RemoveTree(const std::string& path) {
   const std::string host = Resolve(path);
-  struct stat st {};
-  if (host.empty() || !InsideDrive(host) || ::lstat(host.c_str(), &st) != 0 ||
-      !S_ISDIR(st.st_mode)) {
+  os::FileInfo st;
+  if (host.empty() || !InsideDrive(host) || !os::LinkInfo(host, st) ||
+      st.kind != os::Kind::kFolder) {
     return false;
   }
   std::error_code ec;
-  fs::remove_all(host, ec);
+  fs::remove_all(os::PathOf(host), ec);
   index_.Removed(host);
   return !ec;
 }
@@ -228,16 +225,13 @@ bool HostFileSystem::RemoveTree(const std::string& path) {
 std::vector<DirEntry> HostFileSystem::ListDirectory(const std::string& path) {
   std::vector<DirEntry> entries;
   const std::string host = Resolve(path);
-  DIR* d = host.empty() ? nullptr : ::opendir(host.c_str());
-  if (!d) return entries;
-  while (const dirent* e = ::readdir(d)) {
-    const std::string name = e->d_name;
-    if (name == "." || name == "..") continue;
-    struct stat st {};
-    const bool dir = ::lstat((host + "/" + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-    entries.push_back({name, dir});
+  std::vector<os::Entry> listed;
+  if (host.empty() || !os::ListFolder(host, listed)) return entries;
+  for (os::Entry& e : listed) {
+    os::FileInfo st;
+    const bool dir = os::LinkInfo(host + "/" + e.name, st) && st.kind == os::Kind::kFolder;
+    entries.push_back({std::move(e.name), dir});
   }
-  ::closedir(d);
   std::sort(entries.begin(), entries.end(),
             [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
   return entries;
@@ -245,8 +239,8 @@ std::vector<DirEntry> HostFileSystem::ListDirectory(const std::string& path) {
 
 bool HostFileSystem::Exists(const std::string& path) {
   if (host_paths_.count(path)) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0;
+    os::FileInfo st;
+    return os::Info(path, st);
   }
   // A name its folder's listing does not hold is not there: no need to ask
   // the file system again.
@@ -267,8 +261,8 @@ bool HostFileSystem::Exists(const std::string& path) {
   }
   if (listed_absent) return false;
   // A link is there, dangling or not: DOSBox would make the file it names.
-  struct stat st {};
-  return ::lstat(host.c_str(), &st) == 0;
+  os::FileInfo st;
+  return os::LinkInfo(host, st);
 }
 
 std::string HostFileSystem::WhyPathIsAmbiguous(const std::string& path) {

@@ -1,8 +1,5 @@
 #include "host/drop_report.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -25,16 +22,16 @@ std::string NameOf(const std::string& dos) {
 
 // A file as the host knows it, whatever its name: MOVE renames, and a
 // moved file keeps its device and inode.
-using Identity = std::pair<dev_t, ino_t>;
+using Identity = std::pair<std::uint64_t, std::uint64_t>;
 
 // The regular files of a folder by their identity, each with its name.
 std::map<Identity, std::string> FilesByIdentity(HostFileSystem& fs, const std::string& folder) {
   std::map<Identity, std::string> files;
   const std::string host = fs.Resolve(folder);
   for (const DirEntry& e : fs.ListDirectory(folder)) {
-    struct stat st {};
-    if (!e.directory && ::lstat((host + "/" + e.name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-      files[{st.st_dev, st.st_ino}] = UpperCase(e.name);
+    os::FileInfo st;
+    if (!e.directory && os::LinkInfo(host + "/" + e.name, st) && st.kind == os::Kind::kRegular) {
+      files[{st.device, st.inode}] = UpperCase(e.name);
     }
   }
   return files;
@@ -51,9 +48,9 @@ std::string TakeMoved(std::map<Identity, std::string>& files, const ArchiveBefor
   return name;
 }
 
-bool Stat(HostFileSystem& fs, const std::string& dos, struct stat& st) {
+bool Stat(HostFileSystem& fs, const std::string& dos, os::FileInfo& st) {
   const std::string host = fs.Resolve(dos);
-  return !host.empty() && ::stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  return !host.empty() && os::Info(host, st) && st.kind == os::Kind::kRegular;
 }
 
 }  // namespace
@@ -64,13 +61,13 @@ DriveBefore LookBeforeTheBatch(HostFileSystem& fs, const std::vector<FileDecisio
   for (const FileDecision& d : archives) {
     ArchiveBefore a;
     a.archive = d;
-    struct stat st {};
+    os::FileInfo st;
     if (Stat(fs, d.path, st)) {
       a.present = true;
-      a.device = st.st_dev;
-      a.inode = st.st_ino;
-      a.size = st.st_size;
-      a.changed = st.st_mtim;
+      a.device = st.device;
+      a.inode = st.inode;
+      a.size = st.size;
+      a.changed = st.changed;
     }
     before.archives.push_back(a);
   }
@@ -124,22 +121,21 @@ std::vector<ArchiveResult> ReadEndResult(HostFileSystem& fs, const DriveBefore& 
     const std::string holding_host = fs.Resolve(holding);
     std::string held;
     for (const DirEntry& e : fs.ListDirectory(holding)) {
-      struct stat st {};
+      os::FileInfo st;
       const bool original = held.empty() && !e.directory && UpperCase(e.name) == name &&
-                            ::lstat((holding_host + "/" + e.name).c_str(), &st) == 0 &&
-                            S_ISREG(st.st_mode) &&
-                            (!a.present || (st.st_dev == a.device && st.st_ino == a.inode));
+                            os::LinkInfo(holding_host + "/" + e.name, st) &&
+                            st.kind == os::Kind::kRegular &&
+                            (!a.present || (st.device == a.device && st.inode == a.inode));
       if (original) {
         held = "C:" + holding + "\\" + e.name;
       } else {
         r.others.push_back("C:" + holding + "\\" + e.name);
       }
     }
-    struct stat st {};
+    os::FileInfo st;
     const bool in_place = Stat(fs, d.path, st);
-    const bool same = in_place && a.present && st.st_dev == a.device && st.st_ino == a.inode &&
-                      st.st_size == a.size && st.st_mtim.tv_sec == a.changed.tv_sec &&
-                      st.st_mtim.tv_nsec == a.changed.tv_nsec;
+    const bool same = in_place && a.present && st.device == a.device && st.inode == a.inode &&
+                      st.size == a.size && st.changed == a.changed;
     const bool made = Stat(fs, d.new_archive, st);
     std::string moved;
     if (!held.empty()) {
@@ -174,10 +170,9 @@ std::size_t DateVerifiedArchives(HostFileSystem& fs, const DriveBefore& before,
       continue;
     }
     const std::string host = fs.Resolve(r.where);
-    struct stat st {};
-    if (host.empty() || ::lstat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    const struct timespec times[2] = {{.tv_sec = 0, .tv_nsec = UTIME_OMIT}, a.changed};
-    if (::utimensat(AT_FDCWD, host.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0) ++dated;
+    os::FileInfo st;
+    if (host.empty() || !os::LinkInfo(host, st) || st.kind != os::Kind::kRegular) continue;
+    if (os::SetChanged(host, a.changed)) ++dated;
   }
   return dated;
 }
@@ -246,8 +241,8 @@ unsigned ArchiveInProgress(HostFileSystem& fs, const std::vector<FileDecision>& 
                      [n](const FileDecision& d) { return d.archive == n; })) {
       continue;
     }
-    struct stat st {};
-    if (root.empty() || ::lstat((root + "/" + e.name).c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    os::FileInfo st;
+    if (root.empty() || !os::LinkInfo(root + "/" + e.name, st) || st.kind != os::Kind::kFolder)
       continue;  // a link is no folder the batch made
     at = std::max(at, n);
   }
@@ -258,9 +253,9 @@ std::string ProgressMark(HostFileSystem& fs, const std::vector<FileDecision>& ar
   const unsigned at = ArchiveInProgress(fs, archives);
   std::string mark = std::to_string(at);
   // A stat's size and change time, in the mark.
-  const auto note = [&mark](const std::string& name, const struct stat& st) {
-    mark += '|' + name + ' ' + std::to_string(st.st_size) + ' ' +
-            std::to_string(st.st_mtim.tv_sec) + '.' + std::to_string(st.st_mtim.tv_nsec);
+  const auto note = [&mark](const std::string& name, const os::FileInfo& st) {
+    mark += '|' + name + ' ' + std::to_string(st.size) + ' ' + std::to_string(st.changed.seconds) +
+            '.' + std::to_string(st.changed.nanoseconds);
   };
   if (at == 0) return mark;
   // Enough entries to see an extractor at work; a folder of thousands of
@@ -272,14 +267,15 @@ std::string ProgressMark(HostFileSystem& fs, const std::vector<FileDecision>& ar
   for (const std::string& folder : {folders.extraction, folders.holding, folders.readback}) {
     const std::string host = fs.Resolve(folder);
     std::error_code ec;
-    if (host.empty() || !std::filesystem::is_directory(host, ec)) continue;
+    if (host.empty() || !std::filesystem::is_directory(os::PathOf(host), ec)) continue;
     std::size_t entries = 0;
     for (auto it = std::filesystem::recursive_directory_iterator(
-             host, std::filesystem::directory_options::skip_permission_denied, ec);
+             os::PathOf(host), std::filesystem::directory_options::skip_permission_denied, ec);
          !ec && it != std::filesystem::recursive_directory_iterator() && entries < kMostEntries;
          it.increment(ec), ++entries) {
-      struct stat st {};
-      if (::lstat(it->path().c_str(), &st) == 0) note(it->path().string(), st);
+      const std::string path = os::TextOf(it->path());
+      os::FileInfo st;
+      if (os::LinkInfo(path, st)) note(path, st);
     }
   }
   // The archive is known by its folders' number, which passes over names
@@ -288,8 +284,8 @@ std::string ProgressMark(HostFileSystem& fs, const std::vector<FileDecision>& ar
                                [at](const FileDecision& d) { return d.archive == at; });
   if (it != archives.end()) {
     const std::string host = fs.Resolve(it->new_archive);
-    struct stat st {};
-    if (!host.empty() && ::lstat(host.c_str(), &st) == 0) note(host, st);
+    os::FileInfo st;
+    if (!host.empty() && os::LinkInfo(host, st)) note(host, st);
   }
   return mark;
 }

@@ -3,13 +3,13 @@
 // of each archive, read from drive C: once it has ended.
 #pragma once
 
-#include <sys/types.h>
-
+#include <cstdint>
 #include <ctime>
 #include <string>
 #include <vector>
 
 #include "host/drive.h"
+#include "host/os.h"
 #include "platform/platform.h"
 
 namespace vorlanx {
@@ -17,12 +17,12 @@ namespace vorlanx {
 // What an archive of the batch looked like on the drive before the batch
 // started, so that its end can be told from the drive alone.
 struct ArchiveBefore {
-  FileDecision archive;  // its decision (kConvert): number, original, new archive
-  bool present = false;  // the original was there
-  dev_t device = 0;      // and was this file (a new archive of the same name is another)
-  ino_t inode = 0;
-  off_t size = 0;
-  struct timespec changed {};
+  FileDecision archive;      // its decision (kConvert): number, original, new archive
+  bool present = false;      // the original was there
+  std::uint64_t device = 0;  // and was this file (a new archive of the same name is another)
+  std::uint64_t inode = 0;
+  std::uint64_t size = 0;
+  os::Time changed;
 };
 
 // The drive before the batch: every archive. What ERROR and VIRUS held is

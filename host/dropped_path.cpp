@@ -1,12 +1,11 @@
 #include "host/dropped_path.h"
 
-#include <sys/stat.h>
-
 #include <filesystem>
 #include <optional>
 #include <string_view>
 
 #include "host/dos_path.h"
+#include "host/os.h"
 #include "platform/text.h"
 
 namespace vorlanx {
@@ -120,8 +119,8 @@ DroppedPath HostToDos(const std::string& drive_dir, const std::string& host_path
   // A folder is not a file to convert, wherever it is; asked only of a path
   // that is refused or not known as a regular file.
   const auto folder_refused = [&out](const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    os::FileInfo st;
+    if (!os::Info(path, st) || st.kind != os::Kind::kFolder) return false;
     out.why = "it is a folder, not a file";
     return true;
   };

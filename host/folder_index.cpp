@@ -1,9 +1,5 @@
 #include "host/folder_index.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <filesystem>
 
@@ -13,14 +9,6 @@
 namespace vorlanx {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-bool SameTime(const struct timespec& a, const struct timespec& b) {
-  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
-}  // namespace
 
 const DirectoryIndex::Entry* DirectoryIndex::Names::Get(std::string_view name) const {
   if (!first.name.empty() && first.name == name) return &first;
@@ -71,17 +59,15 @@ void DirectoryIndex::Names::Remove(const std::string& name) {
 
 DirectoryIndex::Listing& DirectoryIndex::Read(const std::string& dir) {
   Listing listing{false, {}, {}};
-  struct stat st {};
-  if (::stat(dir.c_str(), &st) == 0) listing.changed = st.st_mtim;
-  if (DIR* d = ::opendir(dir.c_str())) {
+  os::FileInfo st;
+  if (os::Info(dir, st)) listing.changed = st.changed;
+  if (std::vector<os::Entry> listed; os::ListFolder(dir, listed)) {
     listing.readable = true;
     std::vector<Entry> entries;
-    while (const dirent* e = ::readdir(d)) {
-      std::string entry = e->d_name;
-      if (entry == "." || entry == "..") continue;
-      entries.push_back({std::move(entry), e->d_type == DT_REG});
+    entries.reserve(listed.size());
+    for (os::Entry& e : listed) {
+      entries.push_back({std::move(e.name), e.kind == os::Kind::kRegular});
     }
-    ::closedir(d);
     // In the byte order of the upper-cased names, twins in the byte order
     // of their own: sorted through the first eight bytes upper-cased as a
     // number, which most names differ in.
@@ -154,8 +140,8 @@ const DirectoryIndex::Names* DirectoryIndex::Find(std::string_view dir, std::str
   if ((found == nullptr || found->Count() == 0) && was_read && !trusted_) {
     // Not there when the folder was read: read it again if it has changed
     // since (a name is looked for after it was made, by another program).
-    struct stat st {};
-    if (::stat(last_.dir.c_str(), &st) == 0 && !SameTime(st.st_mtim, listing->changed)) {
+    os::FileInfo st;
+    if (os::Info(last_.dir, st) && st.changed != listing->changed) {
       listing = &Read(last_.dir);
       found = listing->by_name.Find(name);
     }
@@ -193,7 +179,7 @@ bool DirectoryIndex::Canonical(const std::string& dir, std::string& canonical) {
   auto it = canonical_.find(dir);
   if (it == canonical_.end()) {
     std::error_code ec;
-    const std::string c = fs::weakly_canonical(fs::path(dir), ec).string();
+    const std::string c = os::TextOf(fs::weakly_canonical(os::PathOf(dir), ec));
     if (ec) return false;
     it = canonical_.emplace(dir, c).first;
   }
@@ -204,7 +190,7 @@ bool DirectoryIndex::Canonical(const std::string& dir, std::string& canonical) {
 const std::string& DirectoryIndex::WorkingDirectory() {
   if (working_dir_.empty()) {
     std::error_code ec;
-    working_dir_ = fs::current_path(ec).string();
+    working_dir_ = os::TextOf(fs::current_path(ec));
   }
   return working_dir_;
 }
@@ -256,9 +242,7 @@ int DirectoryIndex::FolderDescriptor(std::string_view dir) {
   last_.fd_dir = dir;
   auto it = folder_fds_.find(last_.fd_dir);
   if (it == folder_fds_.end()) {
-    it = folder_fds_
-             .emplace(last_.fd_dir, ::open(last_.fd_dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC))
-             .first;
+    it = folder_fds_.emplace(last_.fd_dir, os::OpenFolder(last_.fd_dir)).first;
   }
   last_.fd = it->second;
   last_.fd_known = true;
@@ -286,7 +270,7 @@ void DirectoryIndex::Forget(Forgetting what, const std::string& path) {
   };
   for (auto it = folder_fds_.begin(); it != folder_fds_.end();) {
     if (gone(it->first)) {
-      if (it->second >= 0) ::close(it->second);
+      if (it->second >= 0) os::Close(it->second);
       it = folder_fds_.erase(it);
     } else {
       ++it;
@@ -302,14 +286,11 @@ std::vector<std::string> NamesIgnoringCase(const std::string& dir, const std::st
                                            DirectoryIndex* index) {
   if (index != nullptr) return index->Matches(dir, name);
   std::vector<std::string> found;
-  DIR* d = ::opendir(dir.c_str());
-  if (!d) return found;
-  while (const dirent* e = ::readdir(d)) {
-    const std::string entry = e->d_name;
-    if (entry == "." || entry == "..") continue;
-    if (SameIgnoringCase(entry, name)) found.push_back(entry);
+  std::vector<os::Entry> listed;
+  if (!os::ListFolder(dir, listed)) return found;
+  for (os::Entry& e : listed) {
+    if (SameIgnoringCase(e.name, name)) found.push_back(std::move(e.name));
   }
-  ::closedir(d);
   std::sort(found.begin(), found.end());
   return found;
 }

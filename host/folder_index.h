@@ -9,8 +9,6 @@
 // forget what they change, all in one place (DirectoryIndex::Forget).
 #pragma once
 
-#include <sys/stat.h>
-
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -18,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "host/os.h"
 #include "platform/name_table.h"
 
 namespace vorlanx {
@@ -111,7 +110,7 @@ class DirectoryIndex {
  private:
   struct Listing {
     bool readable;             // the folder could be read
-    struct timespec changed;   // its mtime when read
+    os::Time changed;          // its mtime when read
     NameTable<Names> by_name;  // a name in any case -> its entries
   };
   Listing& Read(const std::string& dir);

@@ -1,12 +1,10 @@
 #include "host/folder_walk.h"
 
-#include <dirent.h>
-#include <fnmatch.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+
+#include "host/os.h"
 
 namespace vorlanx {
 
@@ -31,8 +29,7 @@ bool Excluded(const std::vector<std::string>& excludes, const std::string& name,
               const std::string& relative) {
   for (const std::string& pattern : excludes) {
     // In the relative path a "*" stays within one folder, as in a shell.
-    if (::fnmatch(pattern.c_str(), name.c_str(), 0) == 0 ||
-        ::fnmatch(pattern.c_str(), relative.c_str(), FNM_PATHNAME) == 0) {
+    if (os::Matches(pattern, name, false) || os::Matches(pattern, relative, true)) {
       return true;
     }
   }
@@ -42,27 +39,16 @@ bool Excluded(const std::vector<std::string>& excludes, const std::string& name,
 // Reads the entries of `host` into `level`, sorted; false (with errno)
 // when the folder cannot be read.
 bool ReadLevel(Level& level) {
-  DIR* d = ::opendir(level.host.c_str());
-  if (d == nullptr) return false;
-  errno = 0;
-  while (const dirent* e = ::readdir(d)) {
-    const char* name = e->d_name;
-    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
-    bool folder = e->d_type == DT_DIR;
-    if (e->d_type == DT_UNKNOWN) {
-      // Some file systems do not say: lstat does, without following a link.
-      struct stat st {};
-      const std::string path = level.host + "/" + name;
-      folder = ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  std::vector<os::Entry> listed;
+  if (!os::ListFolder(level.host, listed)) return false;
+  for (os::Entry& e : listed) {
+    bool folder = e.kind == os::Kind::kFolder;
+    if (e.kind == os::Kind::kUnknown) {
+      // Some file systems do not say: LinkInfo does, without following a link.
+      os::FileInfo st;
+      folder = os::LinkInfo(level.host + "/" + e.name, st) && st.kind == os::Kind::kFolder;
     }
-    level.entries.push_back(Entry{name, folder});
-    errno = 0;
-  }
-  const int read_error = errno;
-  ::closedir(d);
-  if (read_error != 0) {
-    errno = read_error;
-    return false;
+    level.entries.push_back(Entry{std::move(e.name), folder});
   }
   std::sort(level.entries.begin(), level.entries.end(),
             [](const Entry& a, const Entry& b) { return a.name < b.name; });

@@ -1,14 +1,12 @@
 #include "host/host_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
+
+#include "host/os.h"
 
 namespace vorlanx {
 
@@ -25,15 +23,13 @@ class HostFile : public File {
 
   std::size_t Read(void* buf, std::size_t n) override { return std::fread(buf, 1, n, f_); }
   // One thread writes a file: the C library need not lock it for each call.
-  bool Write(const void* buf, std::size_t n) override {
-    return ::fwrite_unlocked(buf, 1, n, f_) == n;
-  }
+  bool Write(const void* buf, std::size_t n) override { return os::StreamWrite(buf, n, f_) == n; }
   bool Flush() override { return std::fflush(f_) == 0; }
   bool Seek(std::int64_t offset, Whence whence) override {
     const int w = whence == Whence::Set ? SEEK_SET : whence == Whence::Cur ? SEEK_CUR : SEEK_END;
-    return ::fseeko(f_, static_cast<off_t>(offset), w) == 0;
+    return os::StreamSeek(f_, offset, w);
   }
-  std::int64_t Tell() override { return ::ftello(f_); }
+  std::int64_t Tell() override { return os::StreamTell(f_); }
 
  private:
   std::FILE* f_;
@@ -47,7 +43,7 @@ class HostFile : public File {
 class HostReadFile : public File {
  public:
   HostReadFile(int fd, std::int64_t size) : fd_(fd), size_(size) {}
-  ~HostReadFile() override { ::close(fd_); }
+  ~HostReadFile() override { os::Close(fd_); }
   HostReadFile(const HostReadFile&) = delete;
   HostReadFile& operator=(const HostReadFile&) = delete;
 
@@ -67,7 +63,7 @@ class HostReadFile : public File {
     std::size_t got = 0;
     while (got < n && (size_ == kSizeUnknown || pos_ < size_)) {
       if (pos_ < start_ || pos_ >= start_ + static_cast<std::int64_t>(held_)) {
-        const ssize_t r = ::pread(fd_, block_, sizeof block_, pos_);
+        const long r = os::ReadAt(fd_, block_, sizeof block_, pos_);
         if (r <= 0) break;  // past the end, which is not known from here
         // A short read from inside the file has reached its end: the size
         // is known, and reads past it need not ask again.
@@ -87,9 +83,9 @@ class HostReadFile : public File {
   bool Flush() override { return true; }
   bool Seek(std::int64_t offset, Whence whence) override {
     if (whence == Whence::End && size_ == kSizeUnknown) {
-      struct stat st {};
-      if (::fstat(fd_, &st) != 0) return false;
-      size_ = static_cast<std::int64_t>(st.st_size);
+      os::FileInfo info;
+      if (!os::InfoOf(fd_, info)) return false;
+      size_ = static_cast<std::int64_t>(info.size);
     }
     const std::int64_t base = whence == Whence::Set ? 0 : whence == Whence::Cur ? pos_ : size_;
     if (base + offset < 0) return false;
@@ -127,29 +123,28 @@ std::string HostMode(const std::string& mode) {
 }
 
 int OpenToRead(int dir_fd, const std::string& host, std::size_t name_at) {
-  const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
-  return dir_fd >= 0 ? ::openat(dir_fd, host.c_str() + name_at, flags)
-                     : ::open(host.c_str(), flags);
+  const unsigned flags = os::kRead | os::kNoBlock;
+  return dir_fd >= 0 ? os::OpenIn(dir_fd, host.substr(name_at), flags) : os::Open(host, flags);
 }
 
 std::unique_ptr<File> ReadFileOf(int fd, bool known_regular) {
   // Its size is asked for only if a read needs it.
   if (known_regular) return std::make_unique<HostReadFile>(fd, HostReadFile::kSizeUnknown);
-  struct stat opened {};
-  if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
-    ::close(fd);
+  os::FileInfo opened;
+  if (!os::InfoOf(fd, opened) || opened.kind != os::Kind::kRegular) {
+    os::Close(fd);
     return nullptr;
   }
-  return std::make_unique<HostReadFile>(fd, static_cast<std::int64_t>(opened.st_size));
+  return std::make_unique<HostReadFile>(fd, static_cast<std::int64_t>(opened.size));
 }
 
 namespace {
 
 // A file opened by its descriptor, with a write buffer of our own.
 std::unique_ptr<File> WriteFileOf(int fd, const std::string& mode) {
-  std::FILE* f = ::fdopen(fd, mode.c_str());
+  std::FILE* f = os::StreamOf(fd, mode.c_str());
   if (!f) {
-    ::close(fd);
+    os::Close(fd);
     return nullptr;
   }
   auto buffer = std::make_unique<char[]>(kWriteBuffer);
@@ -161,11 +156,11 @@ std::unique_ptr<File> WriteFileOf(int fd, const std::string& mode) {
 bool CopyAll(int from, int to) {
   char block[kWriteBuffer];
   for (;;) {
-    const ssize_t got = ::read(from, block, sizeof block);
+    const long got = os::Read(from, block, sizeof block);
     if (got == 0) return true;
     if (got < 0) return false;
-    for (ssize_t put = 0; put < got;) {
-      const ssize_t n = ::write(to, block + put, static_cast<std::size_t>(got - put));
+    for (long put = 0; put < got;) {
+      const long n = os::Write(to, block + put, static_cast<std::size_t>(got - put));
       if (n <= 0) return false;
       put += n;
     }
@@ -177,20 +172,20 @@ bool CopyAll(int from, int to) {
 // held the name before, another name of that file or a link, is left as it
 // was. `before_in_place` is handed its descriptor before the rename. The
 // descriptor, -1 when it cannot be made.
-int NewFileInPlace(const std::string& host, int copy_from, mode_t perms,
+int NewFileInPlace(const std::string& host, int copy_from, unsigned perms,
                    const std::function<bool(int)>& before_in_place) {
   static unsigned made = 0;  // tells the new files of one process apart
   const std::size_t slash = host.rfind('/');
   const std::string beside = host.substr(0, slash + 1) + ".vorlanx-new-" +
-                             std::to_string(::getpid()) + "-" + std::to_string(++made);
-  const int fd = ::open(beside.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+                             std::to_string(os::ProcessId()) + "-" + std::to_string(++made);
+  const int fd = os::Open(beside, os::kReadWrite | os::kCreate | os::kExclusive | os::kNoFollow);
   if (fd < 0) return -1;
-  const bool ready =
-      (copy_from < 0 || CopyAll(copy_from, fd)) && (perms == 0 || ::fchmod(fd, perms) == 0) &&
-      (!before_in_place || before_in_place(fd)) && ::rename(beside.c_str(), host.c_str()) == 0;
+  const bool ready = (copy_from < 0 || CopyAll(copy_from, fd)) &&
+                     (perms == 0 || os::SetPerms(fd, perms)) &&
+                     (!before_in_place || before_in_place(fd)) && os::Rename(beside, host);
   if (!ready) {
-    ::unlink(beside.c_str());
-    ::close(fd);
+    os::RemoveFile(beside);
+    os::Close(fd);
     return -1;
   }
   return fd;
@@ -203,18 +198,18 @@ std::unique_ptr<File> OpenForWriting(const std::string& host, const std::string&
   made = false;
   // A link is never written through (its target may lie anywhere, outside
   // drive C: too), nor replaced: the name is no file of the drive's own.
-  struct stat st {};
-  const bool exists = ::lstat(host.c_str(), &st) == 0;
-  if (exists && !S_ISREG(st.st_mode)) return nullptr;
+  os::FileInfo st;
+  const bool exists = os::LinkInfo(host, st);
+  if (exists && st.kind != os::Kind::kRegular) return nullptr;
   if (mode[0] == 'r' && !exists) return nullptr;  // "r+" opens only what is there
   const bool both = mode.find('+') != std::string::npos;
-  const mode_t perms = exists ? (st.st_mode & 07777) : 0;
+  const unsigned perms = exists ? st.perms : 0;
   if (mode[0] == 'w' || !exists) {
     // Written anew: a new file takes the name. In a folder that takes no
     // new file, one with no other name is as well emptied in place.
     int fd = NewFileInPlace(host, -1, perms, before_in_place);
-    if (fd < 0 && exists && st.st_nlink == 1) {
-      fd = ::open(host.c_str(), (both ? O_RDWR : O_WRONLY) | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0 && exists && st.links == 1) {
+      fd = os::Open(host, (both ? os::kReadWrite : os::kWrite) | os::kTruncate | os::kNoFollow);
     }
     if (fd < 0) return nullptr;
     made = !exists;  // a new name in that folder
@@ -223,25 +218,25 @@ std::unique_ptr<File> OpenForWriting(const std::string& host, const std::string&
   // Appended to or updated: in place while the file has no other name; a
   // file with a second name (a hard link, in a copy of the drive or
   // outside it) is copied into a new file that takes the name instead.
-  int flags = (both || mode[0] == 'r' ? O_RDWR : O_WRONLY) | O_CLOEXEC | O_NOFOLLOW;
-  if (mode[0] == 'a') flags |= O_APPEND;
-  const int fd = ::open(host.c_str(), flags);
+  unsigned flags = (both || mode[0] == 'r' ? os::kReadWrite : os::kWrite) | os::kNoFollow;
+  if (mode[0] == 'a') flags |= os::kAppend;
+  const int fd = os::Open(host, flags);
   if (fd < 0) return nullptr;
-  struct stat opened {};
-  if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
-    ::close(fd);
+  os::FileInfo opened;
+  if (!os::InfoOf(fd, opened) || opened.kind != os::Kind::kRegular) {
+    os::Close(fd);
     return nullptr;
   }
-  if (opened.st_nlink <= 1) return WriteFileOf(fd, mode);
-  const int copy = ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  ::close(fd);
+  if (opened.links <= 1) return WriteFileOf(fd, mode);
+  const int copy = os::Open(host, os::kRead | os::kNoFollow);
+  os::Close(fd);
   if (copy < 0) return nullptr;
-  const int fresh = NewFileInPlace(host, copy, opened.st_mode & 07777, before_in_place);
-  ::close(copy);
+  const int fresh = NewFileInPlace(host, copy, opened.perms, before_in_place);
+  os::Close(copy);
   if (fresh < 0) return nullptr;
   // "r+" reads and writes from the start, as the file it stands for would.
-  if (mode[0] == 'r' && ::lseek(fresh, 0, SEEK_SET) != 0) {
-    ::close(fresh);
+  if (mode[0] == 'r' && os::SeekTo(fresh, 0) != 0) {
+    os::Close(fresh);
     return nullptr;
   }
   return WriteFileOf(fresh, mode);

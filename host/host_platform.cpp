@@ -1,11 +1,5 @@
 #include "host/host_platform.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -17,6 +11,7 @@
 
 #include "host/dosbox.h"
 #include "host/host_file.h"
+#include "host/os.h"
 #include "host/platform_settings.h"
 #include "host/preflight.h"
 #include "host/search_path.h"
@@ -25,7 +20,7 @@ namespace vorlanx {
 
 HostPlatform::HostPlatform(std::string drive_dir) : fs_(std::move(drive_dir)) {
   std::error_code ec;
-  start_dir_ = std::filesystem::current_path(ec).string();
+  start_dir_ = os::TextOf(std::filesystem::current_path(ec));
 }
 
 HostPlatform::~HostPlatform() {
@@ -64,10 +59,10 @@ namespace {
 
 // True when the descriptor `fd` and the host entry `host` are one file.
 bool SameFile(int fd, const std::string& host) {
-  struct stat opened {};
-  struct stat named {};
-  return ::fstat(fd, &opened) == 0 && ::lstat(host.c_str(), &named) == 0 &&
-         opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+  os::FileInfo opened;
+  os::FileInfo named;
+  return os::InfoOf(fd, opened) && os::LinkInfo(host, named) && opened.device == named.device &&
+         opened.inode == named.inode;
 }
 
 }  // namespace
@@ -84,18 +79,18 @@ std::unique_ptr<File> HostPlatform::Open(const std::string& path, const std::str
   // holds another file (see LockBatch).
   int new_lock = -1;
   std::unique_ptr<File> file = fs_.Open(path, mode, [&](int fd) {
-    new_lock = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
-    if (new_lock >= 0 && ::flock(new_lock, LOCK_EX | LOCK_NB) == 0) return true;
-    if (new_lock >= 0) ::close(new_lock);
+    new_lock = os::Duplicate(fd);
+    if (new_lock >= 0 && os::TryLock(new_lock)) return true;
+    if (new_lock >= 0) os::Close(new_lock);
     new_lock = -1;
     return false;
   });
   if (new_lock >= 0) {
     if (SameFile(new_lock, batch)) {
-      ::close(lock_fd_);
+      os::Close(lock_fd_);
       lock_fd_ = new_lock;
     } else {
-      ::close(new_lock);
+      os::Close(new_lock);
     }
   }
   return file;
@@ -125,8 +120,7 @@ LocalTime HostPlatform::Now() {
   // time is worked out once a second.
   const std::time_t now = std::time(nullptr);
   if (now != clock_.second) {
-    std::tm tm{};
-    ::localtime_r(&now, &tm);
+    const std::tm tm = os::LocalTime(now);
     clock_ = {now,
               {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec}};
   }
@@ -151,9 +145,8 @@ std::string HostPlatform::FindInDirectory(const std::string& dir, const std::str
   // refuses it and says so, rather than the search passing it over.
   std::vector<std::string> files;
   for (const std::string& entry : NamesIgnoringCase(dir, name, &fs_.Index())) {
-    struct stat st {};
-    if (::stat((dir + "/" + entry).c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
-      files.push_back(entry);
+    os::FileInfo st;
+    if (os::Info(dir + "/" + entry, st) && st.kind != os::Kind::kFolder) files.push_back(entry);
   }
   const auto exact = std::find(files.begin(), files.end(), name);
   const std::string found = exact != files.end() ? *exact : files.empty() ? "" : files.front();
@@ -161,8 +154,8 @@ std::string HostPlatform::FindInDirectory(const std::string& dir, const std::str
   // A full path, also for a relative PATH entry; the file system takes it
   // as the host path it is.
   std::error_code ec;
-  const std::string full =
-      std::filesystem::absolute(std::filesystem::path(dir) / found, ec).lexically_normal().string();
+  const std::string full = os::TextOf(
+      std::filesystem::absolute(os::PathOf(dir) / os::PathOf(found), ec).lexically_normal());
   fs_.AllowHostPath(full);
   return full;
 }
@@ -180,7 +173,7 @@ BatchLock HostPlatform::LockBatch() {
   for (int attempt = 0;; ++attempt) {
     const BatchLock lock = LockBatchFile(host);
     if (lock != BatchLock::kTaken || SameFile(lock_fd_, host)) return lock;
-    ::close(lock_fd_);
+    os::Close(lock_fd_);
     lock_fd_ = -1;
     if (attempt == 100) {
       fs_.TrustListings(false);
@@ -190,22 +183,21 @@ BatchLock HostPlatform::LockBatch() {
 }
 
 BatchLock HostPlatform::LockBatchFile(const std::string& host) {
-  const int fd =
-      host.empty() ? -1 : ::open(host.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+  const int fd = host.empty() ? -1 : os::Open(host, os::kReadWrite | os::kCreate | os::kNoFollow);
   if (fd < 0) {
     const int err = errno;
-    struct stat st {};
-    struct stat drive {};
+    os::FileInfo st;
+    os::FileInfo drive;
     if (host.empty()) {
       lock_problem_ = "it is not on drive C:";
-    } else if (err == ENOENT && (::stat(fs_.DriveDir().c_str(), &drive) != 0 ||
-                                 drive.st_nlink == 0 || !S_ISDIR(drive.st_mode))) {
+    } else if (err == ENOENT && (!os::Info(fs_.DriveDir(), drive) || drive.links == 0 ||
+                                 drive.kind != os::Kind::kFolder)) {
       // The folder itself is gone: deleted or moved away, perhaps while
       // Vorlanx was started in it.
       lock_problem_ = "drive C:'s folder " + fs_.DriveDir() +
                       " is no longer there (it was deleted or moved away). Start Vorlanx in a "
                       "folder that exists, or name drive C: in platform.ini ([drives] C =)";
-    } else if (::lstat(host.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    } else if (os::LinkInfo(host, st) && st.kind == os::Kind::kLink) {
       lock_problem_ =
           "it is a symbolic link, and Vorlanx writes the batch only as a file of drive C: itself";
     } else {
@@ -213,8 +205,8 @@ BatchLock HostPlatform::LockBatchFile(const std::string& host) {
     }
     return BatchLock::kUnavailable;
   }
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    ::close(fd);
+  if (!os::TryLock(fd)) {
+    os::Close(fd);
     return BatchLock::kBusy;
   }
   lock_fd_ = fd;
@@ -226,7 +218,7 @@ void HostPlatform::UnlockBatch() {
   fs_.TrustListings(false);
   // Only this descriptor is closed: a runner that inherited the lock keeps
   // it (flock locks belong to the open file, shared with the child).
-  if (lock_fd_ >= 0) ::close(lock_fd_);
+  if (lock_fd_ >= 0) os::Close(lock_fd_);
   lock_fd_ = -1;
 }
 
@@ -334,17 +326,13 @@ constexpr auto kEndGrace = std::chrono::seconds(5);
 // Reaps it; its exit status, or -1.
 int EndRunner(int pid) {
   int status = -1;
-  // The whole group, or the runner alone should it lead none.
-  const auto send = [pid](int sig) {
-    if (::kill(-pid, sig) != 0) ::kill(pid, sig);
-  };
-  send(SIGTERM);
+  os::EndProcess(pid, false);
   const auto until = std::chrono::steady_clock::now() + kEndGrace;
   while (std::chrono::steady_clock::now() < until) {
     if (BatchEnded(pid, &status)) return status;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  send(SIGKILL);
+  os::EndProcess(pid, true);
   return WaitBatch(pid);
 }
 
@@ -393,10 +381,10 @@ int HostPlatform::WaitForBatch(std::chrono::milliseconds every,
 bool HostPlatform::BatchRunning() {
   if (lock_fd_ >= 0) return false;  // we hold it: nothing else runs
   const std::string host = fs_.Resolve(kBatchFile);
-  const int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = os::Open(host, os::kRead);
   if (fd < 0) return false;
-  const bool taken = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
-  ::close(fd);
+  const bool taken = !os::TryLock(fd);
+  os::Close(fd);
   return taken;
 }
 

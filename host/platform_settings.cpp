@@ -1,23 +1,20 @@
 #include "host/platform_settings.h"
 
-#include <fcntl.h>
-#include <strings.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
+#include "host/os.h"
 #include "host/preflight.h"
+#include "platform/text.h"
 
 namespace vorlanx {
 
 namespace {
 
 bool Is(const std::string& a, const char* b) {
-  return ::strcasecmp(a.c_str(), b) == 0;
+  return SameIgnoringCase(a, b);
 }
 
 std::string Where(const PlatformSettingsLoad& load, int line) {
@@ -33,8 +30,8 @@ std::string Trimmed(const std::string& s) {
 // A path with "~" or "~/..." at its start taken as the home folder.
 std::string WithHome(const std::string& path) {
   if (path != "~" && path.rfind("~/", 0) != 0) return path;
-  const char* home = std::getenv("HOME");
-  return home && *home ? std::string(home) + path.substr(1) : path;
+  const std::string home = os::HomeFolder();
+  return !home.empty() ? home + path.substr(1) : path;
 }
 
 // The stall setting: whole seconds, 0 to a day.
@@ -79,16 +76,16 @@ void OnValue(PlatformSettingsLoad& load, const std::string& working_dir, int lin
              const std::string& section, const std::string& name, const std::string& value) {
   const std::string v = WithHome(value);
   if (Is(section, "drives") && Is(name, "C")) {
-    std::filesystem::path dir(v);
-    if (dir.is_relative()) dir = std::filesystem::path(working_dir) / dir;
-    struct stat sb {};
-    const bool exists = !v.empty() && ::stat(dir.c_str(), &sb) == 0;
-    if (!exists || !S_ISDIR(sb.st_mode)) {
+    std::filesystem::path dir = os::PathOf(v);
+    if (dir.is_relative()) dir = os::PathOf(working_dir) / dir;
+    os::FileInfo sb;
+    const bool exists = !v.empty() && os::Info(os::TextOf(dir), sb);
+    if (!exists || sb.kind != os::Kind::kFolder) {
       load.problems.push_back(Where(load, line) + "drive C: directory \"" + value + "\" " +
                               (exists ? "is not a folder" : "does not exist") + "; using " +
                               load.values.drive_c);
     } else {
-      load.values.drive_c = dir.lexically_normal().string();
+      load.values.drive_c = os::TextOf(dir.lexically_normal());
     }
   } else if (Is(section, "drives")) {
     load.problems.push_back(Where(load, line) + "only drive C: can be mapped, not " + name);
@@ -154,29 +151,29 @@ void Parse(PlatformSettingsLoad& load, const std::string& working_dir, const std
 // cannot be read. A pipe or device is not opened for reading at all: it
 // could keep the program waiting.
 bool ReadSettingsFile(PlatformSettingsLoad& load, const std::string& path, std::string& text) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  const int fd = os::Open(path, os::kRead | os::kNoBlock);
   const auto unreadable = [&](const std::string& why) {
     load.problems.push_back(path + " cannot be read (" + why + ")");
     load.unreadable = true;
-    if (fd >= 0) ::close(fd);
+    if (fd >= 0) os::Close(fd);
     return false;
   };
   if (fd < 0) {
     if (errno == ENOENT) return false;
     return unreadable(std::strerror(errno));
   }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) return unreadable(std::strerror(errno));
-  if (!S_ISREG(st.st_mode)) return unreadable("it is not a regular file");
+  os::FileInfo st;
+  if (!os::InfoOf(fd, st)) return unreadable(std::strerror(errno));
+  if (st.kind != os::Kind::kRegular) return unreadable("it is not a regular file");
   char buf[4096];
   for (;;) {
-    const ssize_t got = ::read(fd, buf, sizeof buf);
+    const long got = os::Read(fd, buf, sizeof buf);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return unreadable(std::strerror(errno));
     if (got == 0) break;
     text.append(buf, static_cast<std::size_t>(got));
   }
-  ::close(fd);
+  os::Close(fd);
   return true;
 }
 
@@ -185,17 +182,13 @@ bool ReadSettingsFile(PlatformSettingsLoad& load, const std::string& path, std::
 PlatformSettings DefaultPlatformSettings(const std::string& working_dir) {
   return {.drive_c = working_dir,
           .dos_path = "",
-          .runner_program = "dosbox",
+          .runner_program = os::DefaultRunnerProgram(),
           .stall_seconds = kDefaultStallSeconds,
           .verify = true};
 }
 
 std::string UserSettingsFolder() {
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  if (xdg && *xdg) return std::string(xdg) + "/vorlanx";
-  const char* home = std::getenv("HOME");
-  if (home && *home) return std::string(home) + "/.config/vorlanx";
-  return {};
+  return os::UserSettingsFolder();
 }
 
 std::string PlatformSettingsPath() {

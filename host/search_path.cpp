@@ -1,20 +1,16 @@
 #include "host/search_path.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <array>
-#include <cstdlib>
+#include "host/os.h"
 
 namespace vorlanx {
 
 std::vector<std::string> HostPathDirectories() {
   std::vector<std::string> dirs;
-  const char* p = std::getenv("PATH");
-  if (!p) return dirs;
+  if (!os::HasEnvironment("PATH")) return dirs;
+  const std::string path = os::Environment("PATH");
   std::string dir;
-  for (const char* c = p;; ++c) {
-    if (*c == ':' || *c == '\0') {
+  for (const char* c = path.c_str();; ++c) {
+    if (*c == os::PathListSeparator() || *c == '\0') {
       dirs.push_back(dir.empty() ? "." : dir);
       dir.clear();
       if (*c == '\0') break;
@@ -26,28 +22,18 @@ std::vector<std::string> HostPathDirectories() {
 }
 
 std::string ProgramDirectory() {
-  std::array<char, 4096> exe{};
-  const ssize_t n = ::readlink("/proc/self/exe", exe.data(), exe.size() - 1);
-  if (n <= 0) return {};
-  std::string self(exe.data(), static_cast<std::size_t>(n));
-  self.erase(self.rfind('/'));
+  std::string self = os::ProgramPath();
+  const std::size_t slash = self.rfind('/');
+  if (slash == std::string::npos) return {};
+  self.erase(slash);
   return self;
 }
 
-namespace {
-
-bool IsExecutableFile(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
-}
-
-}  // namespace
-
 std::string FindExecutable(const std::string& program) {
-  if (program.find('/') != std::string::npos) return IsExecutableFile(program) ? program : "";
+  if (program.find('/') != std::string::npos) return os::IsExecutable(program) ? program : "";
   for (const std::string& dir : HostPathDirectories()) {
     const std::string candidate = dir + "/" + program;
-    if (IsExecutableFile(candidate)) return candidate;
+    if (os::IsExecutable(candidate)) return candidate;
   }
   return {};
 }
