@@ -61,6 +61,15 @@ declare -A origin=([README.md]="$src/README.md" [docs/vorlanx-window.png]="$src/
   [LICENSE.txt]="$src/LICENSE")
 for tool in "${dos_tools[@]}"; do origin["dos/$(basename "$tool")"]=$tool; done
 hex() { od -An -tx1 -v | tr -d '\n'; }
+# The bytes of a text in UTF-16, in hex as hex writes them; counted: after
+# its length in characters, two bytes (COUNT more: Wine counts the NUL it
+# ends the text with).
+utf16() { printf '%s' "$1" | iconv -t UTF-16LE | hex; }
+counted_utf16() {
+  local n
+  n=$(($(printf '%s' "$1" | iconv -t UTF-16LE | wc -c) / 2 + ${2:-0}))
+  printf ' %02x %02x%s' $((n % 256)) $((n / 256)) "$(utf16 "$1")"
+}
 files_under() { (cd "$1" && find . -type f | sed 's|^\./||' | sort); }
 
 # The zip: one top folder named as the zip, the expected files in it.
@@ -99,7 +108,8 @@ run() {
 winvar() { "$wine" cmd /c "echo %$1%" 2>/dev/null | tr -d '\r'; }
 unixpath() { winepath -u "$1" 2>/dev/null; }
 appdata=$(winvar APPDATA)
-profile=$(unixpath "$(winvar USERPROFILE)")
+profile_win=$(winvar USERPROFILE)
+profile=$(unixpath "$profile_win")
 default_dir="$(winvar LOCALAPPDATA)\\Programs\\Vorlanx"
 start_menu=$(unixpath "$appdata\\Microsoft\\Windows\\Start Menu\\Programs")
 uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Vorlanx'
@@ -114,7 +124,7 @@ reg_value() {
 
 # What the user had before: platform.ini naming drive C:, and that folder.
 mkdir -p "$(unixpath "$appdata\\vorlanx")" "$profile/dos/IN"
-printf '[drives]\r\nC = %s\\dos\r\n' "$(winvar USERPROFILE)" >"$(unixpath "$appdata\\vorlanx\\platform.ini")"
+printf '[drives]\r\nC = %s\\dos\r\n' "$profile_win" >"$(unixpath "$appdata\\vorlanx\\platform.ini")"
 printf 'an archive of the user\n' >"$profile/dos/IN/DEMO.ZIP"
 # The user's profile, every folder and file with its checksum; the
 # system's scratch folders and the shell's folder for per-user programs
@@ -154,10 +164,18 @@ check_installation() {
 
   local shortcut="$start_menu/Vorlanx.lnk"
   if [[ " ${programs[*]} " == *" vorlanx.exe "* ]]; then
-    # The shortcut names its target in UTF-16, searched for byte by byte.
-    [ -f "$shortcut" ] && [[ "$(hex <"$shortcut")" == *"$(printf '%s' "$dir_win\\vorlanx.exe" |
-      iconv -t UTF-16LE | hex)"* ]] ||
-      fail "$where: no Start-menu entry $shortcut for $dir_win\\vorlanx.exe"
+    if [ ! -f "$shortcut" ]; then
+      fail "$where: no Start-menu entry $shortcut"
+    else
+      # The shortcut names its target, and its working folder as a counted
+      # string, in UTF-16.
+      local link
+      link=$(hex <"$shortcut")
+      [[ "$link" == *"$(utf16 "$dir_win\\vorlanx.exe")"* ]] ||
+        fail "$where: the Start-menu entry does not start $dir_win\\vorlanx.exe"
+      [[ "$link" == *"$(counted_utf16 "$profile_win")"* || "$link" == *"$(counted_utf16 "$profile_win" 1)"* ]] ||
+        fail "$where: the Start-menu entry does not start in the user's folder $profile_win"
+    fi
   fi
   [ "$(reg_value InstallLocation)" = "$dir_win" ] ||
     fail "$where: Add/Remove Programs names the folder '$(reg_value InstallLocation)'"
