@@ -67,6 +67,13 @@ set(CPACK_PACKAGE_INSTALL_REGISTRY_KEY Vorlanx)
 set(CPACK_NSIS_PACKAGE_NAME Vorlanx)
 set(CPACK_NSIS_DISPLAY_NAME Vorlanx)
 set(CPACK_NSIS_COMPRESSOR "/SOLID lzma")
+# The installer and uninstaller wear the window's icon once the window is
+# built (win32/CMakeLists.txt makes it); else NSIS's own.
+set(CPACK_VORLANX_ICON "")
+if(TARGET vorlanx_ico)
+  get_directory_property(CPACK_VORLANX_ICON DIRECTORY ${PROJECT_SOURCE_DIR}/win32
+                         DEFINITION VORLANX_ICO)
+endif()
 # CPack takes NSIS.template.in from here instead of its own.
 set(CPACK_MODULE_PATH ${CMAKE_CURRENT_LIST_DIR})
 include(CPack)
