@@ -61,15 +61,17 @@ declare -A origin=([README.md]="$src/README.md" [docs/vorlanx-window.png]="$src/
   [LICENSE.txt]="$src/LICENSE")
 for tool in "${dos_tools[@]}"; do origin["dos/$(basename "$tool")"]=$tool; done
 hex() { od -An -tx1 -v | tr -d '\n'; }
-# The bytes of a text in UTF-16, in hex as hex writes them; counted: after
-# its length in characters, two bytes (COUNT more: Wine counts the NUL it
-# ends the text with).
+# The bytes of a text in UTF-16, in hex as hex writes them. counted_utf16
+# TEXT [EXTRA]: after its length in characters, in two bytes, EXTRA added
+# to it (1 for Wine, which counts the NUL it ends the text with).
 utf16() { printf '%s' "$1" | iconv -t UTF-16LE | hex; }
 counted_utf16() {
   local n
   n=$(($(printf '%s' "$1" | iconv -t UTF-16LE | wc -c) / 2 + ${2:-0}))
   printf ' %02x %02x%s' $((n % 256)) $((n / 256)) "$(utf16 "$1")"
 }
+# The lines of $2 that $1 lacks (>) and the other way (<).
+changes() { diff <(echo "$1") <(echo "$2") | grep '^[<>]' || true; }
 files_under() { (cd "$1" && find . -type f | sed 's|^\./||' | sort); }
 
 # The zip: one top folder named as the zip, the expected files in it.
@@ -122,20 +124,23 @@ reg_value() {
     sed -n "s/^\"$1\"=\"\(.*\)\"\$/\1/p" | sed 's/\\\\/\\/g; s/\\"/"/g'
 }
 
-# What the user had before: platform.ini naming drive C:, and that folder.
-mkdir -p "$(unixpath "$appdata\\vorlanx")" "$profile/dos/IN"
-printf '[drives]\r\nC = %s\\dos\r\n' "$profile_win" >"$(unixpath "$appdata\\vorlanx\\platform.ini")"
-printf 'an archive of the user\n' >"$profile/dos/IN/DEMO.ZIP"
-# The user's profile, every folder and file with its checksum; the
-# system's scratch folders and the shell's folder for per-user programs
-# (which stays, as on Windows) left out.
+# What the user had before: platform.ini naming drive C:, and in that
+# folder an archive.
+drive_win='C:\DOS'
+drive=$(unixpath "$drive_win")
+mkdir -p "$(unixpath "$appdata\\vorlanx")" "$drive/IN"
+printf '[drives]\r\nC = %s\r\n' "$drive_win" >"$(unixpath "$appdata\\vorlanx\\platform.ini")"
+cp "$src/tests/data/recognition/SAMPLE.LZH" "$drive/IN/DEMO.LZH"
+# The folders and files under a folder, each file with its checksum; in
+# the user's profile, the system's scratch folders and the shell's folder
+# for per-user programs (which stays, as on Windows) left out.
 snapshot() {
-  (cd "$profile" && find . \( -path ./Temp -o -path ./AppData/Local/Temp \) -prune -o -print |
+  (cd "$1" && find . \( -path ./Temp -o -path ./AppData/Local/Temp \) -prune -o -print |
     grep -vxF ./AppData/Local/Programs | sort | while read -r f; do
       if [ -f "$f" ]; then echo "$f $(md5sum <"$f" | cut -c1-32)"; else echo "$f"; fi
     done)
 }
-before=$(snapshot)
+before=$(snapshot "$profile")
 
 # One installation and its removal. dir_win is the folder as Windows names
 # it ("" for the default), keep a file of the user's put in it before the
@@ -154,12 +159,23 @@ check_installation() {
 
   local got
   got=$(files_under "$dir")
-  [ "$got" = "$(printf '%s\nUninstall.exe' "$expected" | sort)" ] ||
-    fail "$where: the installed files differ from the expected ones:$(diff <(echo "$expected") <(echo "$got") | grep '^[<>]')"
+  local with_uninstaller
+  with_uninstaller=$(printf '%s\nUninstall.exe' "$expected" | sort)
+  [ "$got" = "$with_uninstaller" ] ||
+    fail "$where: the installed files differ from the expected ones:$(changes "$with_uninstaller" "$got")"
   diff -rq -x Uninstall.exe "$unzipped" "$dir" >/dev/null || fail "$where: the installed files are not the zip's"
   if [[ " ${programs[*]} " == *" vorlanx-drop.exe "* ]]; then
-    version=$(cd "$dir" && "$wine" vorlanx-drop.exe --version 2>&1 | tr -d '\r') ||
-      fail "$where: vorlanx-drop.exe --version ended with $?: $version"
+    # Run where it is installed, on the user's drive C:, it needs no DLL and
+    # finds the DOS tools beside it: the batch is written, and nothing says
+    # MOVE.COM is missing (DOSBox and the archivers are, for which --no-run
+    # ends with 6).
+    local out status=0
+    out=$(cd "$drive" && "$wine" "$dir/vorlanx-drop.exe" --no-run 'IN\DEMO.LZH' 2>&1) || status=$?
+    out=$(tr -d '\r' <<<"$out")
+    [ "$status" -eq 0 ] || [ "$status" -eq 6 ] || fail "$where: vorlanx-drop.exe --no-run ended with $status: $out"
+    grep -q MOVE.COM <<<"$out" && fail "$where: vorlanx-drop.exe does not find its DOS tools: $out"
+    grep -qF 'Y:\MOVE.COM' "$drive/THEBATCH.BAT" 2>/dev/null ||
+      fail "$where: vorlanx-drop.exe --no-run wrote no batch: $out"
   fi
 
   local shortcut="$start_menu/Vorlanx.lnk"
@@ -185,6 +201,8 @@ check_installation() {
   [ "$uninstaller" = "\"$dir_win\\Uninstall.exe\"" ] || fail "$where: the uninstaller is named '$uninstaller'"
 
   [ -n "$keep" ] && printf 'the user'"'"'s own\n' >"$dir/$keep"
+  local drive_before
+  drive_before=$(snapshot "$drive")
   run "$dir/Uninstall.exe" /S || fail "the uninstaller of $where ended with $?"
   if [ -n "$keep" ]; then
     got=$(files_under "$dir" 2>/dev/null || true)
@@ -196,9 +214,10 @@ check_installation() {
   [ ! -e "$shortcut" ] || fail "$where: the Start-menu entry is left after the removal"
   "$wine" reg query "$uninstall_key" >/dev/null 2>&1 && fail "$where: the Add/Remove Programs entry is left"
   local after
-  after=$(snapshot)
-  [ "$after" = "$before" ] ||
-    fail "$where: the user's profile changed:$(diff <(echo "$before") <(echo "$after") | grep '^[<>]')"
+  after=$(snapshot "$profile")
+  [ "$after" = "$before" ] || fail "$where: the user's profile changed:$(changes "$before" "$after")"
+  after=$(snapshot "$drive")
+  [ "$after" = "$drive_before" ] || fail "$where: the removal changed drive C:'s folder:$(changes "$drive_before" "$after")"
 }
 check_installation "" ""
 # Unicode in the folder's name; VORLANX.CFG beside the programs, as a user
