@@ -376,11 +376,11 @@ std::vector<std::string> DosboxArguments(const RunnerSettings& settings, std::st
   const std::string batch_drive{kBatchDrive};
   const std::vector<std::string> commands = {
       "CONFIG -set cpu cycles=max",
-      "MOUNT C " + Quoted(settings.drive_dir),
+      "MOUNT C " + Quoted(os::NativePath(settings.drive_dir)),
       // Read-only, as the batch's copy is: the batch's lines trust what MOVE.COM
       // and VCHECK.COM answer, and no DOS program it runs may change or remove them.
-      "MOUNT " + tools_drive + " " + Quoted(settings.tools_dir) + " -t cdrom",
-      "MOUNT " + batch_drive + " " + Quoted(settings.batch_dir) + " -t cdrom",
+      "MOUNT " + tools_drive + " " + Quoted(os::NativePath(settings.tools_dir)) + " -t cdrom",
+      "MOUNT " + batch_drive + " " + Quoted(os::NativePath(settings.batch_dir)) + " -t cdrom",
       "C:",
       "PATH " + RunPath(settings.dos_path),
       "CD \\",

@@ -79,7 +79,7 @@ std::string DosToHost(const std::string& drive_dir, const std::string& dos_path,
   return ResolveComponents(drive_dir, parts, index);
 }
 
-HostFileSystem::HostFileSystem(std::string drive_dir) : drive_dir_(std::move(drive_dir)) {
+HostFileSystem::HostFileSystem(std::string drive_dir) : drive_dir_(os::GenericPath(drive_dir)) {
   while (drive_dir_.size() > 1 && drive_dir_.back() == '/') drive_dir_.pop_back();
 }
 
@@ -111,7 +111,7 @@ std::string HostFileSystem::Resolve(const std::string& path) {
 DroppedPath HostFileSystem::DosPathOf(const std::string& host_path) {
   std::string host;
   bool regular = false;
-  DroppedPath dropped = HostToDos(drive_dir_, host_path, &index_, &host, &regular);
+  DroppedPath dropped = HostToDos(drive_dir_, os::GenericPath(host_path), &index_, &host, &regular);
   // A DOS path from the root names the same file as long as the index has
   // not changed: the folder's entries were checked for it just now.
   if (dropped.ok) {

@@ -64,12 +64,12 @@ enum OpenFlags : unsigned {
   kRead = 0,
   kWrite = 1,
   kReadWrite = 2,
-  kCreate = 4,      // made when missing, with `perms`
-  kExclusive = 8,   // with kCreate: fails when the name is there
-  kTruncate = 16,   // emptied
-  kAppend = 32,     // every write at the end
-  kNoFollow = 64,   // fails when the name is a link
-  kNoBlock = 128,   // a pipe or device does not block the open
+  kCreate = 4,     // made when missing, with `perms`
+  kExclusive = 8,  // with kCreate: fails when the name is there
+  kTruncate = 16,  // emptied
+  kAppend = 32,    // every write at the end
+  kNoFollow = 64,  // fails when the name is a link
+  kNoBlock = 128,  // a pipe or device does not block the open
 };
 int Open(const std::string& path, unsigned flags, unsigned perms = 0644);
 // The descriptor of the folder `path`, held for OpenIn; -1 where the system
@@ -105,6 +105,11 @@ bool Rename(const std::string& from, const std::string& to);
 bool CanWriteIn(const std::string& path);
 // `path` can be written (a file) or made in (a folder).
 bool Writable(const std::string& path);
+// `program` names its folder (a path, not a name to look for on the PATH).
+bool NamesFolder(const std::string& program);
+// The file names a program named `program` on the PATH may have: itself;
+// on Windows also with ".exe" when it has no extension.
+std::vector<std::string> ProgramFileNames(const std::string& program);
 // `path` is a regular file this user can run.
 bool IsExecutable(const std::string& path);
 // Makes a new folder whose name is `prefix` followed by six characters of
@@ -117,6 +122,12 @@ bool SetChanged(const std::string& path, const Time& changed);
 // '/' between its parts.
 std::filesystem::path PathOf(const std::string& path);
 std::string TextOf(const std::filesystem::path& path);
+// `path` with '/' between its parts, as the host's code handles paths (on
+// Windows a '\' made '/'; elsewhere as it is).
+std::string GenericPath(const std::string& path);
+// `path` as the system's own programs write it ('\' between the parts on
+// Windows).
+std::string NativePath(const std::string& path);
 // A full path (from the root or a drive), not one taken against the
 // current folder.
 bool IsFullPath(const std::string& path);

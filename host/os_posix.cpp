@@ -85,9 +85,9 @@ bool ListFolder(const std::string& path, std::vector<Entry>& entries) {
   while (const dirent* e = ::readdir(d)) {
     const char* name = e->d_name;
     if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0) {
-      const Kind kind = e->d_type == DT_REG   ? Kind::kRegular
-                        : e->d_type == DT_DIR ? Kind::kFolder
-                        : e->d_type == DT_LNK ? Kind::kLink
+      const Kind kind = e->d_type == DT_REG       ? Kind::kRegular
+                        : e->d_type == DT_DIR     ? Kind::kFolder
+                        : e->d_type == DT_LNK     ? Kind::kLink
                         : e->d_type == DT_UNKNOWN ? Kind::kUnknown
                                                   : Kind::kOther;
       entries.push_back({name, kind});
@@ -184,6 +184,14 @@ bool Writable(const std::string& path) {
   return ::access(path.c_str(), W_OK) == 0;
 }
 
+bool NamesFolder(const std::string& program) {
+  return program.find('/') != std::string::npos;
+}
+
+std::vector<std::string> ProgramFileNames(const std::string& program) {
+  return {program};
+}
+
 bool IsExecutable(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
@@ -207,6 +215,14 @@ std::filesystem::path PathOf(const std::string& path) {
 
 std::string TextOf(const std::filesystem::path& path) {
   return path.string();
+}
+
+std::string GenericPath(const std::string& path) {
+  return path;
+}
+
+std::string NativePath(const std::string& path) {
+  return path;
 }
 
 bool IsFullPath(const std::string& path) {

@@ -30,10 +30,12 @@ std::string ProgramDirectory() {
 }
 
 std::string FindExecutable(const std::string& program) {
-  if (program.find('/') != std::string::npos) return os::IsExecutable(program) ? program : "";
+  if (os::NamesFolder(program)) return os::IsExecutable(program) ? program : "";
   for (const std::string& dir : HostPathDirectories()) {
-    const std::string candidate = dir + "/" + program;
-    if (os::IsExecutable(candidate)) return candidate;
+    for (const std::string& name : os::ProgramFileNames(program)) {
+      const std::string candidate = dir + "/" + name;
+      if (os::IsExecutable(candidate)) return candidate;
+    }
   }
   return {};
 }

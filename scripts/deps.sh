@@ -4,7 +4,8 @@
 VORLANX_PACKAGES="build-essential cmake ninja-build pkg-config git googletest libgtest-dev \
 libbenchmark-dev nasm bcc dosbox clang clang-format libclang-rt-14-dev zip \
 qt6-base-dev qt6-qpa-plugins xvfb xauth openbox xdotool x11-utils wmctrl imagemagick \
-lintian desktop-file-utils appstream man-db"
+lintian desktop-file-utils appstream man-db \
+g++-mingw-w64-x86-64-posix wine wine64 nsis"
 
 vorlanx_install_deps() {
   local missing=()

@@ -2,10 +2,10 @@
 # Installs what is missing, checks the formatting, builds, and runs every
 # test: the test suite in a plain build, the Debian packages built and
 # checked, the unit tests in a release build (-O3 warns of more), the
-# suite under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and each fuzz target for a short, bounded
-# time. VORLANX_JOBS sets the number of build and test jobs (default: one
-# per processor).
+# suite under AddressSanitizer and UndefinedBehaviorSanitizer, the Windows
+# build's tests under Wine, and each fuzz target for a short, bounded time.
+# VORLANX_JOBS sets the number of build and test jobs (default: one per
+# processor).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
@@ -34,6 +34,9 @@ echo "== AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVORLANX_SANITIZE=ON -DVORLANX_WERROR=ON >/dev/null
 cmake --build build-asan -j "$jobs"
 ctest --test-dir build-asan --output-on-failure -j "$jobs"
+
+echo "== Windows: the cross build and its tests under Wine"
+VORLANX_JOBS=$jobs scripts/windows_tests.sh
 
 echo "== fuzz targets (bounded runs)"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

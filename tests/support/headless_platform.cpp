@@ -3,13 +3,16 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "host/os.h"
+
 namespace vorlanx::test {
 
 namespace fs = std::filesystem;
 
 std::string MakeTemporaryDirectory(const std::string& prefix) {
-  std::string dir = (fs::temp_directory_path() / (prefix + "-XXXXXX")).string();
-  if (!::mkdtemp(dir.data())) std::abort();
+  const std::string dir =
+      os::MakeUniqueFolder(os::TextOf(fs::temp_directory_path() / os::PathOf(prefix + "-")));
+  if (dir.empty()) std::abort();
   return dir;
 }
 
@@ -19,7 +22,7 @@ HeadlessPlatform::HeadlessPlatform(const std::string& prefix)
 HeadlessPlatform::~HeadlessPlatform() {
   UnlockBatch();
   std::error_code ec;
-  fs::remove_all(FileSystem().DriveDir(), ec);
+  fs::remove_all(os::PathOf(FileSystem().DriveDir()), ec);
 }
 
 std::string HeadlessPlatform::Host(const std::string& relative) const {
