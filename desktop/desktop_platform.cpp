@@ -1,22 +1,13 @@
 #include "desktop/desktop_platform.h"
 
-#include <sys/stat.h>
-
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QStringList>
 #include <QVariantMap>
-#include <algorithm>
 #include <cstdlib>
-
-#include "host/dosbox.h"
-#include "host/folder_walk.h"
 
 namespace vorlanx {
 namespace {
-
-// How often a running batch is looked at.
-constexpr int kLookEveryMs = 250;
 
 QString Text(const std::string& s) {
   return QString::fromLocal8Bit(s.data(), static_cast<qsizetype>(s.size()));
@@ -25,134 +16,30 @@ QString Text(const std::string& s) {
 }  // namespace
 
 DesktopPlatform::DesktopPlatform(PlatformSettings settings)
-    : HostPlatform(settings.drive_c),
-      settings_(std::move(settings)),
-      window_(FileSystem()),
-      watch_files_(settings_.drive_c) {
-  SetDosPrograms(settings_.dos_path, DosToolsDir());
-  watch_timer_.setInterval(kLookEveryMs);
+    : WindowPlatform(std::move(settings)), window_(FileSystem()) {
+  watch_timer_.setInterval(static_cast<int>(kLookEvery.count()));
   QObject::connect(&watch_timer_, &QTimer::timeout, [this] { Look(); });
 }
 
-void DesktopPlatform::ShowMessage(const std::string& title, const std::string& text,
-                                  Severity severity) {
-  const bool repeats_fatal = after_fatal_ && severity == Severity::kError;
-  after_fatal_ = severity == Severity::kFatal;
-  if (in_file_ && severity != Severity::kFatal && !repeats_fatal) {
-    file_messages_.push_back(text);
-    return;
-  }
+void DesktopPlatform::Box(const std::string& title, const std::string& text, Severity severity) {
   window_.ShowMessage(title, text, severity);
 }
 
-void DesktopPlatform::SetCaption(const std::string& caption) {
-  caption_ = caption;
+void DesktopPlatform::Caption(const std::string& caption) {
   window_.SetCaption(caption);
 }
 
-void DesktopPlatform::FileBegins(const std::string& dropped) {
-  in_file_ = true;
-  file_ = dropped;
-  file_messages_.clear();
+void DesktopPlatform::BatchLine(const std::string& text) {
+  window_.View().SetBatchLine(text);
 }
 
-void DesktopPlatform::ReportDecision(const FileDecision& decision) {
-  in_file_ = false;
-  DropFeed& feed = window_.Feed();
-  if (archives_batch_ != feed.batch) {
-    archives_.clear();
-    archives_batch_ = feed.batch;
-  }
-  if (decision.decision == Decision::kConvert) archives_.push_back(decision);
-  feed.Push(DecisionRow(file_, decision, file_messages_, feed.batch));
-  file_messages_.clear();
+void DesktopPlatform::BatchEnd(unsigned batch, const DriveBefore& before,
+                               const std::vector<ArchiveResult>& results) {
+  window_.View().SetEnd(batch, before, results);
 }
 
-std::vector<std::string> DesktopPlatform::FilesOfDrop(const std::vector<std::string>& dropped) {
-  std::vector<std::string> files;
-  for (const std::string& path : dropped) {
-    // A link is no folder to walk: the drop refuses it with its reason.
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-      files.push_back(path);
-      continue;
-    }
-    FolderFiles under = FilesUnder(path, {});
-    for (std::string& problem : under.problems) {
-      window_.Feed().Push({path, {}, "skipped: " + problem, Outcome::kSkipped}, false);
-    }
-    files.insert(files.end(), std::make_move_iterator(under.files.begin()),
-                 std::make_move_iterator(under.files.end()));
-  }
-  window_.Feed().total = files.size();
-  return files;
-}
-
-BatchStart DesktopPlatform::StartBatch() {
-  auto watch = std::make_shared<Watch>();
-  if (archives_batch_ == window_.Feed().batch) watch->archives = std::move(archives_);
-  archives_.clear();
-  watch->before = LookBeforeTheBatch(FileSystem(), watch->archives);
-  watch->originals_deleted = settings_in_force_ ? settings_in_force_->delete_originals : true;
-  watch->batch = window_.Feed().batch;
-  const BatchStart start = StartBatchInDosbox(settings_.runner_program);
-  if (start.outcome != BatchStart::Outcome::kStarted) return start;
-  watch->runner = HandOverRunner();
-  watch->start = std::chrono::steady_clock::now();
-  QMetaObject::invokeMethod(
-      &watch_timer_, [this, watch] { BeginWatch(watch); }, Qt::QueuedConnection);
-  return start;
-}
-
-void DesktopPlatform::BeginWatch(std::shared_ptr<Watch> watch) {
-  // A batch followed before has ended, or this one could not have taken
-  // the lock: its end is told first.
-  if (watch_) EndWatch(WaitBatch(watch_->runner.pid));
-  window_.TakeFeed();
-  watch_ = std::move(watch);
-  window_.View().SetBatchLine(ProgressLine(0, watch_->archives, 0));
-  watch_timer_.start();
-}
-
-void DesktopPlatform::Look() {
-  if (!watch_) return;
-  int status = -1;
-  if (BatchEnded(watch_->runner.pid, &status)) {
-    EndWatch(status);
-    return;
-  }
-  const long seconds = static_cast<long>(std::chrono::duration_cast<std::chrono::seconds>(
-                                             std::chrono::steady_clock::now() - watch_->start)
-                                             .count());
-  window_.View().SetBatchLine(
-      ProgressLine(ArchiveInProgress(watch_files_, watch_->archives), watch_->archives, seconds));
-}
-
-void DesktopPlatform::EndWatch(int status) {
-  watch_timer_.stop();
-  const std::shared_ptr<Watch> ended = std::move(watch_);
-  watch_.reset();
-  RemoveBatchCopy(ended->runner.batch_copy);
-  const std::vector<ArchiveResult> results =
-      ReadEndResult(watch_files_, ended->before, ended->originals_deleted, settings_.verify);
-  DateVerifiedArchives(watch_files_, ended->before, results);
-  window_.TakeFeed();
-  window_.View().SetEnd(ended->batch, ended->before, results);
-  const auto converted = static_cast<std::size_t>(
-      std::count_if(results.begin(), results.end(),
-                    [](const ArchiveResult& r) { return r.end == ArchiveEnd::kConverted; }));
-  std::string line = "The batch has ended: " + EndResultSummary(results);
-  if (status < 0) {
-    line += "; DOSBox was stopped before the batch had ended";
-  } else if (status != 0) {
-    line += "; DOSBox ended with exit status " + std::to_string(status);
-  }
-  window_.View().SetBatchLine(line);
-  const std::string counts = std::to_string(converted) + " of " + std::to_string(results.size()) +
-                             " archives converted, " + std::to_string(results.size() - converted) +
-                             " not converted";
-  window_.SetCaption(caption_ + " - " + counts);
-  Notify("Vorlanx: the batch has ended", counts);
+void DesktopPlatform::OnWindowThread(std::function<void()> f) {
+  QMetaObject::invokeMethod(&watch_timer_, std::move(f), Qt::QueuedConnection);
 }
 
 void DesktopPlatform::Notify(const std::string& title, const std::string& text) {

@@ -1,95 +1,42 @@
-// The platform of the desktop program: messages in boxes or, when they are
-// about one dropped file, in that file's row of the window; each file's
-// decision a row; the caption in the window; the batch started in DOSBox
-// and followed from the window until it ends; drive C: and the rest as
-// every front end on this host has them.
+// The platform of the desktop program on Qt: the window platform's calls
+// reach the Qt window, a running batch is looked at from a Qt timer, and
+// the end of a batch is told over D-Bus.
 #pragma once
 
 #include <QTimer>
-#include <chrono>
-#include <memory>
+#include <functional>
 #include <string>
 #include <vector>
 
-#include "config/settings.h"
 #include "desktop/qt_window.h"
-#include "host/drop_report.h"
-#include "host/host_platform.h"
+#include "desktop/window_platform.h"
 #include "host/platform_settings.h"
 
 namespace vorlanx {
 
-class DesktopPlatform : public HostPlatform {
+class DesktopPlatform : public WindowPlatform {
  public:
   // Made on the window's thread, once Qt's application is.
   explicit DesktopPlatform(PlatformSettings settings);
 
   QtWindow& Window() { return window_; }
-  // The settings of the run, read when a batch starts (whether originals
-  // are deleted decides how its end is read).
-  void FollowSettings(const Settings& settings) { settings_in_force_ = &settings; }
-  bool ChecksConversions() override { return settings_.verify; }
-
-  // While a dropped file is handled (from its beginning to its decision), a
-  // message that does not stop the drop becomes the reason in the file's
-  // row; every other message is a box. A fatal message and the error that
-  // repeats it are boxes.
-  void ShowMessage(const std::string& title, const std::string& text, Severity severity) override;
-  void SetCaption(const std::string& caption) override;
-  void FileBegins(const std::string& dropped) override;
-  void ReportDecision(const FileDecision& decision) override;
-  // Starts the batch and, once it runs, follows it from the window: how
-  // far it is, then what became of each archive, the caption and a
-  // notification.
-  BatchStart StartBatch() override;
-
-  // The files a drop of `dropped` brings in, in its order: a folder's
-  // files under it in name order (a folder that cannot be read gets a row
-  // of its own), anything else as it is. On the drop's thread.
-  std::vector<std::string> FilesOfDrop(const std::vector<std::string>& dropped);
-
-  // True while a started batch is followed.
-  bool Following() const { return watch_ != nullptr; }
 
  protected:
-  // Tells the desktop's notification service, where there is one, that
-  // the batch has ended.
-  virtual void Notify(const std::string& title, const std::string& text);
+  void Box(const std::string& title, const std::string& text, Severity severity) override;
+  void Caption(const std::string& caption) override;
+  DropFeed& Feed() override { return window_.Feed(); }
+  void TakeFeed() override { window_.TakeFeed(); }
+  void BatchLine(const std::string& text) override;
+  void BatchEnd(unsigned batch, const DriveBefore& before,
+                const std::vector<ArchiveResult>& results) override;
+  void OnWindowThread(std::function<void()> f) override;
+  void StartLooking() override { watch_timer_.start(); }
+  void StopLooking() override { watch_timer_.stop(); }
+  void Notify(const std::string& title, const std::string& text) override;
 
  private:
-  // A batch being followed.
-  struct Watch {
-    Runner runner;                                // DOSBox, reaped here
-    std::vector<FileDecision> archives;           // its archives, in order
-    DriveBefore before;                           // the drive before it started
-    bool originals_deleted = true;                // DELETE FILES, as it started
-    unsigned batch = 0;                           // the window's number of its drop
-    std::chrono::steady_clock::time_point start;  // when it started
-  };
-  void BeginWatch(std::shared_ptr<Watch> watch);
-  // Every tick: how far the batch is, or its end.
-  void Look();
-  // The batch has ended with `status` (-1: killed): its copy goes, and the
-  // window tells what became of its archives.
-  void EndWatch(int status);
-
-  PlatformSettings settings_;                    // drive, DOS path and runner program
-  QtWindow window_;                              // the main window, its boxes and dialog
-  const Settings* settings_in_force_ = nullptr;  // the run's settings
-  std::string caption_;                          // the caption the run set
-
-  // The dropped file in hand, on the drop's thread.
-  bool in_file_ = false;                    // between its DOS path and its decision
-  bool after_fatal_ = false;                // the last message was fatal
-  std::string file_;                        // its path as dropped
-  std::vector<std::string> file_messages_;  // what the drop said about it
-  std::vector<FileDecision> archives_;      // the drop's archives so far
-  unsigned archives_batch_ = 0;             // the window's number of their drop
-
-  // Following the batch, on the window's thread.
-  HostFileSystem watch_files_;    // drive C:, apart from the drop's
-  std::shared_ptr<Watch> watch_;  // the batch followed, or none
-  QTimer watch_timer_;            // looks at it a few times a second
+  QtWindow window_;     // the main window, its boxes and dialog
+  QTimer watch_timer_;  // looks at a running batch a few times a second
 };
 
 }  // namespace vorlanx

@@ -75,26 +75,6 @@ std::string UserGuideFile() {
   return std::filesystem::weakly_canonical(installed, ec).string();
 }
 
-void DropFeed::Push(ResultRow row, bool handled) {
-  const std::lock_guard<std::mutex> hold(mutex_);
-  rows_.push_back(std::move(row));
-  if (handled) ++done_;
-}
-
-std::vector<ResultRow> DropFeed::Take() {
-  std::vector<ResultRow> rows;
-  const std::lock_guard<std::mutex> hold(mutex_);
-  rows.swap(rows_);
-  return rows;
-}
-
-void DropFeed::Reset(std::size_t files) {
-  const std::lock_guard<std::mutex> hold(mutex_);
-  rows_.clear();
-  done_ = 0;
-  total = files;
-}
-
 MainWindow::MainWindow(QtWindow& owner, WindowEvents& events)
     : owner_(owner), events_(events), view_(new ResultsView(this)) {
   setWindowIcon(ProgramIcon());
@@ -223,8 +203,7 @@ void QtWindow::DropBegins(std::size_t files) {
   goes_ = 0;
   window_->EnableCommands(false);
   View().SetDropProgress(0, files);
-  View().SetDropLine("Looking at " + std::to_string(files) +
-                     (files == 1 ? " dropped file" : " dropped files"));
+  View().SetDropLine(DropStartLine(files));
   feed_timer_.start();
 }
 
@@ -242,13 +221,7 @@ void QtWindow::DropsEnded() {
   feed_timer_.stop();
   TakeFeed();
   View().SetDropProgress(0, 0);
-  const std::size_t done = feed_.Done();
-  const std::size_t total = feed_.total;
-  std::string line = std::to_string(done) + " of " + std::to_string(total) +
-                     " dropped files looked at: " + std::to_string(goes_) + " go into the batch, " +
-                     std::to_string(done - goes_) + " skipped";
-  if (done < total) line += "; " + std::to_string(total - done) + " not looked at";
-  View().SetDropLine(line);
+  View().SetDropLine(DropEndLine(feed_.Done(), feed_.total, goes_));
   window_->EnableCommands(true);
 }
 

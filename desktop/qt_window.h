@@ -7,11 +7,9 @@
 #include <QIcon>
 #include <QMainWindow>
 #include <QTimer>
-#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -50,32 +48,6 @@ class MainWindow : public QMainWindow {
   QtWindow& owner_;
   WindowEvents& events_;
   ResultsView* view_;  // the client area, owned by the window
-};
-
-// What the drop's worker thread hands the window: the rows of the files it
-// has handled, which the window takes a few times a second.
-class DropFeed {
- public:
-  // The drop's batch number (1, 2, ...); set on the window's thread before
-  // the worker starts, read by the worker.
-  unsigned batch = 0;
-  // Its number of files: its paths at first, the files under its folders
-  // once the worker has found them.
-  std::atomic<std::size_t> total{0};
-
-  // From the worker: the row of one more file handled, or (not `handled`)
-  // a row about the drop's folders.
-  void Push(ResultRow row, bool handled = true);
-  // On the window's thread: the rows not yet taken, and how many files
-  // have been handled.
-  std::vector<ResultRow> Take();
-  std::size_t Done() const { return done_; }
-  void Reset(std::size_t files);
-
- private:
-  std::mutex mutex_;
-  std::vector<ResultRow> rows_;       // pushed, not yet taken
-  std::atomic<std::size_t> done_{0};  // files handled
 };
 
 class QtWindow : public Window {

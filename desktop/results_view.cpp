@@ -4,48 +4,13 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QVBoxLayout>
-#include <iterator>
 #include <vector>
-
-#include "core/decisions.h"
 
 namespace vorlanx {
 namespace {
 
 QString Text(const std::string& s) {
   return QString::fromLocal8Bit(s.data(), static_cast<qsizetype>(s.size()));
-}
-
-// Each outcome's colour and the word a screen reader or a colour-blind
-// user gets in the row's tooltip. One row an outcome, in the order of the
-// Outcome enum.
-struct OutcomeLook {
-  Outcome outcome;
-  QRgb colour;
-  const char* word;
-};
-constexpr OutcomeLook kLooks[] = {
-    {Outcome::kGoes, 0xff2a6fdb, "in the batch"},
-    {Outcome::kSkipped, 0xff8c8c8c, "skipped"},
-    {Outcome::kConverted, 0xff2e9e44, "converted"},
-    {Outcome::kError, 0xffd33c2f, "moved to ERROR"},
-    {Outcome::kVirus, 0xff9c1f8c, "moved to VIRUS"},
-    {Outcome::kHeld, 0xffe08a00, "held"},
-    {Outcome::kUntouched, 0xffb0b0b0, "untouched"},
-    {Outcome::kGone, 0xff7a0000, "gone"},
-};
-
-// LookOf and Mark find an outcome's row by its number.
-constexpr bool LooksInEnumOrder() {
-  for (std::size_t i = 0; i < std::size(kLooks); ++i) {
-    if (static_cast<std::size_t>(kLooks[i].outcome) != i) return false;
-  }
-  return std::size(kLooks) == static_cast<std::size_t>(Outcome::kGone) + 1;
-}
-static_assert(LooksInEnumOrder(), "one look per outcome, in the order of the outcomes");
-
-const OutcomeLook& LookOf(Outcome outcome) {
-  return kLooks[static_cast<std::size_t>(outcome)];
 }
 
 // A round mark in the outcome's colour, the row's icon.
@@ -55,7 +20,7 @@ QIcon MakeMark(Outcome outcome) {
   QPainter paint(&pixmap);
   paint.setRenderHint(QPainter::Antialiasing);
   paint.setPen(Qt::NoPen);
-  paint.setBrush(QColor(LookOf(outcome).colour));
+  paint.setBrush(QColor(QRgb(LookOf(outcome).rgb)));
   paint.drawEllipse(1, 1, 10, 10);
   return QIcon(pixmap);
 }
@@ -64,7 +29,7 @@ QIcon MakeMark(Outcome outcome) {
 const QIcon& Mark(Outcome outcome) {
   static const std::vector<QIcon> marks = [] {
     std::vector<QIcon> all;
-    for (const OutcomeLook& look : kLooks) all.push_back(MakeMark(look.outcome));
+    for (std::size_t i = 0; i < kOutcomes; ++i) all.push_back(MakeMark(static_cast<Outcome>(i)));
     return all;
   }();
   return marks[static_cast<std::size_t>(outcome)];
@@ -82,64 +47,6 @@ void Fill(QTreeWidgetItem& item, const std::string& what, Outcome outcome) {
 }
 
 }  // namespace
-
-ResultRow DecisionRow(const std::string& file, const FileDecision& d,
-                      const std::vector<std::string>& messages, unsigned batch) {
-  ResultRow row{file, d.kind, {}, Outcome::kSkipped};
-  if (d.decision == Decision::kConvert) {
-    row.outcome = Outcome::kGoes;
-    row.what = "goes into the batch: to " + d.target + ", as " + d.new_archive;
-    row.batch = batch;
-    row.archive = d.archive;
-    row.target = d.target;
-    return row;
-  }
-  row.what = "skipped: ";
-  if (messages.empty()) {
-    row.what += NameOf(d.decision).hint;
-    if (!d.why.empty()) ((row.what += " (") += d.why) += ')';
-  } else {
-    for (std::size_t i = 0; i < messages.size(); ++i) (row.what += i ? "; " : "") += messages[i];
-  }
-  return row;
-}
-
-std::pair<std::string, Outcome> EndWords(const ArchiveResult& r, const std::string& target) {
-  std::pair<std::string, Outcome> end;
-  switch (r.end) {
-    case ArchiveEnd::kConverted:
-      end = {"converted to " + target + ": " + r.where +
-                 (r.check.empty() ? std::string() : " (" + r.check + ")"),
-             Outcome::kConverted};
-      break;
-    case ArchiveEnd::kError:
-      // A failed check says why; another failed step is in the log.
-      end = {"moved to " + r.where + ": " +
-                 (r.check.empty() ? std::string("a step of its conversion failed, see the log")
-                                  : r.check),
-             Outcome::kError};
-      break;
-    case ArchiveEnd::kVirus:
-      end = {"moved to " + r.where + ": the virus scanner found something", Outcome::kVirus};
-      break;
-    case ArchiveEnd::kHeld:
-      end = {"held aside as " + r.where +
-                 ": the batch stopped in between; move it back before the next drop",
-             Outcome::kHeld};
-      break;
-    case ArchiveEnd::kUntouched:
-      end = {"untouched: the batch did not get to it", Outcome::kUntouched};
-      break;
-    case ArchiveEnd::kGone:
-      end = {"gone: neither it nor its new archive is anywhere", Outcome::kGone};
-      break;
-  }
-  if (!r.others.empty()) {
-    end.first += "; left in its holding folder, no original: ";
-    for (std::size_t i = 0; i < r.others.size(); ++i) (end.first += i ? ", " : "") += r.others[i];
-  }
-  return end;
-}
 
 ResultsView::ResultsView(QWidget* parent)
     : QWidget(parent),

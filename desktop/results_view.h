@@ -12,46 +12,12 @@
 #include <QWidget>
 #include <map>
 #include <string>
-#include <utility>
 #include <vector>
 
+#include "desktop/result_rows.h"
 #include "host/drop_report.h"
-#include "platform/platform.h"
 
 namespace vorlanx {
-
-// What a row says became of its file, each shown in a colour of its own.
-enum class Outcome {
-  kGoes,       // it went into the batch, which has not ended yet
-  kSkipped,    // the drop left it out
-  kConverted,  // the batch converted it
-  kError,      // the batch moved it into \VORLANX\ERROR
-  kVirus,      // the batch moved it into \VORLANX\VIRUS
-  kHeld,       // the batch stopped while it was held aside
-  kUntouched,  // the batch never got to it
-  kGone,       // neither it nor its new archive is anywhere
-};
-
-// One row of the view.
-struct ResultRow {
-  std::string file;         // the path as dropped (a host path), or the URL that was dropped
-  std::string kind;         // the archiver's word ("PKZIP2"); "" when none was found
-  std::string what;         // what became of it, in words
-  Outcome outcome;          // the same, for its colour
-  unsigned batch = 0;       // the drop's batch it went into (1, 2, ...); 0 when skipped
-  unsigned archive = 0;     // its archive number in that batch
-  std::string target = {};  // the kind the batch converts it to ("ARJ")
-  bool operator==(const ResultRow&) const = default;
-};
-
-// The row of a dropped file: its decision in words; for a skipped file the
-// reason is what the drop said about the file (`messages`), else the
-// decision's own hint.
-ResultRow DecisionRow(const std::string& file, const FileDecision& d,
-                      const std::vector<std::string>& messages, unsigned batch);
-
-// What the batch did with an archive, in words, and the outcome.
-std::pair<std::string, Outcome> EndWords(const ArchiveResult& r, const std::string& target);
 
 class ResultsView : public QWidget {
  public:
