@@ -2,15 +2,17 @@
 # Makes the Windows installer and zip from a cross build (cpack) and checks
 # them under Wine, in a Wine prefix of its own:
 #   - the zip holds exactly the expected files under one top folder, the DOS
-#     tools and the guide byte for byte the build's and the source's;
+#     tools and the guide byte for byte the build's and the source's, the
+#     programs without paths of the build;
 #   - the installer, run silently (/S) into its default folder and into one
 #     named with /D=, puts the zip's files there and nothing else but its
 #     uninstaller, makes the Start-menu entry (when it holds the window) and
-#     the Add/Remove Programs entry; the installed vorlanx-drop.exe runs;
+#     the Add/Remove Programs entry; the installed vorlanx-drop.exe runs on
+#     the user's drive C: and finds its DOS tools;
 #   - the uninstaller, run silently, leaves the user's profile as it was
-#     before the installation: the files, the entry and the shortcut gone,
-#     the user's platform.ini and drive C: folder kept, and a file of the
-#     user's in the installation folder kept with its folder.
+#     before the installation (the files, the entry and the shortcut gone,
+#     the user's platform.ini kept), drive C:'s folder as it was, and a file
+#     of the user's in the installation folder with its folder.
 #   tests/windows_package_check.sh SOURCE_DIR BUILD_DIR WORK_DIR WINE PROGRAM.exe... -- DOS_TOOL...
 # Exits with 77 (skipped) when Wine or makensis is missing.
 set -euo pipefail
@@ -46,6 +48,8 @@ cpack --config "$build/CPackConfig.cmake" -B "$work/packages" >"$work/cpack.log"
   { cat "$work/cpack.log" >&2; exit 1; }
 setup=$(ls "$work"/packages/vorlanx-*-win64-setup.exe)
 stem=$(basename "$setup" -setup.exe)
+version=${stem#vorlanx-}
+version=${version%-win64}
 zip="$work/packages/$stem.zip"
 [ -f "$zip" ] || { echo "FAIL: no $stem.zip beside $(basename "$setup")" >&2; exit 1; }
 
@@ -81,7 +85,7 @@ tops=$(ls "$work/zip")
 unzipped="$work/zip/$stem"
 listed=$(files_under "$unzipped")
 [ "$listed" = "$expected" ] ||
-  fail "the zip's files differ from the expected ones:$(diff <(echo "$expected") <(echo "$listed") | grep '^[<>]')"
+  fail "the zip's files differ from the expected ones:$(changes "$expected" "$listed")"
 for file in "${!origin[@]}"; do
   cmp -s "${origin[$file]}" "$unzipped/$file" || fail "the zip's $file is not ${origin[$file]}"
 done
@@ -196,6 +200,8 @@ check_installation() {
   [ "$(reg_value InstallLocation)" = "$dir_win" ] ||
     fail "$where: Add/Remove Programs names the folder '$(reg_value InstallLocation)'"
   [ "$(reg_value DisplayName)" = Vorlanx ] || fail "$where: Add/Remove Programs names '$(reg_value DisplayName)'"
+  [ "$(reg_value DisplayVersion)" = "$version" ] ||
+    fail "$where: Add/Remove Programs shows the version '$(reg_value DisplayVersion)', not $version"
   local uninstaller
   uninstaller=$(reg_value UninstallString)
   [ "$uninstaller" = "\"$dir_win\\Uninstall.exe\"" ] || fail "$where: the uninstaller is named '$uninstaller'"
