@@ -52,6 +52,10 @@ version=${stem#vorlanx-}
 version=${version%-win64}
 zip="$work/packages/$stem.zip"
 [ -f "$zip" ] || { echo "FAIL: no $stem.zip beside $(basename "$setup")" >&2; exit 1; }
+# Windows asks for an administrator only when the manifest says so; Wine
+# never asks, so the manifest is read here.
+grep -qaF 'requestedExecutionLevel level="asInvoker"' "$setup" ||
+  fail "$(basename "$setup") asks for more than the user's own rights"
 
 # The files of an installation, relative to its folder, and where each
 # comes from when it is not a program of the build.
@@ -168,6 +172,8 @@ check_installation() {
   [ "$got" = "$with_uninstaller" ] ||
     fail "$where: the installed files differ from the expected ones:$(changes "$with_uninstaller" "$got")"
   diff -rq -x Uninstall.exe "$unzipped" "$dir" >/dev/null || fail "$where: the installed files are not the zip's"
+  grep -qaF 'requestedExecutionLevel level="asInvoker"' "$dir/Uninstall.exe" ||
+    fail "$where: the uninstaller asks for more than the user's own rights"
   if [[ " ${programs[*]} " == *" vorlanx-drop.exe "* ]]; then
     # Run where it is installed, on the user's drive C:, it needs no DLL and
     # finds the DOS tools beside it: the batch is written, and nothing says
