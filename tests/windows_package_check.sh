@@ -83,7 +83,8 @@ changes() { diff <(echo "$1") <(echo "$2") | grep '^[<>]' || true; }
 files_under() { (cd "$1" && find . -type f | sed 's|^\./||' | sort); }
 
 # The zip: one top folder named as the zip, the expected files in it.
-unzip -q "$zip" -d "$work/zip"
+mkdir "$work/zip"
+(cd "$work/zip" && cmake -E tar xf "$zip")
 tops=$(ls "$work/zip")
 [ "$tops" = "$stem" ] || fail "the zip's top level is '$tops', not one folder $stem"
 unzipped="$work/zip/$stem"
