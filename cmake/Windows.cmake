@@ -68,4 +68,15 @@ vorlanx_windows_test_program(vorlanx_core_tests
   tests/golden_test.cpp)
 vorlanx_windows_test_program(vorlanx_windows_host_tests
   tests/command_line_test.cpp
+  tests/dropped_path_test.cpp
+  tests/folder_index_test.cpp
+  tests/host_file_test.cpp
+  tests/preflight_test.cpp
   tests/windows_host_test.cpp)
+
+# vorlanx-drop.exe end to end, with a stand-in for DOSBox beside it.
+add_executable(vorlanx_dosbox_standin tests/windows/dosbox_standin.cpp)
+vorlanx_sees_all(vorlanx_dosbox_standin NAME vorlanx_dosbox_standin EXTRA tests)
+target_link_libraries(vorlanx_dosbox_standin PRIVATE vorlanx_host)
+vorlanx_windows_test_program(vorlanx_windows_drop_tests tests/windows_drop_test.cpp)
+add_dependencies(vorlanx_windows_drop_tests vorlanx-drop vorlanx_dosbox_standin vorlanx_dos_tools)

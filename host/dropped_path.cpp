@@ -66,13 +66,13 @@ const FolderOnDrive& CheckedFolder(DirectoryIndex& index, const std::string& dri
   if (const FolderOnDrive* kept = index.CheckedFolder(raw_parent)) return *kept;
 
   FolderOnDrive folder{false, {}, {}, {}};
-  fs::path abs(raw_parent.empty() ? std::string_view(".") : raw_parent);
-  if (abs.is_relative()) abs = fs::path(index.WorkingDirectory()) / abs;
+  fs::path abs = os::PathOf(raw_parent.empty() ? std::string(".") : std::string(raw_parent));
+  if (abs.is_relative()) abs = os::PathOf(index.WorkingDirectory()) / abs;
   abs = abs.lexically_normal();
   std::string root_text, parent_text;
   const bool canonical =
-      index.Canonical(drive_dir, root_text) && index.Canonical(abs.string(), parent_text);
-  const fs::path rel = fs::path(parent_text).lexically_relative(fs::path(root_text));
+      index.Canonical(drive_dir, root_text) && index.Canonical(os::TextOf(abs), parent_text);
+  const fs::path rel = os::PathOf(parent_text).lexically_relative(os::PathOf(root_text));
   if (!canonical || rel.empty() || *rel.begin() == "..") {
     folder.why = "it is not on drive C: (" + root_text + ")";
   } else {
@@ -81,7 +81,7 @@ const FolderOnDrive& CheckedFolder(DirectoryIndex& index, const std::string& dri
     folder.host = root_text;
     for (const fs::path& comp : rel) {
       if (comp == ".") continue;
-      const std::string name = comp.string();
+      const std::string name = os::TextOf(comp);
       folder.why = WhyNotADosComponent(folder.host, name, index);
       if (!folder.why.empty()) {
         folder.ok = false;
@@ -138,12 +138,12 @@ DroppedPath HostToDos(const std::string& drive_dir, const std::string& host_path
   while (raw_parent.size() > 1 && raw_parent.back() == '/') raw_parent.remove_suffix(1);
   std::string name_made, parent_made;  // what `name` and `raw_parent` then are
   if (name.empty() || name == "." || name == "..") {
-    fs::path abs(trimmed);
-    if (abs.is_relative()) abs = fs::path(folders.WorkingDirectory()) / abs;
+    fs::path abs = os::PathOf(std::string(trimmed));
+    if (abs.is_relative()) abs = os::PathOf(folders.WorkingDirectory()) / abs;
     abs = abs.lexically_normal();
     if (abs.has_relative_path() && !abs.filename().empty()) {
-      name = name_made = abs.filename().string();
-      raw_parent = parent_made = abs.parent_path().string();
+      name = name_made = os::TextOf(abs.filename());
+      raw_parent = parent_made = os::TextOf(abs.parent_path());
     } else {
       if (folder_refused(host_path)) return out;
       std::string root_text;

@@ -27,8 +27,8 @@ namespace {
 
 std::wstring Wide(const std::string& text) {
   if (text.empty()) return {};
-  const int n = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                      nullptr, 0);
+  const int n =
+      ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
   std::wstring wide(static_cast<std::size_t>(n), L'\0');
   ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
   return wide;
@@ -36,11 +36,10 @@ std::wstring Wide(const std::string& text) {
 
 std::string Utf8(const wchar_t* wide, std::size_t size) {
   if (size == 0) return {};
-  const int n = ::WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(size), nullptr, 0,
-                                      nullptr, nullptr);
+  const int n =
+      ::WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(size), nullptr, 0, nullptr, nullptr);
   std::string text(static_cast<std::size_t>(n), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(size), text.data(), n, nullptr,
-                        nullptr);
+  ::WideCharToMultiByte(CP_UTF8, 0, wide, static_cast<int>(size), text.data(), n, nullptr, nullptr);
   return text;
 }
 
@@ -255,11 +254,10 @@ int Open(const std::string& path, unsigned flags, unsigned /*perms*/) {
   }
   // Shared for every use, as a POSIX file is: another may read, write,
   // rename or delete it while it is open.
-  HANDLE h =
-      ::CreateFileW(WidePath(path).c_str(), access,
-                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, disposition,
-                    FILE_ATTRIBUTE_NORMAL | (flags & kNoFollow ? FILE_FLAG_OPEN_REPARSE_POINT : 0),
-                    nullptr);
+  HANDLE h = ::CreateFileW(
+      WidePath(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+      nullptr, disposition,
+      FILE_ATTRIBUTE_NORMAL | (flags & kNoFollow ? FILE_FLAG_OPEN_REPARSE_POINT : 0), nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     Failed();
     return -1;
@@ -430,10 +428,10 @@ std::string MakeUniqueFolder(const std::string& prefix) {
 }
 
 bool SetChanged(const std::string& path, const Time& changed) {
-  HANDLE h = ::CreateFileW(WidePath(path).c_str(), FILE_WRITE_ATTRIBUTES,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
-                           nullptr);
+  HANDLE h =
+      ::CreateFileW(WidePath(path).c_str(), FILE_WRITE_ATTRIBUTES,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (h == INVALID_HANDLE_VALUE) return Failed();
   const FILETIME ft = FileTimeOf(changed);
   const bool ok = ::SetFileTime(h, nullptr, nullptr, &ft) != 0;
@@ -688,12 +686,12 @@ long StartProcess(const ProcessStart& start, std::string& error) {
   if (!args.empty()) args[0] = NativePath(args[0]);
   std::wstring command = Wide(WindowsCommandLine(args));
   PROCESS_INFORMATION made{};
-  const BOOL ok = ::CreateProcessW(
-      WidePath(start.program).c_str(), command.data(), nullptr, nullptr, TRUE,
-      CREATE_NEW_PROCESS_GROUP | CREATE_UNICODE_ENVIRONMENT |
-          (listed ? EXTENDED_STARTUPINFO_PRESENT : 0),
-      environment.empty() ? nullptr : environment.data(), WidePath(start.folder).c_str(),
-      &info.StartupInfo, &made);
+  const BOOL ok =
+      ::CreateProcessW(WidePath(start.program).c_str(), command.data(), nullptr, nullptr, TRUE,
+                       CREATE_NEW_PROCESS_GROUP | CREATE_UNICODE_ENVIRONMENT |
+                           (listed ? EXTENDED_STARTUPINFO_PRESENT : 0),
+                       environment.empty() ? nullptr : environment.data(),
+                       WidePath(start.folder).c_str(), &info.StartupInfo, &made);
   const DWORD err = ::GetLastError();
   if (listed) ::DeleteProcThreadAttributeList(list);
   if (lock != INVALID_HANDLE_VALUE) ::SetHandleInformation(lock, HANDLE_FLAG_INHERIT, 0);

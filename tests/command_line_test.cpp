@@ -22,15 +22,15 @@ struct QuotingCase {
   const char* quoted;  // its form on the command line
 };
 const QuotingCase kQuoting[] = {
-    {"-noautoexec", "-noautoexec"},                                   // bare
-    {"", "\"\""},                                                     // empty: kept as an argument
-    {"MOUNT C C:\\drive", "\"MOUNT C C:\\drive\""},                  // blank: quoted, '\' plain
+    {"-noautoexec", "-noautoexec"},                                    // bare
+    {"", "\"\""},                                                      // empty: kept as an argument
+    {"MOUNT C C:\\drive", "\"MOUNT C C:\\drive\""},                    // blank: quoted, '\' plain
     {"MOUNT C \"C:\\My Drive\"", "\"MOUNT C \\\"C:\\My Drive\\\"\""},  // inner quotes escaped
-    {"C:\\dir\\", "C:\\dir\\"},                                       // bare: no quote to escape
-    {"a dir\\", "\"a dir\\\\\""},                                     // '\' before the closing quote
-    {"x\\\"y", "\"x\\\\\\\"y\""},                                     // '\' before an inner quote
-    {"tab\there", "\"tab\there\""},                                   // a tab is a blank
-    {"a\\\\b c", "\"a\\\\b c\""},                                     // '\' runs with no quote after
+    {"C:\\dir\\", "C:\\dir\\"},                                        // bare: no quote to escape
+    {"a dir\\", "\"a dir\\\\\""},    // '\' before the closing quote
+    {"x\\\"y", "\"x\\\\\\\"y\""},    // '\' before an inner quote
+    {"tab\there", "\"tab\there\""},  // a tab is a blank
+    {"a\\\\b c", "\"a\\\\b c\""},    // '\' runs with no quote after
 };
 
 TEST(WindowsCommandLine, QuotesEachArgumentSoThatItComesBackWhole) {

@@ -57,8 +57,11 @@ TEST_F(DroppedPathTest, DroppedHostPaths) {
       {d + "/in", "", "it is a folder, not a file"},
       {"/etc", "", "it is a folder, not a file"},
   };
+  // Where a folder keeps no twins, the second spelling is the first file.
+  const bool twins = test::CaseTwinsCanBeMade(d);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.host);
+    if (!twins && c.why == "differs only in case") continue;
     const DroppedPath got = HostToDos(d, c.host);
     EXPECT_EQ(!c.dos.empty(), got.ok) << got.why;
     EXPECT_EQ(c.dos, got.dos);
@@ -163,8 +166,10 @@ TEST_F(DroppedPathTest, ShortNamesOfOtherEntriesAreRefused) {
       {"a plain name", {"in/LONGNAME.ZIP"}, "in/LONGNA~1.ZIP", ""},
       {"no number", {"in/LONGNAME1.ZIP"}, "in/LONGNA~.ZIP", ""},
   };
+  const bool twins = test::CaseTwinsCanBeMade(d);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    if (!twins && c.what == std::string("a case twin")) continue;
     for (const std::string& other : c.beside) plat.WriteFile(other, "other");
     plat.WriteFile(c.file, "PK");
     const DroppedPath got = HostToDos(d, d + "/" + c.file);

@@ -30,6 +30,7 @@ class FolderIndexTest : public ::testing::Test {
 // in byte order). Asked again, from the kept listing, the answers stay.
 TEST_F(FolderIndexTest, KeptListingsGiveTheAnswersOfAFreshLook) {
   const std::string d = Drive();
+  if (!test::CaseTwinsCanBeMade(d)) GTEST_SKIP() << test::kNoCaseTwins;
   for (int i = 0; i < 500; ++i) plat.WriteFile("many/F" + std::to_string(1000 + i) + ".ZIP", "");
   for (const char* f : {"many/x.zip", "many/X.ZIP", "many/Mixed.Arj", "many/long-name.zip",
                         "many/CON.ZIP", "many/a.txt", "many/A.TXT", "MANY2/b.zip", "many2/c.zip"}) {
@@ -126,6 +127,7 @@ TEST_F(FolderIndexTest, WhatAnotherProgramMadeIsFound) {
 // removed takes its listing and its held descriptor along: made again, it
 // shows what it holds now, and its files open.
 TEST_F(FolderIndexTest, OwnChangesAreSeenAtOnce) {
+  if (!test::CaseTwinsCanBeMade(Drive())) GTEST_SKIP() << test::kNoCaseTwins;
   plat.WriteFile("QUIBTMP/1/A.TXT", "extracted");
   plat.WriteFile("QUIBTMP/1/SUB/B.TXT", "extracted");
   plat.WriteFile("VORLANX/GONE.TXT", "");

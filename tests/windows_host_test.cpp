@@ -1,9 +1,8 @@
 // The Windows host's calls (host/os_windows.cpp), run under Wine by the
 // cross build: names in any script, the batch lock, links, devices, and
 // programs started with their arguments.
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <filesystem>
 #include <fstream>
@@ -42,7 +41,9 @@ class WindowsHostTest : public ::testing::Test {
 };
 
 TEST_F(WindowsHostTest, NamesInAnyScriptPassThroughTheWideCalls) {
-  const std::string name = "Gr\xC3\xB6\xC3\x9F" "e \xE6\x97\xA5\xE6\x9C\xAC.txt";  // Größe 日本
+  const std::string name =
+      "Gr\xC3\xB6\xC3\x9F"
+      "e \xE6\x97\xA5\xE6\x9C\xAC.txt";  // Größe 日本
   const std::string path = Make(name, "hello");
   std::vector<os::Entry> entries;
   ASSERT_TRUE(os::ListFolder(dir_, entries));
@@ -86,8 +87,7 @@ TEST_F(WindowsHostTest, LinksAreSeenAsLinksAndNotOpenedThrough) {
   const std::wstring wide_target = os::PathOf(target).wstring();
   if (!::CreateSymbolicLinkW(wide_link.c_str(), wide_target.c_str(),
                              SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE)) {
-    GTEST_SKIP() << "symbolic links cannot be made here (Windows error " << ::GetLastError()
-                 << ")";
+    GTEST_SKIP() << "symbolic links cannot be made here (Windows error " << ::GetLastError() << ")";
   }
   os::FileInfo info;
   if (!os::LinkInfo(link, info)) {
@@ -161,12 +161,18 @@ TEST(WindowsPatterns, MatchAsTheShellDoes) {
     bool matches;
   };
   const Case cases[] = {
-      {"*.ZIP", "A.ZIP", false, true},      {"*.ZIP", "A.ARJ", false, false},
-      {"?.ZIP", "AB.ZIP", false, false},    {"[AB]*", "BX", false, true},
-      {"[!AB]*", "BX", false, false},       {"[a-c].txt", "b.txt", false, true},
-      {"old/*", "old/x/y", true, false},    {"old/*", "old/x/y", false, true},
-      {"old/*/y", "old/x/y", true, true},   {"\\*", "*", false, true},
-      {"*", "", false, true},               {"a*b*c", "aXbYc", false, true},
+      {"*.ZIP", "A.ZIP", false, true},
+      {"*.ZIP", "A.ARJ", false, false},
+      {"?.ZIP", "AB.ZIP", false, false},
+      {"[AB]*", "BX", false, true},
+      {"[!AB]*", "BX", false, false},
+      {"[a-c].txt", "b.txt", false, true},
+      {"old/*", "old/x/y", true, false},
+      {"old/*", "old/x/y", false, true},
+      {"old/*/y", "old/x/y", true, true},
+      {"\\*", "*", false, true},
+      {"*", "", false, true},
+      {"a*b*c", "aXbYc", false, true},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.matches, os::Matches(c.pattern, c.text, c.path))

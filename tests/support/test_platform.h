@@ -78,4 +78,12 @@ class TestPlatform : public HeadlessPlatform {
   std::string user_config_dir;  // what UserConfigDirectory() returns; "" for none
 };
 
+// True when the host folder `dir` can hold two names that differ only in
+// case (Linux's file systems can; Windows' and Wine's cannot). A twin made
+// and removed there tells.
+bool CaseTwinsCanBeMade(const std::string& dir);
+// The reason a test of twins gives where they cannot be made.
+inline constexpr char kNoCaseTwins[] =
+    "this file system keeps no two names that differ only in case (Windows, Wine)";
+
 }  // namespace vorlanx::test
