@@ -14,29 +14,12 @@
 #include "app/shell.h"
 #include "core/run.h"
 #include "desktop/desktop_platform.h"
+#include "desktop/window_options.h"
 #include "host/platform_settings.h"
 #include "host/start_checks.h"
 
 namespace vorlanx {
 namespace {
-
-constexpr char kUsageText[] =
-    "Usage: vorlanx [--minimized] [FILE|FOLDER...]\n"
-    "\n"
-    "Opens the Vorlanx window. Archives dropped on it are converted as\n"
-    "VORLANX.CFG says, by a batch file \\THEBATCH.BAT on drive C: that runs in\n"
-    "DOSBox; the window shows what was decided for each file, how far the\n"
-    "batch is and what became of each archive. FILEs, and the files under\n"
-    "each FOLDER, are handled as one drop right after the start.\n"
-    "\n"
-    "  --minimized  start with the window minimised\n"
-    "  --help       show this text\n"
-    "  --version    show the version\n"
-    "\n"
-    "Drive C:, the DOS path and the DOSBox program are set in\n"
-    "$XDG_CONFIG_HOME/vorlanx/platform.ini (default ~/.config/vorlanx/platform.ini).\n"
-    "VORLANX.CFG is looked for as vorlanx-drop looks for it (vorlanx-drop --help).\n"
-    "vorlanx-drop does the same from the command line.\n";
 
 constexpr char kNoDisplay[] =
     "vorlanx: no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY "
@@ -69,27 +52,23 @@ bool HaveDisplay() {
 }
 
 int Main(int argc, char** argv) {
-  std::vector<std::string> files;
-  bool minimized = false;
-  bool options_done = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (options_done || a.empty() || a[0] != '-' || a == "-") {
-      files.push_back(a);
-    } else if (a == "--") {
-      options_done = true;
-    } else if (a == "--help") {
-      std::fputs(kUsageText, stdout);
+  const WindowOptions options = ParseWindowOptions(std::vector<std::string>(argv + 1, argv + argc));
+  switch (options.action) {
+    case WindowOptions::Action::kRun:
+      break;
+    case WindowOptions::Action::kHelp:
+      std::fputs(WindowUsage("$XDG_CONFIG_HOME/vorlanx/platform.ini (default "
+                             "~/.config/vorlanx/platform.ini)")
+                     .c_str(),
+                 stdout);
       return kExitDone;
-    } else if (a == "--version") {
+    case WindowOptions::Action::kVersion:
       std::printf("vorlanx %s\n", VORLANX_VERSION);
       return kExitDone;
-    } else if (a == "--minimized") {
-      minimized = true;
-    } else {
-      std::fprintf(stderr, "vorlanx: unknown option %s\nTry 'vorlanx --help'.\n", a.c_str());
+    case WindowOptions::Action::kBad:
+      std::fprintf(stderr, "vorlanx: unknown option %s\nTry 'vorlanx --help'.\n",
+                   options.bad.c_str());
       return 2;
-    }
   }
   // Without a display no window can be made; Qt would abort instead.
   if (!HaveDisplay()) {
@@ -118,7 +97,7 @@ int Main(int argc, char** argv) {
   Shell shell(run, plat.Window(), HostStartChecks(loaded, plat, true));
   shell.ExpandDropsWith(
       [&plat](const std::vector<std::string>& dropped) { return plat.FilesOfDrop(dropped); });
-  return shell.Start(files, minimized);
+  return shell.Start(options.files, options.minimized);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "app/shell.h"
 #include "core/run.h"
+#include "desktop/window_options.h"
 #include "host/platform_settings.h"
 #include "host/start_checks.h"
 #include "win32/wide_text.h"
@@ -21,24 +22,6 @@
 
 namespace vorlanx {
 namespace {
-
-constexpr char kUsageText[] =
-    "Usage: vorlanx [--minimized] [FILE|FOLDER...]\n"
-    "\n"
-    "Opens the Vorlanx window. Archives dropped on it are converted as\n"
-    "VORLANX.CFG says, by a batch file \\THEBATCH.BAT on drive C: that runs in\n"
-    "DOSBox; the window shows what was decided for each file, how far the\n"
-    "batch is and what became of each archive. FILEs, and the files under\n"
-    "each FOLDER, are handled as one drop right after the start.\n"
-    "\n"
-    "  --minimized  start with the window minimised\n"
-    "  --help       show this text\n"
-    "  --version    show the version\n"
-    "\n"
-    "Drive C:, the DOS path and the DOSBox program are set in\n"
-    "%APPDATA%\\vorlanx\\platform.ini.\n"
-    "VORLANX.CFG is looked for as vorlanx-drop looks for it (vorlanx-drop --help).\n"
-    "vorlanx-drop does the same from the command line.\n";
 
 // What the program says before its window, or instead of it: on the
 // standard output or error when it has one (started from a console that
@@ -64,26 +47,19 @@ std::vector<std::string> Arguments() {
 }
 
 int Main() {
-  std::vector<std::string> files;
-  bool minimized = false;
-  bool options_done = false;
-  for (const std::string& a : Arguments()) {
-    if (options_done || a.empty() || a[0] != '-' || a == "-") {
-      files.push_back(a);
-    } else if (a == "--") {
-      options_done = true;
-    } else if (a == "--help") {
-      Say(kUsageText, false);
+  const WindowOptions options = ParseWindowOptions(Arguments());
+  switch (options.action) {
+    case WindowOptions::Action::kRun:
+      break;
+    case WindowOptions::Action::kHelp:
+      Say(WindowUsage("%APPDATA%\\vorlanx\\platform.ini"), false);
       return kExitDone;
-    } else if (a == "--version") {
+    case WindowOptions::Action::kVersion:
       Say(std::string("vorlanx ") + VORLANX_VERSION + "\n", false);
       return kExitDone;
-    } else if (a == "--minimized") {
-      minimized = true;
-    } else {
-      Say("vorlanx: unknown option " + a + "\nTry 'vorlanx --help'.\n", true);
+    case WindowOptions::Action::kBad:
+      Say("vorlanx: unknown option " + options.bad + "\nTry 'vorlanx --help'.\n", true);
       return 2;
-    }
   }
   std::error_code ec;
   const std::filesystem::path cwd = std::filesystem::current_path(ec);
@@ -96,7 +72,7 @@ int Main() {
   Shell shell(run, plat.Window(), HostStartChecks(loaded, plat, true));
   shell.ExpandDropsWith(
       [&plat](const std::vector<std::string>& dropped) { return plat.FilesOfDrop(dropped); });
-  return shell.Start(files, minimized);
+  return shell.Start(options.files, options.minimized);
 }
 
 }  // namespace

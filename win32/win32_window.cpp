@@ -74,7 +74,7 @@ std::string UserGuideFile() {
   // build copies it to doc\vorlanx beside the program.
   const std::filesystem::path self = ProgramFolder();
   if (self.empty()) return {};
-  const std::filesystem::path places[] = {self / L"README.txt", self / L"README.md",
+  const std::filesystem::path places[] = {self / L"README.md",
                                           self / L"doc" / L"vorlanx" / L"README.md"};
   for (const std::filesystem::path& file : places) {
     std::error_code ec;
@@ -126,10 +126,11 @@ bool Win32Window::Create(WindowEvents& events) {
     AppendMenuW(menu_, MF_STRING, static_cast<UINT_PTR>(c.id), c.text);
   }
   const unsigned dpi = DpiOf(nullptr);
-  hwnd_ = CreateWindowExW(
-      WS_EX_ACCEPTFILES, kWindowClass, Wide(kProgramCaption).c_str(), WS_OVERLAPPEDWINDOW,
-      CW_USEDEFAULT, CW_USEDEFAULT, MulDiv(kWidth, static_cast<int>(dpi), 96),
-      MulDiv(kHeight, static_cast<int>(dpi), 96), nullptr, menu_, instance, this);
+  // Files are taken once AcceptDrops says so.
+  hwnd_ =
+      CreateWindowExW(0, kWindowClass, Wide(kProgramCaption).c_str(), WS_OVERLAPPEDWINDOW,
+                      CW_USEDEFAULT, CW_USEDEFAULT, MulDiv(kWidth, static_cast<int>(dpi), 96),
+                      MulDiv(kHeight, static_cast<int>(dpi), 96), nullptr, menu_, instance, this);
   if (!hwnd_) return false;
   if (!view_.Create(hwnd_, instance)) return false;
   view_.SetDpi(DpiOf(hwnd_));
@@ -391,16 +392,16 @@ void Win32Window::ShowMessage(const std::string& title, const std::string& text,
 void Win32Window::SetCaption(const std::string& caption) {
   if (!hwnd_) return;
   if (GetCurrentThreadId() != thread_) {
-    PostMessageW(hwnd_, kCaptionMessage, 0,
-                 reinterpret_cast<LPARAM>(new std::wstring(Wide(caption))));
+    auto* text = new std::wstring(Wide(caption));
+    if (!PostMessageW(hwnd_, kCaptionMessage, 0, reinterpret_cast<LPARAM>(text))) delete text;
     return;
   }
   SetWindowTextW(hwnd_, Wide(caption).c_str());
 }
 
 void Win32Window::Post(std::function<void()> f) {
-  PostMessageW(hwnd_, kPostedMessage, 0,
-               reinterpret_cast<LPARAM>(new std::function<void()>(std::move(f))));
+  auto* posted = new std::function<void()>(std::move(f));
+  if (!PostMessageW(hwnd_, kPostedMessage, 0, reinterpret_cast<LPARAM>(posted))) delete posted;
 }
 
 void Win32Window::Tick(std::chrono::milliseconds every, std::function<void()> tick) {

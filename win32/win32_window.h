@@ -117,9 +117,9 @@ class Win32Window : public Window {
   std::size_t goes_ = 0;        // files of the drop in hand that go into its batch
 };
 
-// The user guide: the first that exists of README.txt and README.md
-// beside the program and, in a build tree, doc\vorlanx\README.md; with
-// none, the first of them.
+// The user guide: README.md beside the program, where the installer puts
+// it, or in a build tree doc\vorlanx\README.md beside it; with neither,
+// the first.
 std::string UserGuideFile();
 
 }  // namespace vorlanx

@@ -162,10 +162,12 @@ struct Folder {
 
 // The window's own platform on a drive C: of the test's own, the DOS path
 // C:\ARC; the configuration file is looked for in the drive's root only.
-// Each batch is kept as it was at its start; none is started.
+// Each batch is kept as it was at its start; unless `run`, none is started,
+// else DOSBox is played by `runner`, without the checks of conversions.
 class Desktop : private Folder, public Win32Platform {
  public:
-  Desktop() : Win32Platform({dir, "C:\\ARC", "DOSBox.exe", 0}) {
+  explicit Desktop(const std::string& runner = "DOSBox.exe")
+      : Win32Platform({dir, "C:\\ARC", runner, 0, false}) {
     Window().open_file = [this](const std::string& file) {
       opened.push_back(file);
       return open_answer;
@@ -195,9 +197,11 @@ class Desktop : private Folder, public Win32Platform {
   std::string UserConfigDirectory() override { return {}; }
   BatchStart StartBatch() override {
     batches.push_back(ReadFile("THEBATCH.BAT"));
-    return {BatchStart::Outcome::kNotStarted, {}};
+    if (!run) return {BatchStart::Outcome::kNotStarted, {}};
+    return Win32Platform::StartBatch();
   }
 
+  bool run = false;                  // batches are started
   std::vector<std::string> batches;  // the batch file at each start
   std::vector<std::string> opened;   // the files Help opened
   bool open_answer = true;           // whether opening one works
@@ -388,7 +392,7 @@ void CALLBACK OnceInLoop(HWND, UINT, UINT_PTR timer, DWORD) {
 
 class WindowTest : public ::testing::Test {
  protected:
-  WindowTest() {
+  explicit WindowTest(const std::string& runner = "DOSBox.exe") : plat(runner) {
     shell.ExpandDropsWith(
         [this](const std::vector<std::string>& dropped) { return plat.FilesOfDrop(dropped); });
   }
@@ -542,6 +546,74 @@ TEST_F(WindowTest, BoxOfTheDropsWorkerIsShownByTheWindow) {
     Close();
   });
   EXPECT_EQ(0, code) << Said(user.Boxes());
+}
+
+// The folder of this test program, where the build put the stand-in for
+// DOSBox and the DOS tools beside it.
+std::string BuildFolder() {
+  wchar_t self[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  return Utf8(fs::path(self).parent_path().wstring());
+}
+
+void SetEnvironment(const char* name, const std::string& value) {
+  _wputenv_s(Wide(name).c_str(), Wide(value).c_str());
+}
+
+// A batch started for real, DOSBox played by the tests' stand-in
+// (tests/windows/dosbox_standin.cpp), held until the test lets it go.
+class FollowTest : public WindowTest {
+ protected:
+  FollowTest() : WindowTest(BuildFolder() + "\\vorlanx_dosbox_standin.exe") {
+    plat.run = true;
+    SetEnvironment("VORLANX_STANDIN_DIR", records);
+    SetEnvironment("VORLANX_STANDIN_MAKE", "IN/GOOD.ARJ");
+    SetEnvironment("VORLANX_STANDIN_REMOVE", "IN/GOOD.ZIP");
+    SetEnvironment("VORLANX_STANDIN_HOLD", "1");
+    SetEnvironment("VORLANX_STANDIN_EXIT", "0");
+  }
+  ~FollowTest() override {
+    std::error_code ec;
+    fs::remove_all(fs::path(Wide(records)), ec);
+  }
+  std::string records = test::MakeTemporaryDirectory("vorlanx-records");
+};
+
+// While the batch runs, the window follows it: its line says how far it
+// is, the commands are back for the next drop; once it has ended, the
+// archive's row says what became of it, the line what the batch did and
+// the caption the counts.
+TEST_F(FollowTest, BatchFollowedToItsEnd) {
+  plat.WriteFile("VORLANX.CFG", kToArj);
+  plat.WriteFile("IN/GOOD.ZIP", test::Zip2());
+  plat.WriteFile("ARC/PKUNZIP.EXE", test::DosExe());
+  plat.WriteFile("ARC/ARJ.EXE", test::DosExe());
+  const int code = Start([&] {
+    PostMessageW(Win(), WM_DROPFILES, reinterpret_cast<WPARAM>(DropOf({plat.Host("IN/GOOD.ZIP")})),
+                 0);
+    ASSERT_TRUE(WaitUntil([&] { return plat.Following(); }))
+        << "the batch was not started; " << Said(user.Boxes());
+    ASSERT_TRUE(WaitUntil([&] { return plat.Window().CommandsEnabled(); }));
+    const std::string running = TextOf(plat.Window().View().BatchLine());
+    EXPECT_TRUE(running.starts_with("DOSBox is starting the batch") ||
+                running.starts_with("archive 1 of 1"))
+        << running;
+    EXPECT_EQ(Outcome::kGoes, plat.Window().View().Rows().at(0).outcome);
+
+    std::ofstream(fs::path(Wide(records + "/release"))) << "go";
+    ASSERT_TRUE(WaitUntil([&] { return !plat.Following(); }))
+        << "the end of the batch was not seen; " << Said(user.Boxes());
+    const ResultRow& row = plat.Window().View().Rows().at(0);
+    EXPECT_EQ(Outcome::kConverted, row.outcome) << row.what;
+    EXPECT_TRUE(row.what.starts_with("converted to ARJ: C:\\IN\\GOOD.ARJ")) << row.what;
+    const std::string ended = TextOf(plat.Window().View().BatchLine());
+    EXPECT_TRUE(ended.starts_with("The batch has ended: 1 converted, 0 moved to ERROR")) << ended;
+    EXPECT_TRUE(TextOf(Win()).ends_with(" - 1 of 1 archives converted, 0 not converted"))
+        << TextOf(Win());
+    Close();
+  });
+  EXPECT_EQ(0, code) << Said(user.Boxes());
+  EXPECT_TRUE(user.Boxes().empty()) << Said(user.Boxes());
 }
 
 }  // namespace
