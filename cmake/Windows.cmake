@@ -2,6 +2,8 @@
 # WIN32 after the layers and vorlanx-drop: the window (win32/), the
 # Windows package, and the tests that run under Wine on the build machine.
 
+include(packaging/windows/WindowsPackage.cmake)
+
 if(NOT BUILD_TESTING)
   return()
 endif()
