@@ -237,7 +237,8 @@ void GatherFailedOriginals(Platform& platform) {
       // leaves it in its group, where the user finds it.
       const std::string name = FreeNameIn(platform, kErrorFolder, e.name);
       if (!name.empty()) {
-        platform.MoveFile(group + "\\" + e.name, std::string(kErrorFolder) + "\\" + name);
+        platform.MoveWithoutReplacing(group + "\\" + e.name,
+                                      std::string(kErrorFolder) + "\\" + name);
       }
     }
     platform.RemoveDir(group);  // when emptied

@@ -177,7 +177,7 @@ bool HostFileSystem::RemoveFile(const std::string& path) {
   return true;
 }
 
-bool HostFileSystem::MoveFile(const std::string& from, const std::string& to) {
+bool HostFileSystem::MoveWithoutReplacing(const std::string& from, const std::string& to) {
   const std::string source = Resolve(from);
   const std::string target = Resolve(to);
   os::FileInfo st;

@@ -53,7 +53,7 @@ class HostFileSystem {
                              const std::function<bool(int)>& before_in_place = {});
   bool RemoveDir(const std::string& path);
   bool RemoveFile(const std::string& path);
-  bool MoveFile(const std::string& from, const std::string& to);
+  bool MoveWithoutReplacing(const std::string& from, const std::string& to);
   std::string MakeWorkFolder(const std::string& path);
   bool IsSymbolicLink(const std::string& path);
   bool RemoveTree(const std::string& path);

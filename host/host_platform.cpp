@@ -43,8 +43,8 @@ bool HostPlatform::RemoveFile(const std::string& path) {
   return fs_.RemoveFile(path);
 }
 
-bool HostPlatform::MoveFile(const std::string& from, const std::string& to) {
-  return fs_.MoveFile(from, to);
+bool HostPlatform::MoveWithoutReplacing(const std::string& from, const std::string& to) {
+  return fs_.MoveWithoutReplacing(from, to);
 }
 
 std::string HostPlatform::MakeWorkFolder(const std::string& path) {

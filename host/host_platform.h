@@ -36,7 +36,7 @@ class HostPlatform : public Platform {
   std::unique_ptr<File> Open(const std::string& path, const std::string& mode) override;
   bool RemoveDir(const std::string& path) override;
   bool RemoveFile(const std::string& path) override;
-  bool MoveFile(const std::string& from, const std::string& to) override;
+  bool MoveWithoutReplacing(const std::string& from, const std::string& to) override;
   std::string MakeWorkFolder(const std::string& path) override;
   bool IsSymbolicLink(const std::string& path) override;
   bool RemoveTree(const std::string& path) override;

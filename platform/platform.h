@@ -187,7 +187,7 @@ class Platform {
   // Moves the regular file `from` (never through a link) to `to`, a name
   // no file has: false when `to` is taken, also as another case of its
   // name, or the move fails. Nothing is ever replaced.
-  virtual bool MoveFile(const std::string& from, const std::string& to) = 0;
+  virtual bool MoveWithoutReplacing(const std::string& from, const std::string& to) = 0;
   // Makes the directory at `path` if it is not there and checks that it is
   // a directory (not a link) that files can be made in: "" when it is,
   // else why not, for the user.

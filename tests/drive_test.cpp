@@ -312,7 +312,7 @@ TEST_F(DriveTest, RemoveFileRemovesOnlyAFile) {
 
 // A move never replaces a file, in any case of its name, never moves a
 // link or a folder, and takes nothing out of the drive.
-TEST_F(DriveTest, MoveFileReplacesNothing) {
+TEST_F(DriveTest, MoveWithoutReplacingReplacesNothing) {
   test::TestPlatform outside;
   plat.WriteFile("ERROR/0/A.ZIP", "a");
   plat.WriteFile("ERROR/0/B.ZIP", "b");
@@ -338,7 +338,7 @@ TEST_F(DriveTest, MoveFileReplacesNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.from) + " -> " + c.to);
-    EXPECT_EQ(c.moved, plat.MoveFile(c.from, c.to));
+    EXPECT_EQ(c.moved, plat.MoveWithoutReplacing(c.from, c.to));
   }
   EXPECT_EQ("a", plat.ReadFile("ERROR/A.ZIP"));
   EXPECT_FALSE(std::filesystem::exists(plat.Host("ERROR/0/A.ZIP")));
