@@ -41,6 +41,7 @@ bool ReadStartupConfiguration(Run& run, const ConfigurationOverrides& overrides)
   } else if (const std::string found = FindConfigFile(run.platform); found.empty()) {
     run.platform.SetCaption("Vorlanx: no VORLANX.CFG found, the built-in settings are in use");
     UseDefaults(run.platform, s);
+    run.built_in_settings = true;
   } else if (ReadNamedConfiguration(run, found)) {
     // A file found but not read is not the file in use.
     s.config_file = found;

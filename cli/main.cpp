@@ -335,9 +335,11 @@ std::vector<std::string> FilesOfTheArguments(const Options& opt, Platform& plat)
   return files;
 }
 
-// The configuration file's start-up note: which file is in use.
+// The configuration file's start-up note: which file is in use. With the
+// built-in settings there is none (their DOS name, C:\VORLANX.CFG, is a
+// full path on Windows).
 void SayWhichConfiguration(const Options& opt, const Run& run) {
-  if (opt.quiet || !os::IsFullPath(run.settings.config_file)) return;
+  if (opt.quiet || run.built_in_settings || !os::IsFullPath(run.settings.config_file)) return;
   std::fprintf(stderr, "Configuration: %s\n", run.settings.config_file.c_str());
 }
 

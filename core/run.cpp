@@ -15,7 +15,8 @@ Run::Run(Platform& on)
       log(),
       told_of_held(false),
       log_date{0, 0, 0},
-      log_refused(false) {}
+      log_refused(false),
+      built_in_settings(false) {}
 
 void TextBuffer::AppendLine(std::initializer_list<std::string_view> pieces) {
   std::size_t size = size_ + 2;

@@ -99,6 +99,7 @@ struct Run {
   bool told_of_held;          // a drop was refused for held originals: the end need not repeat it
   LogDate log_date;           // set by the log banner
   bool log_refused;           // the log path was refused at the banner: no line is written
+  bool built_in_settings;     // no configuration file was found: the defaults are in use
   // Set from another thread (a window being closed) to stop the drop in
   // hand at its next file; the drop then writes no batch and starts none.
   std::atomic<bool> stop_drop{false};

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "core/work_folders.h"
+#include "host/os.h"
 #include "platform/text.h"
 
 namespace vorlanx {
@@ -81,7 +82,7 @@ namespace {
 std::string CheckReport(HostFileSystem& fs, unsigned n) {
   const std::string host = fs.Resolve(FoldersOfArchive(n).report);
   if (host.empty()) return {};
-  std::ifstream in(host, std::ios::binary);
+  std::ifstream in(os::PathOf(host), std::ios::binary);
   std::string line;
   std::getline(in, line);
   if (!line.empty() && line.back() == '\r') line.pop_back();

@@ -278,7 +278,7 @@ std::vector<std::string> HostPlatform::WhatWouldStopTheBatch(const std::string& 
   }
   // Line by line, as a start's copy reads it: a batch of many archives is
   // never held whole.
-  std::ifstream batch(fs_.Resolve(kBatchFile), std::ios::binary);
+  std::ifstream batch(os::PathOf(fs_.Resolve(kBatchFile)), std::ios::binary);
   if (!batch) {
     problems.push_back(std::string("the batch file C:") + kBatchFile + " cannot be read");
     return problems;

@@ -132,6 +132,22 @@ TEST_F(WindowsDropTest, TheBatchRunsInDosboxWithTheDriveAndToolsMountedAndWaitRe
   EXPECT_NE(said.find("1 converted, 0 moved to ERROR"), std::string::npos) << said;
 }
 
+// Without a VORLANX.CFG anywhere the built-in settings are used, said
+// once; no "Configuration:" line names their DOS name C:\VORLANX.CFG as
+// if it were a file of the host's. --no-run's look at the batch reads it
+// on a drive folder whose name is not ASCII.
+TEST_F(WindowsDropTest, TheBuiltInSettingsNameNoConfigurationFile) {
+  fs::remove(os::PathOf(drive_ + "/VORLANX.CFG"));
+  WriteAll(drive_ + "/ARC/PKZIP.EXE", test::DosExe());  // the built-in target's packer
+  const std::string out = root_ + "/out.txt";
+  const long pid = Start({"--no-run", os::NativePath(drive_ + "/IN/DEMO.ZIP")}, out);
+  const int status = os::WaitProcess(pid);
+  const std::string said = ReadAll(out);
+  EXPECT_EQ(0, status) << said;
+  EXPECT_NE(said.find("Could not find VORLANX.CFG"), std::string::npos) << said;
+  EXPECT_EQ(said.find("Configuration:"), std::string::npos) << said;
+}
+
 TEST_F(WindowsDropTest, ASecondDropIsRefusedWhileTheBatchRunsAndAFailedRunIsReported) {
   Set("VORLANX_STANDIN_HOLD", "1");
   Set("VORLANX_STANDIN_MAKE", "");
