@@ -75,8 +75,7 @@ std::string UserGuideFile() {
   return std::filesystem::weakly_canonical(installed, ec).string();
 }
 
-MainWindow::MainWindow(QtWindow& owner, WindowEvents& events)
-    : owner_(owner), events_(events), view_(new ResultsView(this)) {
+MainWindow::MainWindow(WindowEvents& events) : events_(events), view_(new ResultsView(this)) {
   setWindowIcon(ProgramIcon());
   resize(kWidth, kHeight);
   // The client area is plain white.
@@ -157,7 +156,7 @@ QtWindow::~QtWindow() {
 }
 
 bool QtWindow::Create(WindowEvents& events) {
-  window_ = std::make_unique<MainWindow>(*this, events);
+  window_ = std::make_unique<MainWindow>(events);
   window_->winId();  // the native window, now
   if (!window_->windowHandle()) return false;
   events.OnCreate();

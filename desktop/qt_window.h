@@ -32,7 +32,7 @@ class QtWindow;
 // shell's events.
 class MainWindow : public QMainWindow {
  public:
-  MainWindow(QtWindow& owner, WindowEvents& events);
+  explicit MainWindow(WindowEvents& events);
 
   ResultsView& View() { return *view_; }
   // The menu bar's commands, enabled or not.
@@ -45,7 +45,6 @@ class MainWindow : public QMainWindow {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  QtWindow& owner_;
   WindowEvents& events_;
   ResultsView* view_;  // the client area, owned by the window
 };
