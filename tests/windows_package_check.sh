@@ -246,7 +246,7 @@ check_installation() {
   [ "$after" = "$drive_before" ] || fail "$where: the removal changed drive C:'s folder:$(changes "$drive_before" "$after")"
 }
 # A silent installation into a folder that already holds files and no
-# earlier installation: refused with an error, nothing written, nothing of
+# earlier installation: refused with exit code 2, nothing written, nothing of
 # the folder changed, no Start-menu or Add/Remove Programs entry. Each row:
 # the folder as Windows names it, then the user's files in it (their
 # content is their own name, unlike any installed file).
@@ -266,7 +266,7 @@ for row in "${refused_folders[@]}"; do
   profile_before=$(snapshot "$profile")
   status=0
   run "$setup" /S "/D=$dir_win" || status=$?
-  [ "$status" -ne 0 ] || fail "the installer into $dir_win, which holds $files, ended with 0"
+  [ "$status" -eq 2 ] || fail "the installer into $dir_win, which holds $files, ended with $status, not 2"
   folder_after=$(snapshot "$dir")
   [ "$folder_after" = "$folder_before" ] ||
     fail "the refused installation changed $dir_win:$(changes "$folder_before" "$folder_after")"
