@@ -9,6 +9,10 @@
 #     uninstaller, makes the Start-menu entry (when it holds the window) and
 #     the Add/Remove Programs entry; the installed vorlanx-drop.exe runs on
 #     the user's drive C: and finds its DOS tools;
+#   - a silent installation into a folder of other files (a user's README.md,
+#     another program's Uninstall.exe) is refused: it ends with an error,
+#     installs nothing and leaves the folder as it was; one over an earlier
+#     installation updates it, a file of the user's in it kept;
 #   - the uninstaller, run silently, leaves the user's profile as it was
 #     before the installation (the files, the entry and the shortcut gone,
 #     the user's platform.ini kept), drive C:'s folder as it was, and a file
@@ -153,26 +157,36 @@ before=$(snapshot "$profile")
 
 # One installation and its removal. dir_win is the folder as Windows names
 # it ("" for the default), keep a file of the user's put in it before the
-# removal ("" for none).
+# removal ("" for none); with update, the installer runs a second time over
+# the first installation, after keep is put in.
 check_installation() {
-  local dir_win=$1 keep=$2 where=${1:-the default folder}
-  if [ -n "$dir_win" ]; then
-    run "$setup" /S "/D=$dir_win" || fail "the installer into $where ended with $?"
-  else
-    run "$setup" /S || fail "the installer into $where ended with $?"
-    dir_win=$default_dir
-  fi
-  local dir
-  dir=$(unixpath "$dir_win")
-  [ -d "$dir" ] || { fail "nothing installed in $where ($dir_win)"; return; }
+  local dir_win=$1 keep=$2 update=${3:-} where=${1:-the default folder}
+  local installs=1
+  [ -n "$update" ] && installs=2
+  local dir="" i
+  for ((i = 1; i <= installs; i++)); do
+    if [ -n "$dir_win" ]; then
+      run "$setup" /S "/D=$dir_win" || fail "installation $i into $where ended with $?"
+    else
+      run "$setup" /S || fail "installation $i into $where ended with $?"
+      dir_win=$default_dir
+    fi
+    dir=$(unixpath "$dir_win")
+    [ -d "$dir" ] || { fail "nothing installed in $where ($dir_win)"; return; }
+    if [ -n "$keep" ] && [ "$i" -eq 1 ]; then printf 'the user'"'"'s own\n' >"$dir/$keep"; fi
+  done
 
   local got
   got=$(files_under "$dir")
   local with_uninstaller
-  with_uninstaller=$(printf '%s\nUninstall.exe' "$expected" | sort)
+  with_uninstaller=$(printf '%s\nUninstall.exe\n%s' "$expected" "$keep" | grep . | sort)
   [ "$got" = "$with_uninstaller" ] ||
     fail "$where: the installed files differ from the expected ones:$(changes "$with_uninstaller" "$got")"
-  diff -rq -x Uninstall.exe "$unzipped" "$dir" >/dev/null || fail "$where: the installed files are not the zip's"
+  diff -rq -x Uninstall.exe ${keep:+-x "$keep"} "$unzipped" "$dir" >/dev/null ||
+    fail "$where: the installed files are not the zip's"
+  if [ -n "$keep" ]; then
+    [ "$(cat "$dir/$keep")" = "the user's own" ] || fail "$where: the user's $keep was changed"
+  fi
   grep -qaF 'requestedExecutionLevel level="asInvoker"' "$dir/Uninstall.exe" ||
     fail "$where: the uninstaller asks for more than the user's own rights"
   if [[ " ${programs[*]} " == *" vorlanx-drop.exe "* ]]; then
@@ -213,7 +227,6 @@ check_installation() {
   uninstaller=$(reg_value UninstallString)
   [ "$uninstaller" = "\"$dir_win\\Uninstall.exe\"" ] || fail "$where: the uninstaller is named '$uninstaller'"
 
-  [ -n "$keep" ] && printf 'the user'"'"'s own\n' >"$dir/$keep"
   local drive_before
   drive_before=$(snapshot "$drive")
   run "$dir/Uninstall.exe" /S || fail "the uninstaller of $where ended with $?"
@@ -232,10 +245,43 @@ check_installation() {
   after=$(snapshot "$drive")
   [ "$after" = "$drive_before" ] || fail "$where: the removal changed drive C:'s folder:$(changes "$drive_before" "$after")"
 }
+# A silent installation into a folder that already holds files and no
+# earlier installation: refused with exit code 2, nothing written, nothing of
+# the folder changed, no Start-menu or Add/Remove Programs entry. Each row:
+# the folder as Windows names it, then the user's files in it (their
+# content is their own name, unlike any installed file).
+refused_folders=(
+  'C:\Notes README.md'
+  'C:\OtherTool Uninstall.exe README.md'
+  'C:\Mixed LICENSE.txt dos/MOVE.COM'
+)
+for row in "${refused_folders[@]}"; do
+  read -r dir_win files <<<"$row"
+  dir=$(unixpath "$dir_win")
+  for file in $files; do
+    mkdir -p "$(dirname "$dir/$file")"
+    printf 'the user'"'"'s %s\r\n' "$file" >"$dir/$file"
+  done
+  folder_before=$(snapshot "$dir")
+  profile_before=$(snapshot "$profile")
+  status=0
+  run "$setup" /S "/D=$dir_win" || status=$?
+  [ "$status" -eq 2 ] || fail "the installer into $dir_win, which holds $files, ended with $status, not 2"
+  folder_after=$(snapshot "$dir")
+  [ "$folder_after" = "$folder_before" ] ||
+    fail "the refused installation changed $dir_win:$(changes "$folder_before" "$folder_after")"
+  profile_after=$(snapshot "$profile")
+  [ "$profile_after" = "$profile_before" ] ||
+    fail "the refused installation into $dir_win changed the profile:$(changes "$profile_before" "$profile_after")"
+  "$wine" reg query "$uninstall_key" >/dev/null 2>&1 &&
+    fail "the refused installation into $dir_win made an Add/Remove Programs entry"
+  rm -rf "$dir"
+done
+
 check_installation "" ""
 # Unicode in the folder's name; VORLANX.CFG beside the programs, as a user
-# may keep it.
-check_installation 'C:\Vorlanx-Prüfung\Programme' VORLANX.CFG
+# may keep it, there before the second installation updates the first.
+check_installation 'C:\Vorlanx-Prüfung\Programme' VORLANX.CFG update
 
 [ "$failures" -eq 0 ] || { echo "$failures problems with the Windows packages" >&2; exit 1; }
 echo "Windows packages: $(basename "$setup") $(basename "$zip") pass"
