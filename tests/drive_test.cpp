@@ -211,6 +211,7 @@ std::string MakeLink(const std::string& target, const std::string& link, bool fo
   const std::wstring wide_link = os::PathOf(link).wstring();
   const std::wstring wide_target = os::PathOf(target).wstring();
   bool made = false;
+  DWORD junction_error = 0;  // why no junction was made
   if (folder && ::CreateDirectoryW(wide_link.c_str(), nullptr)) {
     // A junction: a mount point reparse point whose target is "\??\" and
     // the full path; needs no privilege.
@@ -240,15 +241,24 @@ std::string MakeLink(const std::string& target, const std::string& link, bool fo
            ::DeviceIoControl(h, FSCTL_SET_REPARSE_POINT, buffer.data(),
                              static_cast<DWORD>(buffer.size()), nullptr, 0, &returned, nullptr);
     if (h != INVALID_HANDLE_VALUE) ::CloseHandle(h);
-    if (!made) ::RemoveDirectoryW(wide_link.c_str());
+    if (!made) {
+      junction_error = ::GetLastError();
+      ::RemoveDirectoryW(wide_link.c_str());
+    }
   }
   if (!made && !::CreateSymbolicLinkW(wide_link.c_str(), wide_target.c_str(),
                                       SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE |
                                           (folder ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0))) {
     return "links cannot be made here (Windows error " + std::to_string(::GetLastError()) + ")";
   }
+  std::string how = made ? "a junction" : "a symbolic link";
+  if (junction_error != 0) {
+    how = "no junction can be made here (Windows error " + std::to_string(junction_error) +
+          "), and a symbolic link";
+  }
 #else
   (void)folder;
+  std::string how = "a symbolic link";
   if (::symlink(target.c_str(), link.c_str()) != 0) {
     return std::string("links cannot be made here (") + std::strerror(errno) + ")";
   }
@@ -265,7 +275,8 @@ std::string MakeLink(const std::string& target, const std::string& link, bool fo
       });
   if (!seen) {
     os::RemoveFile(link) || os::RemoveFolder(link);
-    return "a link made here is not seen as one";
+    how += " made here is not seen as a link";
+    return how;
   }
   return {};
 }

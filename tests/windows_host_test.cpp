@@ -150,12 +150,11 @@ TEST_F(WindowsHostTest, AFolderDosboxCannotBeGivenIsNotMounted) {
     bool needs_1252;  // holds only in Windows-1252, Wine's usual one
   };
   const Case cases[] = {
+      // Universal names, written as UTF-8 bytes as every path here is.
       {"PLAIN", false, false},
-      {"Gr\xC3\xB6\xC3\x9F"
-       "e",
-       false, true},                                      // Größe
-      {"\xC5\x81\xC3\xB3d\xC5\xBA", true, true},          // Łódź: Ł would be L
-      {"\xE6\x97\xA5\xE6\x9C\xAC\xD7\x90", true, false},  // 日本א: in no one code page
+      {"Gr\u00F6\u00DFe", false, true},     // Größe
+      {"\u0141\u00F3d\u017A", true, true},  // Łódź: Ł would be L
+      {"\u65E5\u672C\u05D0", true, false},  // 日本א: in no one code page
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
