@@ -274,8 +274,7 @@ std::string BatchCopyBase(const std::string& drive_dir, const char* tmpdir,
 void RemoveBatchCopy(const std::string& batch_dir) {
   if (batch_dir.empty()) return;
   // Links are removed, never followed.
-  std::error_code ec;
-  std::filesystem::remove_all(os::PathOf(batch_dir), ec);
+  os::RemoveTree(batch_dir);
 }
 
 void RemoveEarlierBatchCopies(const std::string& base, const std::string& drive_dir) {
@@ -312,6 +311,15 @@ std::string MountProblem(const std::string& what, const std::string& dir) {
   os::FileInfo st;
   if (!os::Info(dir, st) || st.kind != os::Kind::kFolder) {
     return what + " \"" + dir + "\" is not a directory";
+  }
+  // DOSBox reads its command line in the system's code page: a character
+  // with no form there becomes a look-alike (a Polish L with a stroke an
+  // L), and MOUNT could take another folder that happens to be there.
+  if (!os::CodePageCanWrite(dir)) {
+    return what + " \"" + dir +
+           "\" cannot be mounted in DOSBox: DOSBox reads its path in the system's code page, "
+           "which has no form for some of its characters. Choose a folder whose path the "
+           "system's code page can write";
   }
   return {};
 }

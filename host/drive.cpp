@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <string_view>
 
 #include "host/dropped_path.h"
@@ -13,8 +12,6 @@
 #include "platform/text.h"
 
 namespace vorlanx {
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -230,10 +227,9 @@ bool HostFileSystem::RemoveTree(const std::string& path) {
       st.kind != os::Kind::kFolder) {
     return false;
   }
-  std::error_code ec;
-  fs::remove_all(os::PathOf(host), ec);
+  const bool removed = os::RemoveTree(host);
   index_.Removed(host);
-  return !ec;
+  return removed;
 }
 
 std::vector<DirEntry> HostFileSystem::ListDirectory(const std::string& path) {

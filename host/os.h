@@ -104,6 +104,11 @@ std::size_t StreamWrite(const void* buf, std::size_t n, std::FILE* f);
 
 bool RemoveFile(const std::string& path);
 bool RemoveFolder(const std::string& path);  // an empty one
+// Removes `path` and, when it is a folder, everything in it. A link (on
+// Windows any reparse point, junctions too) is removed itself and never
+// gone into, so nothing it leads to is touched. True when nothing is left
+// (also when nothing was there).
+bool RemoveTree(const std::string& path);
 bool MakeFolder(const std::string& path);
 // `from` takes the name `to`, replacing what held it.
 bool Rename(const std::string& from, const std::string& to);
@@ -140,6 +145,10 @@ std::string NativePath(const std::string& path);
 // A full path (from the root or a drive), not one taken against the
 // current folder.
 bool IsFullPath(const std::string& path);
+// True when a program that reads its command line in the system's ANSI
+// code page (DOSBox does, on Windows) gets `text` unchanged: every character
+// has a form of its own there, none a look-alike stand-in. Always on POSIX.
+bool CodePageCanWrite(const std::string& text);
 // What separates the folders of the PATH variable.
 char PathListSeparator();
 // The name of the device that reads nothing and takes every write.

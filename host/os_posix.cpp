@@ -245,6 +245,10 @@ bool IsFullPath(const std::string& path) {
   return !path.empty() && path.front() == '/';
 }
 
+bool CodePageCanWrite(const std::string&) {
+  return true;  // the arguments pass as the bytes they are
+}
+
 char PathListSeparator() {
   return ':';
 }

@@ -510,6 +510,25 @@ bool IsFullPath(const std::string& path) {
   return path.size() >= 2 && sep(path[0]) && sep(path[1]);              // \\server\share
 }
 
+bool CodePageCanWrite(const std::string& text) {
+  // A UTF-8 code page writes every character (and takes no flags below).
+  if (text.empty() || ::GetACP() == CP_UTF8) return true;
+  const std::wstring wide = Wide(text);
+  const int size = static_cast<int>(wide.size());
+  BOOL used_default = FALSE;
+  const int n = ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), size, nullptr, 0,
+                                      nullptr, &used_default);
+  if (n <= 0 || used_default) return false;
+  std::string narrow(static_cast<std::size_t>(n), '\0');
+  ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), size, narrow.data(), n, nullptr,
+                        &used_default);
+  // And back: the text a program reading the code page sees.
+  const int m = ::MultiByteToWideChar(CP_ACP, 0, narrow.data(), n, nullptr, 0);
+  std::wstring back(static_cast<std::size_t>(m > 0 ? m : 0), L'\0');
+  if (m > 0) ::MultiByteToWideChar(CP_ACP, 0, narrow.data(), n, back.data(), m);
+  return !used_default && back == wide;
+}
+
 char PathListSeparator() {
   return ';';
 }

@@ -4,10 +4,16 @@
 #include "host/drive.h"
 
 #include <gtest/gtest.h>
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#include <winioctl.h>
+#else
 #include <unistd.h>
 #endif
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -195,6 +201,128 @@ TEST_F(DriveTest, NoPathLeadsOutOfTheDriveThroughALink) {
   EXPECT_TRUE(inner->Write("a"));
   inner.reset();
   EXPECT_EQ("a", plat.ReadFile("REAL/A.TXT"));
+}
+
+// Makes `link` lead to `target`, a folder (`folder`) or a file: a symbolic
+// link on POSIX; on Windows a junction for a folder where one can be made,
+// else a symbolic link. "" when made and seen as a link, else why not.
+std::string MakeLink(const std::string& target, const std::string& link, bool folder) {
+#ifdef _WIN32
+  const std::wstring wide_link = os::PathOf(link).wstring();
+  const std::wstring wide_target = os::PathOf(target).wstring();
+  bool made = false;
+  DWORD junction_error = 0;  // why no junction was made
+  if (folder && ::CreateDirectoryW(wide_link.c_str(), nullptr)) {
+    // A junction: a mount point reparse point whose target is "\??\" and
+    // the full path; needs no privilege.
+    const std::wstring substitute = L"\\??\\" + wide_target;
+    const std::size_t names = (substitute.size() + 2) * sizeof(wchar_t);  // both ended by 0
+    // Reparse buffer: tag (4), data length (2), reserved (2), then the
+    // offsets and lengths of the substitute and print names (2 each), then
+    // the names.
+    std::vector<unsigned char> buffer(16 + names, 0);
+    auto put16 = [&](std::size_t at, std::size_t v) {
+      buffer[at] = static_cast<unsigned char>(v & 0xFF);
+      buffer[at + 1] = static_cast<unsigned char>((v >> 8) & 0xFF);
+    };
+    const std::size_t tag = IO_REPARSE_TAG_MOUNT_POINT;
+    put16(0, tag & 0xFFFF);
+    put16(2, tag >> 16);
+    put16(4, 8 + names);
+    put16(8, 0);
+    put16(10, substitute.size() * sizeof(wchar_t));
+    put16(12, (substitute.size() + 1) * sizeof(wchar_t));
+    put16(14, 0);
+    std::memcpy(buffer.data() + 16, substitute.data(), substitute.size() * sizeof(wchar_t));
+    HANDLE h = ::CreateFileW(wide_link.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                             FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    DWORD returned = 0;
+    made = h != INVALID_HANDLE_VALUE &&
+           ::DeviceIoControl(h, FSCTL_SET_REPARSE_POINT, buffer.data(),
+                             static_cast<DWORD>(buffer.size()), nullptr, 0, &returned, nullptr);
+    if (h != INVALID_HANDLE_VALUE) ::CloseHandle(h);
+    if (!made) {
+      junction_error = ::GetLastError();
+      ::RemoveDirectoryW(wide_link.c_str());
+    }
+  }
+  if (!made && !::CreateSymbolicLinkW(wide_link.c_str(), wide_target.c_str(),
+                                      SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE |
+                                          (folder ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0))) {
+    return "links cannot be made here (Windows error " + std::to_string(::GetLastError()) + ")";
+  }
+  std::string how = made ? "a junction" : "a symbolic link";
+  if (junction_error != 0) {
+    how = "no junction can be made here (Windows error " + std::to_string(junction_error) +
+          "), and a symbolic link";
+  }
+#else
+  (void)folder;
+  std::string how = "a symbolic link";
+  if (::symlink(target.c_str(), link.c_str()) != 0) {
+    return std::string("links cannot be made here (") + std::strerror(errno) + ")";
+  }
+#endif
+  os::FileInfo info;
+  std::vector<os::Entry> listed;
+  const std::string parent = link.substr(0, link.rfind('/'));
+  const std::string name = link.substr(link.rfind('/') + 1);
+  // The walk goes by the listing's kinds: the link must be listed as one.
+  const bool seen =
+      os::LinkInfo(link, info) && info.kind == os::Kind::kLink && os::ListFolder(parent, listed) &&
+      std::any_of(listed.begin(), listed.end(), [&](const os::Entry& e) {
+        return e.name == name && (e.kind == os::Kind::kLink || e.kind == os::Kind::kUnknown);
+      });
+  if (!seen) {
+    os::RemoveFile(link) || os::RemoveFolder(link);
+    how += " made here is not seen as a link";
+    return how;
+  }
+  return {};
+}
+
+// A tree is removed with the links in it, but never through them: the
+// folder or file a link leads to, outside the tree, is kept whole.
+TEST_F(DriveTest, ATreeIsRemovedWithItsLinksButNotWhatTheyLeadTo) {
+  struct Case {
+    const char* what;
+    const char* link;  // in the tree (drive C:'s TREE)
+    bool folder;       // leads to the outside folder, else to a file in it
+    bool by_drive;     // removed by HostFileSystem::RemoveTree, else os::RemoveTree
+  };
+  const Case cases[] = {
+      {"a folder link at the top", "TREE/OUT", true, false},
+      {"a folder link deep down", "TREE/A/B/OUT", true, false},
+      {"a file link", "TREE/A/KEEP.LNK", false, false},
+      {"a folder link, the drive's tree", "TREE/A/OUT", true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TestPlatform outside("vorlanx-outside");
+    outside.WriteFile("KEEP.TXT", "not yours");
+    outside.WriteFile("SUB/KEEP.TXT", "not yours");
+    plat.WriteFile("TREE/A/B/F.TXT", "ours");
+    plat.WriteFile("TREE/G.TXT", "ours");
+    const std::string target =
+        c.folder ? outside.FileSystem().DriveDir() : outside.Host("KEEP.TXT");
+    if (const std::string why = MakeLink(target, plat.Host(c.link), c.folder); !why.empty()) {
+      GTEST_SKIP() << why;
+    }
+    if (c.by_drive) {
+      EXPECT_TRUE(plat.RemoveTree("C:\\TREE"));
+    } else {
+      EXPECT_TRUE(os::RemoveTree(plat.Host("TREE")));
+    }
+    os::FileInfo info;
+    EXPECT_FALSE(os::LinkInfo(plat.Host("TREE"), info));
+    EXPECT_EQ("not yours", outside.ReadFile("KEEP.TXT"));
+    EXPECT_EQ("not yours", outside.ReadFile("SUB/KEEP.TXT"));
+  }
+  // Nothing there is nothing left to remove; a file is removed as one.
+  EXPECT_TRUE(os::RemoveTree(plat.Host("NONE")));
+  plat.WriteFile("ONE.TXT", "x");
+  EXPECT_TRUE(os::RemoveTree(plat.Host("ONE.TXT")));
+  EXPECT_FALSE(std::filesystem::exists(os::PathOf(plat.Host("ONE.TXT"))));
 }
 
 // The batch lock is the flock on the file that is the batch: when the

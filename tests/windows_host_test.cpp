@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "host/dosbox.h"
 #include "host/drive.h"
 #include "host/os.h"
 #include "host/platform_settings.h"
@@ -136,6 +137,43 @@ TEST_F(WindowsHostTest, DriveCOnAFolderNamedWithBackslashes) {
   const DroppedPath dropped = drive.DosPathOf(native + "\\IN\\DEMO.ARJ");
   EXPECT_TRUE(dropped.ok) << dropped.why;
   EXPECT_EQ("C:\\IN\\DEMO.ARJ", dropped.dos);
+}
+
+// DOSBox reads its command line in the ANSI code page: a folder whose path
+// it cannot write there is refused, not mounted as a look-alike name that
+// may be another folder.
+TEST_F(WindowsHostTest, AFolderDosboxCannotBeGivenIsNotMounted) {
+  const UINT code_page = ::GetACP();
+  struct Case {
+    const char* name;
+    bool refused;     // when the code page is not UTF-8, which writes all
+    bool needs_1252;  // holds only in Windows-1252, Wine's usual one
+  };
+  const Case cases[] = {
+      // Universal names, written as UTF-8 bytes as every path here is.
+      {"PLAIN", false, false},
+      {"Gr\u00F6\u00DFe", false, true},     // Größe
+      {"\u0141\u00F3d\u017A", true, true},  // Łódź: Ł would be L
+      {"\u65E5\u672C\u05D0", true, false},  // 日本א: in no one code page
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.needs_1252 && code_page != 1252) continue;
+    const std::string folder = dir_ + "/" + c.name;
+    ASSERT_TRUE(os::MakeFolder(folder));
+    // Made as named, so the refusal is DOSBox's, not the file system's.
+    os::FileInfo info;
+    ASSERT_TRUE(os::Info(folder, info));
+    const std::string problem = MountProblem("Drive C:'s directory", folder);
+    if (c.refused && code_page != CP_UTF8) {
+      EXPECT_NE(std::string::npos, problem.find("\"" + folder + "\" cannot be mounted")) << problem;
+      EXPECT_NE(std::string::npos, problem.find("Choose a folder whose path the system's code "
+                                                "page can write"))
+          << problem;
+    } else {
+      EXPECT_EQ("", problem);
+    }
+  }
 }
 
 TEST_F(WindowsHostTest, AStartedProgramGetsItsArgumentsGivesItsExitStatusAndCanBeEnded) {

@@ -21,8 +21,8 @@ HeadlessPlatform::HeadlessPlatform(const std::string& prefix)
 
 HeadlessPlatform::~HeadlessPlatform() {
   UnlockBatch();
-  std::error_code ec;
-  fs::remove_all(os::PathOf(FileSystem().DriveDir()), ec);
+  // A link a test made is removed, not gone into.
+  os::RemoveTree(FileSystem().DriveDir());
 }
 
 std::string HeadlessPlatform::Host(const std::string& relative) const {
