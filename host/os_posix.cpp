@@ -245,6 +245,18 @@ bool IsFullPath(const std::string& path) {
   return !path.empty() && path.front() == '/';
 }
 
+bool CanonicalPath(const std::string& path, std::string& canonical) {
+  std::error_code ec;
+  const std::filesystem::path c = std::filesystem::weakly_canonical(path, ec);
+  if (ec) return false;
+  canonical = c.string();
+  return true;
+}
+
+bool IsRoot(std::string_view path) {
+  return path == "/";
+}
+
 char PathListSeparator() {
   return ':';
 }
