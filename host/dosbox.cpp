@@ -42,9 +42,8 @@ std::string BatchCopyFile(const std::string& dir) {
 // folders' common start and a short hash of the drive's canonical path, so
 // that a new batch of the drive finds its earlier copies.
 std::string BatchCopyPrefix(const std::string& drive_dir) {
-  std::error_code ec;
-  std::string drive = os::TextOf(std::filesystem::weakly_canonical(os::PathOf(drive_dir), ec));
-  if (ec) drive = drive_dir;
+  std::string drive;
+  if (!os::CanonicalPath(drive_dir, drive)) drive = drive_dir;
   std::uint64_t hash = 14695981039346656037ULL;  // FNV-1a
   for (const unsigned char c : drive) hash = (hash ^ c) * 1099511628211ULL;
   static const char kHex[] = "0123456789abcdef";
@@ -250,16 +249,13 @@ std::string BatchCopyBase(const std::string& drive_dir, const char* tmpdir,
   // True when `dir` is drive C:'s folder or lies within it, links followed:
   // a DOS program could then reach the copy through drive C:.
   const auto on_drive = [&drive_dir](const std::string& dir) {
-    std::error_code ec;
-    const std::string drive =
-        os::TextOf(std::filesystem::weakly_canonical(os::PathOf(drive_dir), ec));
-    if (ec || drive.empty()) return true;
-    const std::string inside = os::TextOf(std::filesystem::weakly_canonical(os::PathOf(dir), ec));
-    if (ec) return true;
-    return inside == drive || drive == "/" || inside.starts_with(drive + "/");
+    std::string drive, inside;
+    if (!os::CanonicalPath(drive_dir, drive) || drive.empty()) return true;
+    if (!os::CanonicalPath(dir, inside)) return true;
+    return os::InsideFolder(inside, drive);
   };
   std::string base = tmpdir && os::IsFullPath(tmpdir) ? tmpdir : fallback;
-  while (base.size() > 1 && base.back() == '/') base.pop_back();
+  base.resize(os::WithoutTrailingSeparators(base).size());
   if (!MountProblem("TMPDIR", base).empty() || on_drive(base)) base = fallback;
   if (on_drive(base)) {
     *error = "The batch was not started: the folder for its read-only copy, " + base +

@@ -56,8 +56,7 @@ std::string ResolveComponents(const std::string& drive_dir, const std::vector<st
   std::string host = drive_dir;
   for (const std::string& part : parts) {
     const std::string match = MatchComponent(host, part, index, listed_absent);
-    host += '/';
-    host += match;
+    os::AppendPart(host, match);
   }
   return host;
 }
@@ -77,7 +76,7 @@ std::string DosToHost(const std::string& drive_dir, const std::string& dos_path,
 }
 
 HostFileSystem::HostFileSystem(std::string drive_dir) : drive_dir_(os::GenericPath(drive_dir)) {
-  while (drive_dir_.size() > 1 && drive_dir_.back() == '/') drive_dir_.pop_back();
+  drive_dir_.resize(os::WithoutTrailingSeparators(drive_dir_).size());
 }
 
 bool HostFileSystem::IsLastDropped(const std::string& path) const {
@@ -125,11 +124,12 @@ std::string HostFileSystem::CurrentDirectory() const {
 
 bool HostFileSystem::InsideDrive(const std::string& host) {
   if (canonical_drive_.empty() && !index_.Canonical(drive_dir_, canonical_drive_)) return false;
-  const std::size_t slash = host.rfind('/');
+  const std::string_view parent = os::FolderOf(host);
   std::string folder;
-  if (slash == std::string::npos || !index_.Canonical(host.substr(0, slash), folder)) return false;
-  return folder == canonical_drive_ || folder.starts_with(canonical_drive_ + "/") ||
-         canonical_drive_ == "/";
+  if (host.find('/') == std::string::npos || !index_.Canonical(std::string(parent), folder)) {
+    return false;
+  }
+  return os::InsideFolder(folder, canonical_drive_);
 }
 
 std::unique_ptr<File> HostFileSystem::Open(const std::string& path, const std::string& mode,
@@ -143,8 +143,7 @@ std::unique_ptr<File> HostFileSystem::Open(const std::string& path, const std::s
     // From its folder, which is held open, so that its path is not looked
     // up again for every file of a drop.
     const std::size_t slash = host.rfind('/');
-    const std::string_view folder =
-        slash == std::string::npos ? std::string_view() : std::string_view(host).substr(0, slash);
+    const std::string_view folder = os::FolderOf(host);
     const int dir_fd = folder.empty() ? -1 : index_.FolderDescriptor(folder);
     const int fd = OpenToRead(dir_fd, host, slash + 1);
     if (fd < 0) return nullptr;
@@ -258,12 +257,11 @@ bool HostFileSystem::Exists(const std::string& path) {
   std::string host;
   if (const std::size_t name = NameBesideLastDropped(path); name != std::string::npos) {
     // Its folder was resolved for the last dropped file.
-    const std::string_view folder =
-        std::string_view(last_dropped_.host).substr(0, last_dropped_.host.rfind('/'));
+    const std::string_view folder = os::FolderOf(last_dropped_.host);
     const std::string match =
         MatchComponent(folder, std::string_view(path).substr(name), &index_, &listed_absent);
     if (listed_absent) return false;
-    ((host = folder) += '/') += match;
+    os::AppendPart(host = folder, match);
   } else {
     std::vector<std::string> parts;
     if (!ParseDosPath(path, cwd_, parts)) return false;

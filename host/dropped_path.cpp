@@ -88,7 +88,7 @@ const FolderOnDrive& CheckedFolder(DirectoryIndex& index, const std::string& dri
         break;
       }
       folder.dos += "\\" + name;
-      folder.host += "/" + name;
+      os::AppendPart(folder.host, name);
     }
   }
   return index.KeepCheckedFolder(raw_parent, std::move(folder));
@@ -105,8 +105,7 @@ std::string WhyPathIsAmbiguous(const std::string& root, const std::vector<std::s
     if (names->Count() > 1) return "\"" + part + "\" has a twin that differs only in case";
     const std::string why = WhyNotAShortNameOfAnother(host, part, index);
     if (!why.empty()) return why;
-    host += '/';
-    host += names->Count() == 1 ? names->first.name : part;
+    os::AppendPart(host, names->Count() == 1 ? names->first.name : part);
   }
   return {};
 }
@@ -124,8 +123,7 @@ DroppedPath HostToDos(const std::string& drive_dir, const std::string& host_path
     out.why = "it is a folder, not a file";
     return true;
   };
-  std::string_view trimmed = host_path;
-  while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.remove_suffix(1);
+  std::string_view trimmed = os::WithoutTrailingSeparators(host_path);
 
   // The file's own name, and the folder it lies in as given: the folder's
   // answer is the same for every file of it. A name that is "." or ".."
@@ -135,7 +133,7 @@ DroppedPath HostToDos(const std::string& drive_dir, const std::string& host_path
   std::string_view raw_parent = slash == std::string::npos ? "" : trimmed.substr(0, slash + 1);
   // The folder without the separators after it: a folder that does not
   // exist keeps them through its canonical form.
-  while (raw_parent.size() > 1 && raw_parent.back() == '/') raw_parent.remove_suffix(1);
+  raw_parent = os::WithoutTrailingSeparators(raw_parent);
   std::string name_made, parent_made;  // what `name` and `raw_parent` then are
   if (name.empty() || name == "." || name == "..") {
     fs::path abs = os::PathOf(std::string(trimmed));
@@ -163,7 +161,7 @@ DroppedPath HostToDos(const std::string& drive_dir, const std::string& host_path
   const auto host_of_file = [&] {
     std::string host;
     host.reserve(folder.host.size() + 1 + name.size());
-    ((host += folder.host) += '/') += name;
+    os::AppendPart(host += folder.host, name);
     return host;
   };
   if (!regular && folder_refused(host_of_file())) return out;

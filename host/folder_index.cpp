@@ -178,10 +178,9 @@ bool DirectoryIndex::KnownRegularFile(std::string_view dir, std::string_view nam
 bool DirectoryIndex::Canonical(const std::string& dir, std::string& canonical) {
   auto it = canonical_.find(dir);
   if (it == canonical_.end()) {
-    std::error_code ec;
-    const std::string c = os::TextOf(fs::weakly_canonical(os::PathOf(dir), ec));
-    if (ec) return false;
-    it = canonical_.emplace(dir, c).first;
+    std::string c;
+    if (!os::CanonicalPath(dir, c)) return false;
+    it = canonical_.emplace(dir, std::move(c)).first;
   }
   canonical = it->second;
   return true;

@@ -11,6 +11,7 @@
 #include <ctime>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vorlanx::os {
@@ -149,6 +150,40 @@ bool IsFullPath(const std::string& path);
 // code page (DOSBox does, on Windows) gets `text` unchanged: every character
 // has a form of its own there, none a look-alike stand-in. Always on POSIX.
 bool CodePageCanWrite(const std::string& text);
+// `path` made absolute with links followed, '/' between its parts: the
+// longest part of it that exists as the system names it (on Windows in the
+// case of the names on disk and with long names for 8.3 short ones), the
+// rest appended as given, normalised. False when it cannot be made.
+bool CanonicalPath(const std::string& path, std::string& canonical);
+// True when `path` ('/' between its parts) is a root: "/", and on Windows
+// a drive's root "X:/" too ("X:" alone is the current folder of drive X:).
+bool IsRoot(std::string_view path);
+// `path` without the separators after it; a root keeps its own.
+inline std::string_view WithoutTrailingSeparators(std::string_view path) {
+  while (path.size() > 1 && path.back() == '/' && !IsRoot(path)) path.remove_suffix(1);
+  return path;
+}
+// The folder part of `path`, before its last '/' ("X:/" for a file in a
+// drive's root); "" when it has no '/'.
+inline std::string_view FolderOf(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string_view::npos) return {};
+  if (slash > 0 && IsRoot(path.substr(0, slash + 1))) return path.substr(0, slash + 1);
+  return path.substr(0, slash);
+}
+// Appends the part `name` to the folder `path` after a '/' (a drive's root
+// "X:/" has its own).
+inline void AppendPart(std::string& path, std::string_view name) {
+  if (path.size() <= 1 || path.back() != '/') path += '/';
+  path += name;
+}
+// True when the canonical path `path` is the canonical folder `folder` or
+// lies inside it.
+inline bool InsideFolder(std::string_view path, std::string_view folder) {
+  if (folder == "/") return true;  // every path is under it
+  if (!path.starts_with(folder)) return false;
+  return path.size() == folder.size() || IsRoot(folder) || path[folder.size()] == '/';
+}
 // What separates the folders of the PATH variable.
 char PathListSeparator();
 // The name of the device that reads nothing and takes every write.

@@ -249,6 +249,18 @@ bool CodePageCanWrite(const std::string&) {
   return true;  // the arguments pass as the bytes they are
 }
 
+bool CanonicalPath(const std::string& path, std::string& canonical) {
+  std::error_code ec;
+  const std::filesystem::path c = std::filesystem::weakly_canonical(path, ec);
+  if (ec) return false;
+  canonical = c.string();
+  return true;
+}
+
+bool IsRoot(std::string_view path) {
+  return path == "/";
+}
+
 char PathListSeparator() {
   return ':';
 }

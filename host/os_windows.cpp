@@ -529,6 +529,75 @@ bool CodePageCanWrite(const std::string& text) {
   return !used_default && back == wide;
 }
 
+namespace {
+
+// The path of the open file or folder `h` as the system names it, without
+// the "\\?\" that marks a long path ("\\?\UNC\" made "\\"); empty when not
+// known.
+std::wstring FinalPathOf(HANDLE h) {
+  std::wstring path(MAX_PATH, L'\0');
+  DWORD n = ::GetFinalPathNameByHandleW(h, path.data(), static_cast<DWORD>(path.size()),
+                                        FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  if (n >= path.size()) {  // too small: `n` is the size needed
+    path.assign(n, L'\0');
+    n = ::GetFinalPathNameByHandleW(h, path.data(), static_cast<DWORD>(path.size()),
+                                    FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (n >= path.size()) return {};
+  }
+  path.resize(n);
+  static const std::wstring_view kUnc = L"\\\\?\\UNC\\", kLong = L"\\\\?\\";
+  if (path.starts_with(kUnc)) return L"\\\\" + path.substr(kUnc.size());
+  if (path.starts_with(kLong)) return path.substr(kLong.size());
+  return path;
+}
+
+}  // namespace
+
+bool CanonicalPath(const std::string& path, std::string& canonical) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path full = fs::absolute(PathOf(path), ec).lexically_normal();
+  if (ec) return false;
+  std::vector<fs::path> parts;
+  for (const fs::path& part : full.relative_path()) {
+    if (!part.empty()) parts.push_back(part);
+  }
+  // The longest part that exists, opened (links followed) and named as the
+  // system names it; the parts after it do not exist and are kept as given.
+  for (std::size_t n = parts.size() + 1; n-- > 0;) {
+    fs::path prefix = full.root_path();
+    for (std::size_t i = 0; i < n; ++i) prefix /= parts[i];
+    HANDLE h = ::CreateFileW(prefix.c_str(), FILE_READ_ATTRIBUTES,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) continue;
+    // A device's name (NUL, CON...) opens the device: not a part on disk.
+    if (::GetFileType(h) != FILE_TYPE_DISK) {
+      ::CloseHandle(h);
+      continue;
+    }
+    const std::wstring final_path = FinalPathOf(h);
+    ::CloseHandle(h);
+    if (final_path.empty()) break;
+    fs::path result(final_path);
+    for (std::size_t i = n; i < parts.size(); ++i) result /= parts[i];
+    canonical = TextOf(result.lexically_normal());
+    return true;
+  }
+  // Nothing of it could be opened: as the library makes it.
+  const fs::path c = fs::weakly_canonical(full, ec);
+  if (ec) return false;
+  canonical = TextOf(c);
+  return true;
+}
+
+bool IsRoot(std::string_view path) {
+  if (path == "/") return true;
+  const char d = path.empty() ? '\0' : path[0];
+  const bool letter = (d >= 'A' && d <= 'Z') || (d >= 'a' && d <= 'z');
+  return path.size() == 3 && letter && path[1] == ':' && path[2] == '/';
+}
+
 char PathListSeparator() {
   return ';';
 }

@@ -6,6 +6,7 @@
 // windows.h's name for the shell's FindExecutableA/W, not the host's.
 #undef FindExecutable
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -173,6 +174,135 @@ TEST_F(WindowsHostTest, AFolderDosboxCannotBeGivenIsNotMounted) {
     } else {
       EXPECT_EQ("", problem);
     }
+  }
+}
+
+// Windows names one folder in many ways: drive C:'s folder is found in each
+// of them, both as the drive and in a dropped file's path, and a temporary
+// folder inside it, so named, is never taken for the batch's copy. A folder
+// whose name only begins with the drive folder's lies outside.
+TEST_F(WindowsHostTest, DriveCsFolderIsKnownByEveryNameOfItAndNotBySiblings) {
+  const std::string drive_dir = dir_ + "/Dos Drive";  // a long name: it has a short one
+  const std::string outside = dir_ + "/Outside";
+  for (const char* folder : {"/Dos Drive", "/Dos Drive/IN", "/Dos Drive2", "/Outside"}) {
+    ASSERT_TRUE(os::MakeFolder(dir_ + folder)) << folder;
+  }
+  Make("Dos Drive/IN/DEMO.ZIP", "PK");
+  Make("Dos Drive2/DEMO.ZIP", "PK");
+  ASSERT_EQ(':', drive_dir[1]) << drive_dir;
+
+  std::string lower_letter = drive_dir, upper = drive_dir;
+  lower_letter[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(drive_dir[0])));
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  wchar_t buf[MAX_PATH + 1];
+  const DWORD n =
+      ::GetShortPathNameW(os::PathOf(os::NativePath(drive_dir)).c_str(), buf, MAX_PATH + 1);
+  const std::string short_name = n > 0 && n <= MAX_PATH ? os::TextOf(fs::path(buf)) : "";
+  struct Case {
+    const char* what;
+    std::string dir;  // another name of drive_dir, "" to skip the row
+  };
+  const Case cases[] = {
+      {"lower-case drive letter", lower_letter},
+      {"every name in upper case", upper},
+      {"8.3 short names", short_name != drive_dir ? short_name : ""},
+      {"backslashes", os::NativePath(drive_dir)},
+  };
+  for (const Case& k : cases) {
+    if (k.dir.empty()) continue;
+    SCOPED_TRACE(std::string(k.what) + ": " + k.dir);
+    {
+      HostFileSystem drive(drive_dir);
+      const DroppedPath dropped = drive.DosPathOf(k.dir + "/IN/DEMO.ZIP");
+      EXPECT_TRUE(dropped.ok) << dropped.why;
+      EXPECT_EQ("C:\\IN\\DEMO.ZIP", dropped.dos);
+    }
+    {
+      HostFileSystem drive(k.dir);
+      const DroppedPath dropped = drive.DosPathOf(drive_dir + "/IN/DEMO.ZIP");
+      EXPECT_TRUE(dropped.ok) << dropped.why;
+      EXPECT_EQ("C:\\IN\\DEMO.ZIP", dropped.dos);
+    }
+    std::string error;
+    EXPECT_EQ(outside, BatchCopyBase(drive_dir, (k.dir + "/IN").c_str(), outside, &error));
+    EXPECT_EQ(outside, BatchCopyBase(drive_dir, k.dir.c_str(), outside, &error));
+  }
+
+  HostFileSystem drive(drive_dir);
+  const DroppedPath sibling = drive.DosPathOf(drive_dir + "2/DEMO.ZIP");
+  EXPECT_FALSE(sibling.ok);
+  EXPECT_NE(std::string::npos, sibling.why.find("not on drive C:")) << sibling.why;
+  std::string error;
+  EXPECT_EQ(drive_dir + "2", BatchCopyBase(drive_dir, (drive_dir + "2").c_str(), outside, &error));
+}
+
+// A drive's root keeps its separator ("E:" alone is the current folder of
+// drive E:) and holds every path of that drive.
+TEST(WindowsPaths, ADriveRootIsARoot) {
+  struct Trim {
+    const char* path;
+    const char* trimmed;
+  };
+  const Trim trims[] = {
+      {"E:/", "E:/"}, {"e://", "e:/"}, {"E:/dos/", "E:/dos"}, {"E:/dos", "E:/dos"},
+      {"/", "/"},     {"E:", "E:"},    {"//", "/"},
+  };
+  for (const Trim& k : trims) {
+    EXPECT_EQ(k.trimmed, os::WithoutTrailingSeparators(k.path)) << k.path;
+  }
+  struct Inside {
+    const char* path;
+    const char* folder;
+    bool inside;
+  };
+  const Inside insides[] = {
+      {"E:/", "E:/", true},
+      {"E:/dos/IN", "E:/", true},
+      {"F:/dos", "E:/", false},
+      {"C:/dos", "C:/dos", true},
+      {"C:/dos/IN", "C:/dos", true},
+      {"C:/dos2", "C:/dos", false},
+      {"C:/dos2/IN", "C:/dos", false},
+      {"C:/", "C:/dos", false},
+  };
+  for (const Inside& k : insides) {
+    EXPECT_EQ(k.inside, os::InsideFolder(k.path, k.folder)) << k.path << " in " << k.folder;
+  }
+}
+
+// Drive C: on a whole drive (a drive letter for the test's folder, as
+// `subst` makes one): its files are on drive C:, and open.
+TEST_F(WindowsHostTest, DriveCOnADrivesRoot) {
+  std::wstring letter;
+  for (wchar_t d = L'M'; d <= L'Y' && letter.empty(); ++d) {
+    const std::wstring root = std::wstring(1, d) + L":\\";
+    if (::GetDriveTypeW(root.c_str()) == DRIVE_NO_ROOT_DIR) letter = std::wstring(1, d) + L":";
+  }
+  if (letter.empty() ||
+      !::DefineDosDeviceW(0, letter.c_str(), os::PathOf(os::NativePath(dir_)).c_str())) {
+    GTEST_SKIP() << "no drive letter can be given to a folder here";
+  }
+  struct Undefine {
+    std::wstring letter;
+    ~Undefine() { ::DefineDosDeviceW(DDD_REMOVE_DEFINITION, letter.c_str(), nullptr); }
+  } undefine{letter};
+  ASSERT_TRUE(os::MakeFolder(dir_ + "/IN"));
+  Make("IN/DEMO.ZIP", "PK");
+  const std::string root = os::TextOf(fs::path(letter));
+  for (const std::string& drive_dir : {root + "/", root + "\\"}) {
+    SCOPED_TRACE(drive_dir);
+    HostFileSystem drive(drive_dir);
+    const DroppedPath dropped = drive.DosPathOf(root + "\\IN\\DEMO.ZIP");
+    EXPECT_TRUE(dropped.ok) << dropped.why;
+    EXPECT_EQ("C:\\IN\\DEMO.ZIP", dropped.dos);
+    EXPECT_EQ(root + "/IN/DEMO.ZIP", drive.Resolve("C:\\IN\\DEMO.ZIP"));
+    EXPECT_EQ(root + "/DEMO.ZIP", drive.Resolve("C:\\DEMO.ZIP"));
+    // Wine finds such a letter's folders but opens no file through it.
+    const int fd = os::Open(root + "/IN/DEMO.ZIP", os::kRead);
+    if (fd < 0) continue;
+    os::Close(fd);
+    EXPECT_NE(nullptr, drive.Open("C:\\IN\\DEMO.ZIP", "rb"));
+    EXPECT_NE(nullptr, drive.Open("C:\\IN\\NEW.ZIP", "wb"));
   }
 }
 

@@ -20,6 +20,8 @@
 #   tests/windows_package_check.sh SOURCE_DIR BUILD_DIR WORK_DIR WINE PROGRAM.exe... -- DOS_TOOL...
 # Exits with 77 (skipped) when Wine or makensis is missing.
 set -euo pipefail
+# A command that fails outside the checks ends the test: it says which.
+trap 'echo "FAIL: line $LINENO: $BASH_COMMAND" >&2' ERR
 src=$(cd "$1" && pwd)
 build=$(cd "$2" && pwd)
 work=$3
@@ -110,7 +112,7 @@ done
 export WINEPREFIX="$work/wineprefix" HOME="$work/home" WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d" LC_ALL=C.UTF-8
 mkdir -p "$HOME"
-"$wine" wineboot -i >"$work/wineboot.log" 2>&1
+"$wine" wineboot -i >"$work/wineboot.log" 2>&1 || { cat "$work/wineboot.log" >&2; exit 1; }
 wineserver -w
 # Runs a Windows program and waits until every process it started has
 # ended (the uninstaller goes on as a copy of itself in %TEMP%).
