@@ -268,10 +268,10 @@ void WriteArchiveLines(Run& run) {
                                  : std::string(kErrorFolder);
   }
 
-  // A failed extraction or a find has moved the original into
-  // \VORLANX\ERROR or \VORLANX\VIRUS: nothing more is done for it. A failed
-  // creation moves the held original into \VORLANX\ERROR and ends the
-  // archive's lines the same way.
+  // A failed extraction or a find has moved the original into its group
+  // of \VORLANX\ERROR or into \VORLANX\VIRUS: nothing more is done for
+  // it. A failed creation moves the original and what it made into the
+  // group and ends the archive's lines the same way.
   std::string original_made;
   const std::string_view original = DoublePercentsView(run.file.path, original_made);
   // The archive's folder must be new and empty, and made: an earlier
